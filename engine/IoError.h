@@ -1,0 +1,36 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// A failed file operation, carrying the input/output code the program reports.
+class IoError : public std::runtime_error {
+public:
+    explicit IoError(int code);
+
+    int code() const { return code_; }
+
+    // The text shown for a code: "File not found" for 2, "I/O error %d" for unknown codes.
+    static std::string message(int code);
+
+    // The code for an operating-system error number.
+    static int codeFromErrno(int err);
+
+    // Raises the error for the operating system's current error number.
+    [[noreturn]] static void raiseFromErrno();
+
+    static constexpr int kFileNotFound = 2;
+    static constexpr int kAccessDenied = 5;
+    static constexpr int kDiskFull = 101;
+    static constexpr int kNotOpen = 103;
+    static constexpr int kNotOpenForOutput = 105;
+
+private:
+    int code_;
+};
+
+// A failed floating-point division, reported like an input/output error.
+class FloatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};

@@ -1,0 +1,101 @@
+#include "LogWriter.h"
+
+#include "IoError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <share.h>
+#define write _write
+#define close_fd _close
+#else
+#include <sys/file.h>
+#include <unistd.h>
+#define close_fd ::close
+#endif
+
+LogWriter::~LogWriter() {
+    if (fd_ >= 0)
+        close_fd(fd_);
+}
+
+void LogWriter::open_log(const std::string& path) {
+    if (fd_ >= 0) {
+        close_fd(fd_);
+        fd_ = -1;
+    }
+    used_ = 0;
+#ifdef _WIN32
+    int fd = -1;
+    // Deny other writers for as long as the log is open.
+    if (::_sopen_s(&fd, path.c_str(), _O_WRONLY | _O_APPEND | _O_BINARY, _SH_DENYWR, 0) != 0)
+        IoError::raiseFromErrno();
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        IoError::raiseFromErrno();
+    // Another copy of the program holding the same log must not write into it as well.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw IoError(err == EWOULDBLOCK ? IoError::kAccessDenied : IoError::codeFromErrno(err));
+    }
+#endif
+    fd_ = fd;
+}
+
+void LogWriter::log_line(const Bytes& line) {
+    if (fd_ < 0)
+        throw IoError(IoError::kNotOpenForOutput);
+    put(line.data(), line.size());
+    put("\r\n", 2);
+}
+
+void LogWriter::close_log() {
+    if (fd_ < 0)
+        throw IoError(IoError::kNotOpen);
+    const int fd = fd_;
+    try {
+        flush();
+    } catch (...) {
+        fd_ = -1;
+        close_fd(fd);
+        throw;
+    }
+    fd_ = -1;
+    if (close_fd(fd) != 0)
+        IoError::raiseFromErrno();
+}
+
+void LogWriter::put(const char* data, size_t size) {
+    while (size > 0) {
+        const size_t n = std::min(size, kBufferSize - used_);
+        std::memcpy(buffer_.data() + used_, data, n);
+        used_ += n;
+        data += n;
+        size -= n;
+        if (used_ == kBufferSize)
+            flush();
+    }
+}
+
+void LogWriter::flush() {
+    size_t done = 0;
+    const size_t total = used_;
+    // The buffer counts as written out whether or not the write succeeds, so that a failure
+    // is reported once and the writer goes on with an empty buffer.
+    used_ = 0;
+    while (done < total) {
+        const auto n = ::write(fd_, buffer_.data() + done, static_cast<unsigned>(total - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            IoError::raiseFromErrno();
+        }
+        done += static_cast<size_t>(n);
+    }
+}

@@ -1,0 +1,420 @@
+#include "MainWindow.h"
+
+#include "CaptionLabel.h"
+#include "Colours.h"
+#include "IoError.h"
+#include "OneLineValidator.h"
+#include "SignInDialog.h"
+#include "StepDriver.h"
+#include "TimeLimit.h"
+
+#include <QAudioOutput>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QUrl>
+#include <QVideoWidget>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+constexpr const char* kStartPicture = "start.bmp";
+constexpr const char* kThenPicture = "then.bmp";
+constexpr const char* kIntroClip = "Venom.wmv";
+constexpr int kHandOverTick = 45;
+
+QFont fontFor(const FontSpec& spec) {
+    const FontSpec& f = spec.family ? spec : layout::kWindowFont;
+    QFont font(QString::fromUtf8(f.family));
+    font.setPixelSize(-f.height);
+    font.setBold(f.bold);
+    return font;
+}
+
+Qt::CursorShape cursorShape(Cursor cursor) {
+    switch (cursor) {
+    case Cursor::Hand:
+        return Qt::PointingHandCursor;
+    case Cursor::Cross:
+        return Qt::CrossCursor;
+    case Cursor::No:
+        return Qt::ForbiddenCursor;
+    case Cursor::IBeam:
+        return Qt::IBeamCursor;
+    case Cursor::Default:
+        break;
+    }
+    return Qt::ArrowCursor;
+}
+
+void applyCursor(QWidget* w, Cursor cursor) {
+    // The default cursor shows the parent's.
+    if (cursor == Cursor::Default)
+        w->unsetCursor();
+    else
+        w->setCursor(cursorShape(cursor));
+}
+
+bool isWindowed(Kind kind) {
+    return kind != Kind::Label && kind != Kind::Image;
+}
+
+// Loads a picture file as the window system does: a file it cannot open gives the file-open
+// error naming the full path and the reason, anything but a bitmap the invalid-bitmap error.
+QPixmap loadBitmap(const char* name) {
+    QFile file(QString::fromUtf8(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("Cannot open file \"%1\". %2")
+                .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()),
+                     file.errorString())
+                .toStdString());
+    const QImage image = QImage::fromData(file.readAll(), "BMP");
+    if (image.isNull())
+        throw std::runtime_error("Bitmap image is not valid");
+    return QPixmap::fromImage(image);
+}
+
+} // namespace
+
+MainWindow::MainWindow()
+    : model_()
+    , session_(model_, log_, random_)
+    , gate_([this] { sync(); }) {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowTitle(QString::fromUtf8(layout::kWindowCaption));
+    setFont(fontFor(layout::kWindowFont));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colours::window());
+    setPalette(p);
+    resize(layout::kBuildWidth, layout::kHeight);
+
+    buildControls();
+    connectHandlers();
+    // Labels size themselves to their captions in the fonts this machine really has.
+    model_.setMeasure(this);
+    for (const ControlSpec& s : layout::controls())
+        if (s.kind == Kind::Label)
+            model_.setCaption(s.id, model_[s.id].caption);
+    sync();
+
+    for (size_t i = 0; i < timers_.size(); ++i) {
+        const ControlSpec& s = layout::spec(static_cast<Ctl>(index(Ctl::Timer1) + i));
+        timers_[i].setObjectName(QString::fromUtf8(s.name));
+        timers_[i].setInterval(s.interval);
+        timers_[i].start();
+    }
+    gate_.run([this] { FormCreate(); });
+}
+
+MainWindow::~MainWindow() = default;
+
+QTimer& MainWindow::timer(Ctl c) {
+    return timers_[index(c) - index(Ctl::Timer1)];
+}
+
+void MainWindow::buildControls() {
+    for (const ControlSpec& s : layout::controls()) {
+        QWidget* parent = s.inPanel ? widgets_[index(Ctl::Panel1)] : this;
+        QWidget* w = nullptr;
+        switch (s.kind) {
+        case Kind::Label: {
+            auto* label = new CaptionLabel(parent);
+            label->setTransparent(s.transparent);
+            label->setRightJustified(s.rightJustified);
+            if (s.font.colour != Colour::None)
+                label->setTextColour(colours::of(s.font.colour));
+            if (s.background != Colour::None) {
+                QPalette p = label->palette();
+                p.setColor(QPalette::Window, colours::of(s.background));
+                label->setPalette(p);
+            }
+            w = label;
+            break;
+        }
+        case Kind::Panel: {
+            auto* panel = new QFrame(parent);
+            panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+            panel->setLineWidth(1);
+            panel->setAutoFillBackground(true);
+            w = panel;
+            break;
+        }
+        case Kind::ProgressBar: {
+            auto* bar = new QProgressBar(parent);
+            bar->setRange(0, 100);
+            bar->setValue(50);
+            bar->setTextVisible(false);
+            bar->setFocusPolicy(Qt::TabFocus);
+            w = bar;
+            break;
+        }
+        case Kind::CheckBox:
+            w = new QCheckBox(parent);
+            break;
+        case Kind::RadioButton:
+            w = new QRadioButton(parent);
+            break;
+        case Kind::PushButton: {
+            auto* button = new QPushButton(parent);
+            button->setAutoDefault(false);
+            w = button;
+            break;
+        }
+        case Kind::Edit: {
+            auto* edit = new QLineEdit(parent);
+            edit->setValidator(new OneLineValidator(true, edit));
+            w = edit;
+            break;
+        }
+        case Kind::OleContainer:
+            w = new QWidget(parent);
+            w->setAutoFillBackground(true);
+            break;
+        case Kind::Image:
+        case Kind::MediaPlayer:
+            w = new QWidget(parent);
+            break;
+        case Kind::Timer:
+            continue;
+        }
+        w->setObjectName(QString::fromUtf8(s.name));
+        w->setGeometry(s.left, s.top, s.width, s.height);
+        if (s.font.family) {
+            w->setFont(fontFor(s.font));
+            // Push buttons show their captions in the system's button-text colour.
+            if (s.kind != Kind::Label && s.kind != Kind::PushButton) {
+                QPalette p = w->palette();
+                p.setColor(s.kind == Kind::Edit ? QPalette::Text : QPalette::WindowText,
+                           colours::of(s.font.colour));
+                w->setPalette(p);
+            }
+        }
+        if (s.background != Colour::None && s.kind != Kind::Label) {
+            QPalette p = w->palette();
+            p.setColor(QPalette::Window, colours::of(s.background));
+            w->setPalette(p);
+        }
+        widgets_[index(s.id)] = w;
+        model_.setVisible(s.id, s.visible); // applied by the first sync
+    }
+    // Windowed controls lie in front of every label and image, in creation order.
+    for (const ControlSpec& s : layout::controls())
+        if (widgets_[index(s.id)] && isWindowed(s.kind))
+            widgets_[index(s.id)]->raise();
+    // Keyboard focus order.
+    std::map<int, QWidget*> byTab;
+    for (const ControlSpec& s : layout::controls())
+        if (s.tabOrder >= 0)
+            byTab[s.tabOrder] = widgets_[index(s.id)];
+    QWidget* previous = nullptr;
+    for (const auto& [order, w] : byTab) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void MainWindow::connectHandlers() {
+    auto button = [this](Ctl c) { return static_cast<QPushButton*>(control(c)); };
+    connect(button(Ctl::Button4), &QPushButton::clicked, this,
+            [this] { gate_.run([this] { Button4Click(session_); }); });
+    connect(button(Ctl::Button1), &QPushButton::clicked, this,
+            [this] { gate_.run([this] { Button1Click(session_); }); });
+    connect(button(Ctl::Button2), &QPushButton::clicked, this,
+            [this] { gate_.run([this] { Button2Click(session_); }); });
+    connect(button(Ctl::Button3), &QPushButton::clicked, this,
+            [this] { gate_.run([this] { Button3Click(); }); });
+    connect(&timer(Ctl::Timer1), &QTimer::timeout, this,
+            [this] { gate_.run([this] { Timer1Timer(session_); }); });
+    connect(&timer(Ctl::Timer2), &QTimer::timeout, this,
+            [this] { gate_.run([this] { Timer2Timer(); }); });
+
+    // What the pupil changes goes into the model at once.
+    for (Ctl c : layout::kCheckBoxes)
+        connect(static_cast<QCheckBox*>(control(c)), &QCheckBox::toggled, this,
+                [this, c](bool on) { model_.recordChecked(c, on); });
+    for (Ctl c : layout::kRadioButtons)
+        connect(static_cast<QRadioButton*>(control(c)), &QRadioButton::toggled, this,
+                [this, c](bool on) { model_.recordChecked(c, on); });
+    connect(static_cast<QLineEdit*>(control(Ctl::ed_text)), &QLineEdit::textChanged, this,
+            [this](const QString& text) { model_.recordText(Ctl::ed_text, cp1251::encode(text)); });
+}
+
+TextSize MainWindow::textSize(Ctl control, const Bytes& caption) const {
+    const auto* label = static_cast<const CaptionLabel*>(widgets_[index(control)]);
+    const QSize size = label->textSize(cp1251::decode(caption));
+    return {size.width(), size.height()};
+}
+
+void MainWindow::showCentred() {
+    model_.setShown(true);
+    sync();
+}
+
+void MainWindow::sync() {
+    const WindowModel::Changes changes = model_.takeChanges();
+    for (size_t i = 0; i < kControlCount; ++i)
+        if (changes.controls.test(i))
+            apply(static_cast<Ctl>(i));
+    if (changes.progress)
+        applyProgress();
+    if (changes.window)
+        applyWindow();
+    if (changes.focus)
+        control(*changes.focus)->setFocus();
+}
+
+void MainWindow::apply(Ctl c) {
+    QWidget* w = control(c);
+    if (w == nullptr)
+        return;
+    const ControlState& state = model_[c];
+    switch (layout::spec(c).kind) {
+    case Kind::Label:
+        static_cast<CaptionLabel*>(w)->setText(cp1251::decode(state.caption));
+        w->setGeometry(state.left, state.top, state.width, state.height);
+        break;
+    case Kind::CheckBox: {
+        auto* box = static_cast<QCheckBox*>(w);
+        box->setText(cp1251::decode(state.caption));
+        box->setChecked(state.checked);
+        break;
+    }
+    case Kind::RadioButton: {
+        auto* radio = static_cast<QRadioButton*>(w);
+        radio->setText(cp1251::decode(state.caption));
+        if (radio->isChecked() != state.checked) {
+            // A radio button of a group cannot be unchecked while it is exclusive.
+            radio->setAutoExclusive(false);
+            radio->setChecked(state.checked);
+            radio->setAutoExclusive(true);
+        }
+        break;
+    }
+    case Kind::PushButton:
+        static_cast<QPushButton*>(w)->setText(cp1251::decode(state.caption));
+        break;
+    case Kind::Edit: {
+        auto* edit = static_cast<QLineEdit*>(w);
+        const QString text = cp1251::decode(state.caption);
+        if (edit->text() != text)
+            edit->setText(text);
+        break;
+    }
+    default:
+        break;
+    }
+    w->setEnabled(state.enabled);
+    applyCursor(w, state.cursor);
+    w->setVisible(state.visible);
+}
+
+void MainWindow::applyProgress() {
+    auto* bar = static_cast<QProgressBar*>(control(Ctl::ProgressBar1));
+    // A range of 0 to 0 would show a busy bar; an empty budget shows an empty bar instead.
+    const int max = std::max(model_.progressMax(), 0);
+    bar->setRange(0, std::max(max, 1));
+    bar->setValue(std::clamp(model_.progressPosition(), 0, max));
+}
+
+void MainWindow::applyWindow() {
+    resize(model_.width(), layout::kHeight);
+    if (!model_.shown()) {
+        hide();
+        return;
+    }
+    if (!placed_) {
+        // Centred when first shown only; later width changes keep the left and top edges.
+        placed_ = true;
+        const QRect screenArea = screen()->geometry();
+        move(screenArea.x() + std::max(0, (screenArea.width() - model_.width()) / 2),
+             screenArea.y() + std::max(0, (screenArea.height() - layout::kHeight) / 2));
+    }
+    show();
+}
+
+void MainWindow::FormCreate() {
+    start_picture = loadBitmap(kStartPicture);
+    start_picture.setMask(start_picture.createMaskFromColor(Qt::black));
+    then_picture = loadBitmap(kThenPicture);
+    // Qt composes every repaint off-screen, so double buffering needs no switch here.
+    random_.seedFromClock();
+    model_.setWidth(layout::kIntroWidth);
+    if (QFileInfo::exists(QString::fromUtf8(kIntroClip))) {
+        player_ = std::make_unique<QMediaPlayer>();
+        audio_ = new QAudioOutput(player_.get());
+        player_->setAudioOutput(audio_);
+        video_ = new QVideoWidget(control(Ctl::OleContainer1));
+        // The visible part of the surface: it reaches 8 pixels above the window.
+        video_->setGeometry(0, 8, layout::kIntroWidth, layout::kHeight);
+        video_->setAutoFillBackground(true);
+        player_->setVideoOutput(video_);
+        video_->show();
+        connect(player_.get(), &QMediaPlayer::errorOccurred, this,
+                [this](QMediaPlayer::Error, const QString& text) {
+                    gate_.report(text);
+                    sync();
+                });
+        player_->setSource(QUrl::fromLocalFile(QFileInfo(kIntroClip).absoluteFilePath()));
+        player_->play();
+    } else {
+        model_.setWidth(layout::kWorkWidth);
+        model_.hide(Ctl::OleContainer1);
+    }
+}
+
+void MainWindow::Timer2Timer() {
+    ++intro_ticks;
+    if (intro_ticks != kHandOverTick)
+        return;
+    model_.setWidth(layout::kWorkWidth);
+    model_.setEnabled(Ctl::Button4, true);
+    model_.hide(Ctl::OleContainer1);
+    model_.setShown(false);
+    if (form2_)
+        form2_->showModal();
+}
+
+void MainWindow::signIn(const Bytes& name) {
+    student_name = name;
+    model_.setShown(true);
+    log_.open_log(files::kResultsLog);
+    log_.log_line(cp1251::fromUtf8("Имя ученика: ") + student_name);
+}
+
+void MainWindow::Button3Click() {
+    session_.question_reader.close();
+    log_.close_log();
+    close();
+}
+
+void MainWindow::closeLogOnExit() {
+    if (!log_.isOpen())
+        return;
+    try {
+        log_.close_log();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", files::kResultsLog, e.what());
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    closeLogOnExit();
+    event->accept();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "EventGate.h"
+#include "LogWriter.h"
+#include "RandomSource.h"
+#include "Session.h"
+#include "WindowModel.h"
+
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QVideoWidget;
+class SignInDialog;
+
+// The main window: builds its controls from the layout, hands every event to the engine
+// through one gate, and after each event brings the widgets in line with the window model.
+class MainWindow : public QWidget, private TextMeasure {
+    Q_OBJECT
+public:
+    // Builds the window with all its controls (the timers start ticking), then runs the
+    // create handler.
+    MainWindow();
+    ~MainWindow() override;
+
+    void setSignInDialog(SignInDialog* dialog) { form2_ = dialog; }
+
+    // Shows the window for the first time, centred on the screen.
+    void showCentred();
+
+    Session& session() { return session_; }
+    WindowModel& model() { return model_; }
+    EventGate& gate() { return gate_; }
+    QWidget* control(Ctl c) const { return widgets_[index(c)]; }
+    QTimer& timer(Ctl c);
+    const QPixmap& startPicture() const { return start_picture; }
+    int introTicks() const { return intro_ticks; }
+    QMediaPlayer* player() const { return player_.get(); }
+
+    // The handlers of the shell.
+    void FormCreate();
+    void Timer2Timer();
+    void Button3Click();
+
+    // The OK steps of the sign-in dialog after the name check: store the name, show this
+    // window, open the results log and write the name line.
+    void signIn(const Bytes& name);
+    const Bytes& studentName() const { return student_name; }
+
+    // Brings the widgets in line with what changed in the model.
+    void sync();
+
+    // Writes out and closes the results log when the program ends any other way than by the
+    // exit button; nothing is reported, there being no window left to report in.
+    void closeLogOnExit();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    TextSize textSize(Ctl control, const Bytes& caption) const override;
+    void buildControls();
+    void connectHandlers();
+    void apply(Ctl c);
+    void applyWindow();
+    void applyProgress();
+    void invalTimer();
+
+    WindowModel model_;
+    LogWriter log_;
+    ClockRandom random_;
+    Session session_;
+    EventGate gate_;
+    std::array<QWidget*, kControlCount> widgets_{};
+    std::array<QTimer, 3> timers_;
+    std::unique_ptr<QMediaPlayer> player_;
+    QAudioOutput* audio_ = nullptr;
+    QVideoWidget* video_ = nullptr;
+    SignInDialog* form2_ = nullptr;
+    bool placed_ = false;
+
+    // Program-wide values of the shell.
+    int intro_ticks = 0;
+    QPixmap start_picture;
+    QPixmap then_picture;
+    Bytes student_name;
+};

@@ -1,0 +1,43 @@
+#include "Program.h"
+
+#include "MainWindow.h"
+#include "ShutdownSignals.h"
+#include "SignInDialog.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+
+void installFontSubstitutes() {
+    const QStringList candidates{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                                 QStringLiteral("Noto Sans"), QStringLiteral("FreeSans")};
+    for (const QString& family :
+         {QStringLiteral("Comic Sans MS"), QStringLiteral("MS Sans Serif")}) {
+        if (QFontDatabase::hasFamily(family))
+            continue;
+        for (const QString& candidate : candidates) {
+            if (QFontDatabase::hasFamily(candidate) &&
+                QFontDatabase::writingSystems(candidate).contains(QFontDatabase::Cyrillic)) {
+                QFont::insertSubstitution(family, candidate);
+                break;
+            }
+        }
+    }
+}
+
+int runProgram(int& argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Мирабор"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    installFontSubstitutes();
+
+    MainWindow form1;
+    SignInDialog form2(form1.gate(), [&form1](const Bytes& name) { form1.signIn(name); });
+    form1.setSignInDialog(&form2);
+    ShutdownSignals shutdownSignals;
+    form1.showCentred();
+
+    const int result = QApplication::exec();
+    form1.closeLogOnExit();
+    return result;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Cp1251.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <initializer_list>
+#include <string>
+
+// A temporary working directory that the program's fixed file names resolve into.
+class WorkDir {
+public:
+    WorkDir()
+        : previous_(QDir::currentPath()) {
+        QVERIFY2(dir_.isValid(), "temporary directory");
+        QDir::setCurrent(dir_.path());
+    }
+    ~WorkDir() { QDir::setCurrent(previous_); }
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+
+    QString path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
+
+    // Writes raw bytes.
+    void write(const char* name, const std::string& bytes) const {
+        QFile f(path(name));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    // Writes UTF-8 lines as code page 1251 text, each ending in CR LF.
+    void writeLines(const char* name, std::initializer_list<const char*> lines) const {
+        write(name, crlf(lines));
+    }
+    std::string read(const char* name) const {
+        QFile f(path(name));
+        if (!f.open(QIODevice::ReadOnly))
+            return "<missing>";
+        const QByteArray all = f.readAll();
+        return std::string(all.constData(), static_cast<size_t>(all.size()));
+    }
+    void remove(const char* name) const { QFile::remove(path(name)); }
+
+    static std::string crlf(std::initializer_list<const char*> lines) {
+        std::string out;
+        for (const char* l : lines)
+            out += cp1251::fromUtf8(l) + "\r\n";
+        return out;
+    }
+
+private:
+    QString previous_;
+    QTemporaryDir dir_;
+};
