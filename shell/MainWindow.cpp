@@ -118,8 +118,9 @@ MainWindow::MainWindow()
         timers_[i].setInterval(s.interval);
         timers_[i].start();
     }
-    gate_.run([this] { FormCreate(); });
 }
+
+void MainWindow::create() { gate_.run([this] { FormCreate(); }); }
 
 MainWindow::~MainWindow() = default;
 

@@ -22,10 +22,13 @@ class SignInDialog;
 class MainWindow : public QWidget, private TextMeasure {
     Q_OBJECT
 public:
-    // Builds the window with all its controls (the timers start ticking), then runs the
-    // create handler.
+    // Builds the window with all its controls as the layout lists them; the timers start
+    // ticking.
     MainWindow();
     ~MainWindow() override;
+
+    // Runs the create handler, reporting a failure in the standard error box.
+    void create();
 
     void setSignInDialog(SignInDialog* dialog) { form2_ = dialog; }
 

@@ -32,6 +32,7 @@ int runProgram(int& argc, char** argv) {
     installFontSubstitutes();
 
     MainWindow form1;
+    form1.create();
     SignInDialog form2(form1.gate(), [&form1](const Bytes& name) { form1.signIn(name); });
     form1.setSignInDialog(&form2);
     ShutdownSignals shutdownSignals;

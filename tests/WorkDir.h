@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <initializer_list>
+#include <vector>
 #include <string>
 
 // A temporary working directory that the program's fixed file names resolve into.
@@ -30,7 +30,7 @@ public:
         f.write(bytes.data(), static_cast<qint64>(bytes.size()));
     }
     // Writes UTF-8 lines as code page 1251 text, each ending in CR LF.
-    void writeLines(const char* name, std::initializer_list<const char*> lines) const {
+    void writeLines(const char* name, const std::vector<const char*>& lines) const {
         write(name, crlf(lines));
     }
     std::string read(const char* name) const {
@@ -42,7 +42,7 @@ public:
     }
     void remove(const char* name) const { QFile::remove(path(name)); }
 
-    static std::string crlf(std::initializer_list<const char*> lines) {
+    static std::string crlf(const std::vector<const char*>& lines) {
         std::string out;
         for (const char* l : lines)
             out += cp1251::fromUtf8(l) + "\r\n";

@@ -1,0 +1,710 @@
+#include "AnswerCheck.h"
+#include "IoError.h"
+#include "QuestionPresentation.h"
+#include "Rig.h"
+#include "StepDriver.h"
+#include "TestEnd.h"
+#include "TimeLimit.h"
+
+#include <QTest>
+#include <set>
+
+namespace {
+
+// One question of each style; the line numbers of the comments count from 1.
+const std::vector<const char*> kFourQuestions{
+    "STYLE 1", "#", "QWST:", "Какие из чисел чётные?", "END.", "GOTHIC:",    // 1-6
+    "+", "2", "-", "3", "+", "8", "", "9", "END.",                            // 7-15
+    "STYLE 2", "#", "QWST:", "Какой город", "является столицей России?",     // 16-20
+    "END.", "GOTHIC:", "-", "Казань", "+", "Москва", "-", "Самара", "-",      // 21-29
+    "Омск", "END.",                                                           // 30-31
+    "STYLE 3", "#", "QWST:", "Соедините страну и её столицу", "END.",         // 32-36
+    "GOTHIC:", "Франция", "Италия", "Испания", "Германия",                     // 37-41
+    "Париж", "Рим", "Мадрид", "Берлин", "END.",                               // 42-46
+    "STYLE 4", "#", "QWST:", "Как называется столица Японии?", "END.",        // 47-51
+    "GOTHIC:", "ТОКИО", "END.",                                               // 52-54
+    "EXIT",                                                                   // 55
+};
+
+std::vector<const char*> withTypedAnswer(const char* answer) {
+    std::vector<const char*> lines = kFourQuestions;
+    lines[52] = answer;
+    return lines;
+}
+
+void typeAnswer(Rig& r, const char* utf8) { r.window.recordText(Ctl::ed_text, cp1251::fromUtf8(utf8)); }
+
+void pick(Rig& r, size_t slot, const char* left, const char* right) {
+    r.s.state.picked_pairs[slot] = {cp1251::fromUtf8(left), cp1251::fromUtf8(right)};
+}
+
+template <class F> QString failureOf(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+} // namespace
+
+class EngineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void eachPressReadsOneQuestion();
+    void resultsLogOfAWholeTest();
+    void questionTextRows();
+    void optionsEdgeCases();
+    void matchingItems();
+    void leftOrdersShowEveryItemOnce();
+    void typedAnswerFirstAndRestartAfterIt();
+    void checkSeveralOptions_data();
+    void checkSeveralOptions();
+    void checkOneOption();
+    void checkMatching();
+    void checkTypedAnswer_data();
+    void checkTypedAnswer();
+    void styleZeroWritesOnlyTheHeader();
+    void gradeTable_data();
+    void gradeTable();
+    void resultsScreen();
+    void settingsFile_data();
+    void settingsFile();
+    void missingSettingsStopsAfterHidingTheOptions();
+    void noQuestionsGivesTheFloatingPointBox();
+    void countdownEndsARunningTest();
+    void countdownAfterTheForwardButtonEndsNothing();
+    void restartStartsAgainOnTheSameLog();
+    void missingQuestionFile();
+    void misspeltKeywordStalls();
+    void missingEndOrExitStopsAtTheEndOfTheFile();
+    void hugeLinesAndAnyBytes();
+    void logNotOpenStopsEveryCheckAtItsHeader();
+};
+
+void EngineTest::eachPressReadsOneQuestion() {
+    Rig r(kFourQuestions);
+    r.random.values = {1};
+    Button4Click(r.s);
+    QCOMPARE(r.linesRead(), size_t(16));
+    QCOMPARE(r.caption(Ctl::Label1), QString("Какие из чисел чётные?"));
+    QCOMPARE(r.caption(Ctl::Label10), QString("1"));
+    QCOMPARE(r.s.state.line, Bytes("STYLE 2"));
+    QCOMPARE(r.s.state.marks, (std::array<bool, 4>{true, false, true, false}));
+    QStringList boxes;
+    for (Ctl c : layout::kCheckBoxes) {
+        QVERIFY(r.visible(c));
+        boxes << r.caption(c);
+    }
+    QCOMPARE(boxes, (QStringList{"2", "3", "8", "9"}));
+    QVERIFY(!r.visible(Ctl::Button4));
+    QVERIFY(!r.visible(Ctl::Image1));
+    QCOMPARE(r.s.state.question_count, 4);
+    QCOMPARE(r.caption(Ctl::Label20), QString("80"));
+
+    Button1Click(r.s);
+    QCOMPARE(r.linesRead(), size_t(32));
+    QCOMPARE(r.caption(Ctl::Label2), QString("является столицей России?"));
+    QCOMPARE(r.caption(Ctl::RadioButton2), QString("Москва"));
+    QCOMPARE(r.s.state.right_radio, 2);
+    QVERIFY(r.visible(Ctl::RadioButton4) && !r.visible(Ctl::CheckBox1));
+
+    Button1Click(r.s);
+    QCOMPARE(r.linesRead(), size_t(47));
+    // Row 1 of the left orders: items 1 to 4 in soo_1, soo_2, soo_4, soo_3.
+    QCOMPARE(r.caption(Ctl::soo_1), QString("Франция"));
+    QCOMPARE(r.caption(Ctl::soo_2), QString("Италия"));
+    QCOMPARE(r.caption(Ctl::soo_4), QString("Испания"));
+    QCOMPARE(r.caption(Ctl::soo_3), QString("Германия"));
+    QCOMPARE(r.caption(Ctl::var_4), QString("Берлин"));
+    QCOMPARE(cp1251::decode(r.s.state.key_pairs[2].right), QString("Мадрид"));
+
+    Button1Click(r.s);
+    QCOMPARE(r.linesRead(), size_t(54));
+    QVERIFY(r.visible(Ctl::ed_text) && r.window[Ctl::ed_text].caption.empty());
+    QCOMPARE(r.window.takeChanges().focus, std::optional<Ctl>(Ctl::ed_text));
+    QCOMPARE(cp1251::decode(r.s.state.right_text), QString("ТОКИО"));
+
+    Button1Click(r.s);
+    QCOMPARE(r.linesRead(), size_t(55));
+    QVERIFY(r.visible(Ctl::Label12));
+    QVERIFY(!r.visible(Ctl::Button1));
+}
+
+void EngineTest::resultsLogOfAWholeTest() {
+    Rig r(withTypedAnswer("МОСКВА"));
+    r.log.log_line(cp1251::fromUtf8("Имя ученика: Ученик 5А"));
+    Button4Click(r.s);
+    r.window.recordChecked(Ctl::CheckBox1, true);
+    r.window.recordChecked(Ctl::CheckBox2, true);
+    Button1Click(r.s);
+    r.window.recordChecked(Ctl::RadioButton2, true);
+    Button1Click(r.s);
+    pick(r, 0, "Италия", "Рим");
+    pick(r, 1, "Франция", "Париж");
+    pick(r, 2, "Испания", "Берлин");
+    r.s.state.pair_count = 3;
+    Button1Click(r.s);
+    typeAnswer(r, "МОСКВА");
+    Button1Click(r.s);
+    QCOMPARE(r.s.state.score, 12);
+    QCOMPARE(r.caption(Ctl::Label19), QString("4"));
+    QCOMPARE(r.logText(), logLines({
+                              "Имя ученика: Ученик 5А",
+                              "  Вопрос №1   Тип:1",
+                              "     1: ответил верно",
+                              "     2: ответил неверно",
+                              "     3: ответил неверно",
+                              "     4: ответил верно",
+                              "  Вопрос №2   Тип:2",
+                              "     Ответил верно",
+                              "  Вопрос №3   Тип:3",
+                              "     1: ответил верно",
+                              "     2: ответил верно",
+                              "     3: ответил неверно",
+                              "     4: ответил неверно",
+                              "  Вопрос №4   Тип:4",
+                              "     Верный ответ: МОСКВА",
+                              "     Тестируемый ответил: МОСКВА",
+                              "     Верно",
+                              " Оценка: 4",
+                          }));
+}
+
+void EngineTest::questionTextRows() {
+    Rig r({"STYLE 1", "#", "QWST:", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "END.",
+           "GOTHIC:", "END.", "STYLE 1", "#", "QWST:", "END.", "GOTHIC:", "END.", "EXIT"});
+    Button4Click(r.s);
+    for (size_t k = 0; k < 8; ++k)
+        QCOMPARE(r.caption(layout::kTextRows[k]), QString::number(k + 1));
+    QCOMPARE(r.s.state.line, Bytes("STYLE 1"));
+    // Labels keep their left edge; Label8 stands 3 pixels further right.
+    QCOMPARE(r.window[Ctl::Label8].left, 11);
+    QCOMPARE(r.window[Ctl::Label1].width, 10);
+    Button1Click(r.s);
+    for (Ctl c : layout::kTextRows)
+        QCOMPARE(r.caption(c), QString());
+    QCOMPARE(r.s.state.line, Bytes("EXIT"));
+}
+
+void EngineTest::optionsEdgeCases() {
+    Rig r({"STYLE 2", "#", "QWST:", "q", "END.", "GOTHIC:",
+           "+", "a", "-", "b", "+", "c", "-", "d", "END.",                   // plus on 1 and 3
+           "#", "QWST:", "q", "END.", "GOTHIC:", "-", "e", "-", "f", "END.", // no plus
+           "STYLE 1", "#", "QWST:", "q", "END.", "GOTHIC:",
+           "+", "g", "x", "h", "+", "i", "END.",                             // three options
+           "#", "QWST:", "q", "END.", "GOTHIC:",
+           "-", "1", "-", "2", "-", "3", "-", "4", "+", "5", "+", "6", "END.", // six options
+           "#", "QWST:", "q", "END.", "GOTHIC:", "+", "END.",               // text "END."
+           "EXIT"});
+    Button4Click(r.s);
+    QCOMPARE(r.s.state.right_radio, 3);
+    QCOMPARE(r.s.state.marks, (std::array<bool, 4>{true, false, true, false}));
+    Button1Click(r.s);
+    QCOMPARE(r.s.state.right_radio, 3); // kept: no "+" in this question
+    QCOMPARE(r.s.state.marks, (std::array<bool, 4>{false, false, true, false}));
+    QCOMPARE(r.caption(Ctl::RadioButton3), QString("c")); // left from the question before
+    Button1Click(r.s);
+    QCOMPARE(r.caption(Ctl::CheckBox4), QString("CheckBox4")); // its build-time caption
+    QVERIFY(r.visible(Ctl::CheckBox4));
+    QCOMPARE(r.s.state.marks, (std::array<bool, 4>{true, false, true, false}));
+    r.window.recordChecked(Ctl::CheckBox2, true);
+    Button1Click(r.s);
+    QVERIFY(!r.window[Ctl::CheckBox2].checked); // the next style-1 question unchecks
+    QCOMPARE(r.caption(Ctl::CheckBox4), QString("4"));
+    QCOMPARE(r.s.state.marks, (std::array<bool, 4>{false, false, false, false}));
+    QCOMPARE(r.s.state.line, Bytes("#")); // the fifth and sixth options were dropped
+    Button1Click(r.s);
+    QCOMPARE(r.caption(Ctl::CheckBox1), QString("END."));
+    QCOMPARE(r.s.state.line, Bytes("EXIT"));
+}
+
+void EngineTest::matchingItems() {
+    Rig r({"STYLE 3", "#", "QWST:", "q", "END.", "GOTHIC:", "L1", "L2", "L3", "L4", "R1", "R2",
+           "R3", "END.", "STYLE 3", "#", "QWST:", "q", "END.", "GOTHIC:", "A", "B", "C", "D", "1",
+           "2", "3", "4", "5", "6", "END.", "EXIT"});
+    r.random.values = {0, 5};
+    Button4Click(r.s);
+    QCOMPARE(r.caption(Ctl::var_4), QString("END.")); // three right items: "END." is the fourth
+    QCOMPARE(r.s.state.key_pairs[3].right, Bytes("END."));
+    QCOMPARE(r.caption(Ctl::soo_4), QString("L1")); // row 0
+    QCOMPARE(r.caption(Ctl::soo_1), QString("L4"));
+    QCOMPARE(r.s.state.line, Bytes("STYLE 3"));
+    // Right-justified items keep their right edge at 301 (298 for soo_1).
+    QCOMPARE(r.window[Ctl::soo_4].left + r.window[Ctl::soo_4].width, 301);
+    QCOMPARE(r.window[Ctl::soo_1].left + r.window[Ctl::soo_1].width, 298);
+    QCOMPARE(r.window[Ctl::var_1].left, 392);
+    Button1Click(r.s);
+    QCOMPARE(r.caption(Ctl::soo_3), QString("A")); // row 5
+    QCOMPARE(r.caption(Ctl::var_4), QString("4"));
+    QCOMPARE(r.s.state.line, Bytes("EXIT")); // right items 5 and 6 dropped up to "END."
+}
+
+void EngineTest::leftOrdersShowEveryItemOnce() {
+    std::set<std::array<Ctl, 4>> rows;
+    for (const auto& row : left_orders) {
+        QCOMPARE(std::set<Ctl>(row.begin(), row.end()).size(), size_t(4));
+        QVERIFY(row != layout::kLeftItems); // the file order itself never occurs
+        rows.insert(row);
+    }
+    QCOMPARE(rows.size(), size_t(6));
+    ClockRandom random;
+    std::set<int> drawn;
+    for (int i = 0; i < 600; ++i)
+        drawn.insert(random.draw(6));
+    QCOMPARE(drawn, (std::set<int>{0, 1, 2, 3, 4, 5}));
+}
+
+void EngineTest::typedAnswerFirstAndRestartAfterIt() {
+    Rig r({"STYLE 4", "#", "QWST:", "q", "END.", "GOTHIC:", "ДА", "END.", "EXIT"});
+    Button4Click(r.s);
+    QVERIFY(r.visible(Ctl::ed_text));
+    typeAnswer(r, "ДА");
+    Button1Click(r.s);
+    QCOMPARE(r.s.state.style, 0);
+    QCOMPARE(r.caption(Ctl::Label19), QString("5"));
+    Button2Click(r.s);
+    QCOMPARE(r.s.state.style, 4);
+    QVERIFY(r.visible(Ctl::ed_text));
+    QVERIFY(r.window[Ctl::ed_text].caption.empty());
+    QCOMPARE(r.caption(Ctl::Label10), QString("1"));
+}
+
+void EngineTest::checkSeveralOptions_data() {
+    QTest::addColumn<QString>("marks");  // "+" or "-" per option
+    QTest::addColumn<QString>("ticked"); // "x" or "." per check box
+    QTest::addColumn<QString>("verdicts");
+    QTest::addColumn<int>("points");
+    QTest::newRow("1 and 3 right, 1 and 2 ticked") << "+-+-" << "xx.." << "vxxv" << 2;
+    QTest::newRow("nothing marked, nothing ticked") << "----" << "...." << "vvvv" << 4;
+    QTest::newRow("all marked, all ticked") << "++++" << "xxxx" << "vvvv" << 4;
+    QTest::newRow("all wrong") << "+-+-" << ".x.x" << "xxxx" << 0;
+}
+
+void EngineTest::checkSeveralOptions() {
+    QFETCH(QString, marks);
+    QFETCH(QString, ticked);
+    QFETCH(QString, verdicts);
+    QFETCH(int, points);
+    std::vector<std::string> text{"STYLE 1", "#", "QWST:", "q", "END.", "GOTHIC:"};
+    for (int i = 0; i < 4; ++i) {
+        text.push_back(marks[i] == '+' ? "+" : "-");
+        text.push_back("o" + std::to_string(i + 1));
+    }
+    text.insert(text.end(), {"END.", "EXIT"});
+    std::vector<const char*> lines;
+    for (const auto& l : text)
+        lines.push_back(l.c_str());
+    Rig r(lines);
+    Button4Click(r.s);
+    for (int i = 0; i < 4; ++i)
+        r.window.recordChecked(layout::kCheckBoxes[i], ticked[i] == 'x');
+    r.window.recordChecked(Ctl::RadioButton1, true);
+    proverka(r.s);
+    QCOMPARE(r.s.state.score, points);
+    QVERIFY(!r.window[Ctl::RadioButton1].checked);
+    QCOMPARE(r.window[Ctl::CheckBox1].checked, ticked[0] == 'x'); // kept
+    QStringList expected{"  Вопрос №1   Тип:1"};
+    for (int i = 0; i < 4; ++i)
+        expected << QString("     %1: ответил %2").arg(i + 1).arg(verdicts[i] == 'v' ? "верно" : "неверно");
+    QCOMPARE(r.logText(), expected.join("\r\n") + "\r\n");
+}
+
+void EngineTest::checkOneOption() {
+    Rig r({"STYLE 2", "#", "QWST:", "q", "END.", "GOTHIC:", "-", "a", "+", "b", "-", "c", "-",
+           "d", "END.", "EXIT"});
+    Button4Click(r.s);
+    r.window.setChecked(Ctl::RadioButton1, true);
+    r.window.setChecked(Ctl::RadioButton2, true); // one group: RadioButton1 clears
+    QVERIFY(!r.window[Ctl::RadioButton1].checked);
+    r.window.recordChecked(Ctl::CheckBox3, true);
+    proverka(r.s);
+    QCOMPARE(r.s.state.score, 4);
+    QVERIFY(!r.window[Ctl::CheckBox3].checked);
+    QVERIFY(r.window[Ctl::RadioButton2].checked);
+    r.window.setChecked(Ctl::RadioButton2, false);
+    proverka(r.s); // nothing chosen
+    QCOMPARE(r.s.state.score, 4);
+    QCOMPARE(r.logText(), logLines({"  Вопрос №1   Тип:2", "     Ответил верно",
+                                    "  Вопрос №1   Тип:2", "     Ответил неверно"}));
+}
+
+void EngineTest::checkMatching() {
+    Rig r({"STYLE 3", "#", "QWST:", "q", "END.", "GOTHIC:", "A", "B", "C", "D", "a", "b", "c",
+           "d", "END.", "EXIT"});
+    Button4Click(r.s);
+    // All four right, in another order than the file's.
+    pick(r, 0, "D", "d");
+    pick(r, 1, "B", "b");
+    pick(r, 2, "A", "a");
+    pick(r, 3, "C", "c");
+    r.s.state.pair_count = 4;
+    r.window.setEnabled(Ctl::soo_2, false);
+    r.window.setEnabled(Ctl::var_3, false);
+    proverka(r.s);
+    QCOMPARE(r.s.state.score, 4);
+    QCOMPARE(r.s.state.pair_count, 0);
+    QVERIFY(!r.s.state.linking);
+    for (Ctl c : {Ctl::soo_1, Ctl::soo_2, Ctl::soo_3, Ctl::soo_4, Ctl::var_1, Ctl::var_2,
+                  Ctl::var_3, Ctl::var_4}) {
+        QVERIFY(r.window[c].enabled);
+        QVERIFY(!r.window[c].visible);
+    }
+    for (const ItemPair& p : r.s.state.picked_pairs)
+        QVERIFY(p.left.empty() && p.right.empty());
+    QCOMPARE(r.s.state.key_pairs[0].left, Bytes("A")); // kept
+    // A left item picked last without its right item scores nothing; a second check finds
+    // no pairs at all.
+    pick(r, 0, "A", "");
+    r.s.state.linking = true;
+    proverka(r.s);
+    QCOMPARE(r.s.state.score, 4);
+    QVERIFY(r.logText().endsWith(logLines({"  Вопрос №1   Тип:3", "     1: ответил неверно",
+                                           "     2: ответил неверно", "     3: ответил неверно",
+                                           "     4: ответил неверно"})));
+}
+
+void EngineTest::checkTypedAnswer_data() {
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("right");
+    QTest::newRow("same") << "ТОКИО" << "ТОКИО" << true;
+    QTest::newRow("trailing blank") << "ТОКИО" << "ТОКИО " << false;
+    QTest::newRow("small letters never match") << "Токио" << "ТОКИО" << false;
+    QTest::newRow("empty and nothing typed") << "" << "" << true;
+}
+
+void EngineTest::checkTypedAnswer() {
+    QFETCH(QString, expected);
+    QFETCH(QString, typed);
+    QFETCH(bool, right);
+    const QByteArray answer = expected.toUtf8();
+    Rig r(withTypedAnswer(answer.constData()));
+    Button4Click(r.s);
+    for (int i = 0; i < 3; ++i)
+        Button1Click(r.s);
+    QCOMPARE(r.s.state.style, 4);
+    const size_t before = r.linesRead();
+    const int scoreBefore = r.s.state.score;
+    r.window.recordText(Ctl::ed_text, cp1251::encode(typed));
+    proverka(r.s);
+    QCOMPARE(r.s.state.score - scoreBefore, right ? 4 : 0);
+    QCOMPARE(r.s.state.style, 0);
+    QCOMPARE(r.linesRead(), before + 1);
+    QCOMPARE(r.s.state.line, Bytes("EXIT"));
+    QVERIFY(!r.visible(Ctl::ed_text));
+    const QString log = r.logText();
+    const QString tail = QString("     Верный ответ: %1\r\n     Тестируемый ответил: %2\r\n     %3\r\n")
+                             .arg(expected, typed, right ? "Верно" : "Неверно");
+    QVERIFY2(log.endsWith(tail), qPrintable(log));
+}
+
+void EngineTest::styleZeroWritesOnlyTheHeader() {
+    // "#" after a typed-answer question without a style line: nothing is read, the number
+    // still goes up, and every press does the same again.
+    Rig r({"STYLE 4", "#", "QWST:", "q", "END.", "GOTHIC:", "ДА", "END.", "#", "QWST:", "q",
+           "END.", "GOTHIC:", "EXIT"});
+    Button4Click(r.s);
+    Button1Click(r.s);
+    QCOMPARE(r.s.state.style, 0);
+    QCOMPARE(r.caption(Ctl::Label10), QString("2"));
+    const size_t read = r.linesRead();
+    Button1Click(r.s);
+    QCOMPARE(r.linesRead(), read);
+    QCOMPARE(r.caption(Ctl::Label10), QString("3"));
+    Button1Click(r.s);
+    QVERIFY(r.logText().endsWith(logLines({"     Неверно", "  Вопрос №2   Тип:0", "  Вопрос №3   Тип:0"})));
+}
+
+void EngineTest::gradeTable_data() {
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<int>("score");
+    QTest::addColumn<int>("grade");
+    const struct {
+        int questions;
+        std::vector<int> byScore; // the grade for every score from 0 to the maximum
+    } table[] = {
+        {1, {2, 2, 2, 4, 5}},
+        {2, {2, 2, 2, 2, 2, 3, 4, 4, 5}},
+        {5, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5}},
+    };
+    for (const auto& row : table)
+        for (size_t score = 0; score < row.byScore.size(); ++score)
+            QTest::addRow("%d questions, %d points", row.questions, int(score))
+                << row.questions << int(score) << row.byScore[score];
+    QTest::newRow("10 questions, 20 points") << 10 << 20 << 2;
+    QTest::newRow("10 questions, 21 points") << 10 << 21 << 3;
+    QTest::newRow("10 questions, 28 points") << 10 << 28 << 3;
+    QTest::newRow("10 questions, 29 points") << 10 << 29 << 4;
+    QTest::newRow("10 questions, 36 points") << 10 << 36 << 4;
+    QTest::newRow("10 questions, 37 points") << 10 << 37 << 5;
+}
+
+void EngineTest::gradeTable() {
+    QFETCH(int, questions);
+    QFETCH(int, score);
+    QFETCH(int, grade);
+    QCOMPARE(gradeFor(score, questions), grade);
+}
+
+void EngineTest::resultsScreen() {
+    Rig r({"STYLE 1", "#", "QWST:", "q", "END.", "GOTHIC:", "+", "a", "END.", "STYLE 1", "#",
+           "QWST:", "q", "END.", "GOTHIC:", "+", "a", "END.", "EXIT"});
+    Button4Click(r.s);
+    r.window.recordChecked(Ctl::CheckBox1, true); // 4 points
+    Button1Click(r.s);
+    // Only option 4 right: 1 more, 5 of 8, 62.5 per cent.
+    r.window.recordChecked(Ctl::CheckBox2, true);
+    r.window.recordChecked(Ctl::CheckBox3, true);
+    Button1Click(r.s);
+    QCOMPARE(r.caption(Ctl::Label14), QString("5"));
+    QCOMPARE(r.caption(Ctl::Label17), QString("8"));
+    QCOMPARE(r.caption(Ctl::Label19), QString("3"));
+    for (Ctl c : layout::kResults)
+        QVERIFY(r.visible(c));
+    for (Ctl c : {Ctl::Button1, Ctl::Label9, Ctl::Label10, Ctl::CheckBox1, Ctl::RadioButton1,
+                  Ctl::ProgressBar1, Ctl::Label22, Ctl::soo_1})
+        QVERIFY(!r.visible(c));
+    QVERIFY(r.visible(Ctl::Panel1));
+    QVERIFY(r.visible(Ctl::Button3));
+    QVERIFY(r.visible(Ctl::Button2));
+    QCOMPARE(r.caption(Ctl::Label1), QString());
+}
+
+void EngineTest::settingsFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("but2=1 then close;") << QByteArray("but2=1\r\nclose;\r\n") << true;
+    QTest::newRow("close; then but2=1") << QByteArray("close;\r\nbut2=1\r\n") << false;
+    QTest::newRow("capitals") << QByteArray("BUT2=1\r\nclose;\r\n") << false;
+    QTest::newRow("trailing blank") << QByteArray("but2=1 \r\nclose;\r\n") << false;
+    QTest::newRow("no close;") << QByteArray("x\r\nbut2=1\r\n") << true;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void EngineTest::settingsFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, restart);
+    Rig r({"STYLE 4", "#", "QWST:", "q", "END.", "GOTHIC:", "", "END.", "EXIT"});
+    r.dir.write("conf.cfg", content.toStdString());
+    Button4Click(r.s);
+    Button1Click(r.s);
+    QCOMPARE(r.visible(Ctl::Button2), restart);
+    QVERIFY(r.logText().endsWith(logLines({" Оценка: 5"})));
+}
+
+void EngineTest::missingSettingsStopsAfterHidingTheOptions() {
+    Rig r({"STYLE 1", "#", "QWST:", "q", "END.", "GOTHIC:", "+", "a", "END.", "EXIT"});
+    r.dir.remove("conf.cfg");
+    Button4Click(r.s);
+    QCOMPARE(failureOf([&] { Button1Click(r.s); }), QString("File not found"));
+    QVERIFY(!r.visible(Ctl::CheckBox1));
+    QVERIFY(!r.visible(Ctl::Label12));
+    QVERIFY(r.visible(Ctl::Button1));
+    QCOMPARE(r.caption(Ctl::Label1), QString("q"));
+    // Once the file is back, the next press checks the question again and ends the test.
+    r.dir.writeLines("conf.cfg", {"close;"});
+    Button1Click(r.s);
+    QVERIFY(r.visible(Ctl::Label12));
+    QCOMPARE(r.logText(), logLines({"  Вопрос №1   Тип:1", "     1: ответил неверно",
+                                    "     2: ответил верно", "     3: ответил верно",
+                                    "     4: ответил верно", "  Вопрос №1   Тип:1",
+                                    "     1: ответил неверно", "     2: ответил верно",
+                                    "     3: ответил верно", "     4: ответил верно",
+                                    " Оценка: 5"}));
+}
+
+void EngineTest::noQuestionsGivesTheFloatingPointBox() {
+    Rig r({"EXIT"});
+    r.window.setCaption(Ctl::Label19, "7");
+    Button4Click(r.s);
+    QVERIFY(r.visible(Ctl::Panel1));
+    QCOMPARE(r.caption(Ctl::Label20), QString("0"));
+    // The check of the empty screen finds four unticked, unmarked options: 4 points.
+    QCOMPARE(failureOf([&] { Button1Click(r.s); }), QString("Floating point division by zero"));
+    QVERIFY(r.visible(Ctl::Label14));
+    QCOMPARE(r.caption(Ctl::Label17), QString("0"));
+    QCOMPARE(r.caption(Ctl::Label19), QString("7"));
+    QVERIFY(r.visible(Ctl::Button1));
+    QCOMPARE(r.logText(), logLines({"  Вопрос №0   Тип:1", "     1: ответил верно",
+                                    "     2: ответил верно", "     3: ответил верно",
+                                    "     4: ответил верно"}));
+    QCOMPARE(failureOf([] { gradeFor(0, 0); }), QString("Invalid floating point operation"));
+}
+
+void EngineTest::countdownEndsARunningTest() {
+    Rig r({"STYLE 1", "#", "QWST:", "q", "END.", "GOTHIC:", "+", "a", "END.", "STYLE 1", "#",
+           "QWST:", "q", "END.", "GOTHIC:", "+", "a", "END.", "STYLE 1", "#", "QWST:", "q",
+           "END.", "GOTHIC:", "+", "a", "END.", "EXIT", "#"});
+    Timer1Timer(r.s); // before the first test the count goes below 0 and ends nothing
+    QCOMPARE(r.s.state.time_left, -1);
+    Button4Click(r.s);
+    QCOMPARE(r.caption(Ctl::Label20), QString("60"));
+    QCOMPARE(r.caption(Ctl::Label22), QString("60"));
+    QCOMPARE(r.window.progressMax(), 60);
+    QCOMPARE(r.window.progressPosition(), 60);
+    r.window.recordChecked(Ctl::CheckBox1, true);
+    Button1Click(r.s); // 4 points
+    for (int i = 0; i < 59; ++i)
+        Timer1Timer(r.s);
+    QCOMPARE(r.caption(Ctl::Label22), QString("1"));
+    QVERIFY(!r.visible(Ctl::Label12));
+    Timer1Timer(r.s);
+    QVERIFY(r.visible(Ctl::Label12));
+    QCOMPARE(r.caption(Ctl::Label19), QString("2")); // 4 of 12: the question on screen is not in it
+    QCOMPARE(r.s.state.score, 7);                      // but its points are added afterwards
+    for (int i = 0; i < 30; ++i)
+        Timer1Timer(r.s);
+    QCOMPARE(r.caption(Ctl::Label22), QString("-30"));
+    QCOMPARE(r.window.progressPosition(), -30);
+    const QString log = r.logText();
+    QVERIFY2(log.endsWith(logLines({" Оценка: 2", "  Вопрос №2   Тип:1", "     1: ответил неверно",
+                                    "     2: ответил верно", "     3: ответил верно",
+                                    "     4: ответил верно"})),
+             qPrintable(log));
+    QCOMPARE(log.count("Оценка"), 1);
+}
+
+void EngineTest::countdownAfterTheForwardButtonEndsNothing() {
+    Rig r({"STYLE 1", "#", "QWST:", "q", "END.", "GOTHIC:", "+", "a", "END.", "EXIT"});
+    Button4Click(r.s);
+    r.window.recordChecked(Ctl::CheckBox1, true);
+    Button1Click(r.s);
+    QCOMPARE(r.s.state.score, 4);
+    for (int i = 0; i < 25; ++i)
+        Timer1Timer(r.s);
+    QCOMPARE(r.s.state.time_left, -5);
+    QCOMPARE(r.s.state.score, 4);
+    QCOMPARE(r.logText().count("Оценка"), 1);
+}
+
+void EngineTest::restartStartsAgainOnTheSameLog() {
+    Rig r({"STYLE 2", "#", "QWST:", "q", "END.", "GOTHIC:", "+", "a", "END.", "EXIT"});
+    Button4Click(r.s);
+    for (int i = 0; i < 20; ++i)
+        Timer1Timer(r.s); // ended by the countdown
+    QVERIFY(r.visible(Ctl::Button2));
+    Button2Click(r.s);
+    QCOMPARE(r.s.state.time_left, 20);
+    QCOMPARE(r.window.progressPosition(), 20);
+    QCOMPARE(r.s.state.score, 0);
+    QCOMPARE(r.caption(Ctl::Label10), QString("1"));
+    QVERIFY(!r.visible(Ctl::Button2));
+    QVERIFY(!r.visible(Ctl::Label12));
+    QVERIFY(r.visible(Ctl::Button1) && r.visible(Ctl::Label22));
+    r.window.setChecked(Ctl::RadioButton1, true);
+    Button1Click(r.s);
+    QCOMPARE(r.logText(), logLines({" Оценка: 2", "  Вопрос №1   Тип:2", "     Ответил неверно",
+                                    "  Вопрос №1   Тип:2", "     Ответил верно", " Оценка: 5"}));
+}
+
+void EngineTest::missingQuestionFile() {
+    Rig r({"STYLE 4", "#", "QWST:", "q", "END.", "GOTHIC:", "", "END.", "EXIT"});
+    r.dir.remove("QWST.TVX");
+    QCOMPARE(failureOf([&] { Button4Click(r.s); }), QString("File not found"));
+    QVERIFY(r.visible(Ctl::Button4));
+    QVERIFY(!r.visible(Ctl::Panel1));
+    QVERIFY(!r.visible(Ctl::Button3));
+    // A restart whose file has gone changes nothing either.
+    r.dir.writeLines("QWST.TVX", {"STYLE 4", "#", "QWST:", "q", "END.", "GOTHIC:", "", "END.", "EXIT"});
+    Button4Click(r.s);
+    Button1Click(r.s);
+    QVERIFY(r.visible(Ctl::Button2));
+    r.dir.remove("QWST.TVX");
+    QCOMPARE(failureOf([&] { Button2Click(r.s); }), QString("File not found"));
+    QVERIFY(r.visible(Ctl::Button2));
+    QVERIFY(r.visible(Ctl::Label12));
+    QCOMPARE(failureOf([&] { r.s.question_reader.close(); }), QString("I/O error 103"));
+}
+
+void EngineTest::misspeltKeywordStalls() {
+    Rig r({"STYLE 1", "#", "QWST:", "q", "END.", "GOTHIC:", "+", "a", "END.", "style 2", "#",
+           "QWST:", "r", "END.", "GOTHIC:", "+", "b", "END.", "EXIT"});
+    Button4Click(r.s);
+    const size_t read = r.linesRead();
+    Button1Click(r.s);
+    Button1Click(r.s);
+    QCOMPARE(r.linesRead(), read);
+    QCOMPARE(r.caption(Ctl::Label1), QString("q"));
+    QCOMPARE(r.logText().count("Вопрос №1"), 2);
+
+    Rig empty({"", "STYLE 1", "#", "EXIT"}); // a first line that is no keyword
+    Button4Click(empty.s);
+    QVERIFY(empty.visible(Ctl::Panel1));
+    QCOMPARE(empty.caption(Ctl::Label10), QString("Label10"));
+    QCOMPARE(empty.linesRead(), size_t(1));
+}
+
+void EngineTest::missingEndOrExitStopsAtTheEndOfTheFile() {
+    // The text lacks "END.": the rows take what there is and the reader stops at the end.
+    Rig text({"STYLE 1", "#", "QWST:", "one", "two"});
+    Button4Click(text.s);
+    QCOMPARE(text.caption(Ctl::Label2), QString("two"));
+    QCOMPARE(text.s.state.line, Bytes());
+
+    // The options lack "END.".
+    Rig options({"STYLE 2", "#", "QWST:", "q", "END.", "GOTHIC:", "+", "a", "-", "b"});
+    Button4Click(options.s);
+    QCOMPARE(options.caption(Ctl::RadioButton2), QString("b"));
+    Button1Click(options.s); // no "EXIT": the test stays where it is
+    QVERIFY(options.visible(Ctl::Button1));
+
+    // The right items lack "END.".
+    Rig items({"STYLE 3", "#", "QWST:", "q", "END.", "GOTHIC:", "A", "B", "C", "D", "a", "b"});
+    Button4Click(items.s);
+    QCOMPARE(items.caption(Ctl::var_2), QString("b"));
+
+    // No "EXIT": only the countdown ends the test.
+    Rig noExit({"STYLE 4", "#", "QWST:", "q", "END.", "GOTHIC:", "А", "END."});
+    Button4Click(noExit.s);
+    Button1Click(noExit.s);
+    QVERIFY(!noExit.visible(Ctl::Label12));
+    for (int i = 0; i < 20; ++i)
+        Timer1Timer(noExit.s);
+    QVERIFY(noExit.visible(Ctl::Label12));
+}
+
+void EngineTest::hugeLinesAndAnyBytes() {
+    WorkDir dir;
+    std::string binary;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\n' && b != '\r')
+            binary += static_cast<char>(b);
+    const std::string huge(8 * 1024 * 1024, '\xE0');
+    dir.write("QWST.TVX", "STYLE 1\r\n#\r\nQWST:\r\n" + huge + "\r\n" + binary +
+                              "\r\nEND.\r\nGOTHIC:\r\n+\r\n" + huge + "\r\nEND.\r\nEXIT\r\n");
+    dir.writeLines("conf.cfg", {"close;"});
+    dir.write("PROFILE.pro", "");
+    FixedMeasure measure;
+    WindowModel window(&measure);
+    LogWriter log;
+    ScriptedRandom random;
+    Session s(window, log, random);
+    log.open_log("PROFILE.pro");
+    Button4Click(s);
+    QCOMPARE(window[Ctl::Label1].caption.size(), huge.size());
+    QCOMPARE(window[Ctl::Label2].caption, binary);
+    QCOMPARE(window[Ctl::CheckBox1].caption.size(), huge.size());
+    Button1Click(s);
+    QVERIFY(window[Ctl::Label12].visible);
+}
+
+void EngineTest::logNotOpenStopsEveryCheckAtItsHeader() {
+    Rig r({"STYLE 4", "#", "QWST:", "q", "END.", "GOTHIC:", "ДА", "END.", "EXIT"}, false);
+    Button4Click(r.s);
+    typeAnswer(r, "ДА");
+    QCOMPARE(failureOf([&] { Button1Click(r.s); }), QString("I/O error 105"));
+    QCOMPARE(r.s.state.score, 0);
+    QCOMPARE(r.s.state.style, 4);
+    QCOMPARE(r.s.state.line, Bytes("END."));
+    QVERIFY(r.visible(Ctl::ed_text));
+    // The countdown still ends the test: the results show, the grade line fails.
+    for (int i = 0; i < 19; ++i)
+        Timer1Timer(r.s);
+    QCOMPARE(failureOf([&] { Timer1Timer(r.s); }), QString("I/O error 105"));
+    QVERIFY(r.visible(Ctl::Label12));
+}
+
+QTEST_GUILESS_MAIN(EngineTest)
+#include "tst_engine.moc"
