@@ -4,6 +4,7 @@
 #include "Colours.h"
 #include "IoError.h"
 #include "OneLineValidator.h"
+#include "OptionButtons.h"
 #include "SignInDialog.h"
 #include "StepDriver.h"
 #include "TimeLimit.h"
@@ -120,7 +121,9 @@ MainWindow::MainWindow()
     }
 }
 
-void MainWindow::create() { gate_.run([this] { FormCreate(); }); }
+void MainWindow::create() {
+    gate_.run([this] { FormCreate(); });
+}
 
 MainWindow::~MainWindow() = default;
 
@@ -165,10 +168,10 @@ void MainWindow::buildControls() {
             break;
         }
         case Kind::CheckBox:
-            w = new QCheckBox(parent);
+            w = new OptionCheckBox(parent);
             break;
         case Kind::RadioButton:
-            w = new QRadioButton(parent);
+            w = new OptionRadioButton(parent);
             break;
         case Kind::PushButton: {
             auto* button = new QPushButton(parent);

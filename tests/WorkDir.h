@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <vector>
 #include <string>
+#include <vector>
 
 // A temporary working directory that the program's fixed file names resolve into.
 class WorkDir {

@@ -13,17 +13,61 @@ namespace {
 
 // One question of each style; the line numbers of the comments count from 1.
 const std::vector<const char*> kFourQuestions{
-    "STYLE 1", "#", "QWST:", "Какие из чисел чётные?", "END.", "GOTHIC:",    // 1-6
-    "+", "2", "-", "3", "+", "8", "", "9", "END.",                            // 7-15
-    "STYLE 2", "#", "QWST:", "Какой город", "является столицей России?",     // 16-20
-    "END.", "GOTHIC:", "-", "Казань", "+", "Москва", "-", "Самара", "-",      // 21-29
-    "Омск", "END.",                                                           // 30-31
-    "STYLE 3", "#", "QWST:", "Соедините страну и её столицу", "END.",         // 32-36
-    "GOTHIC:", "Франция", "Италия", "Испания", "Германия",                     // 37-41
-    "Париж", "Рим", "Мадрид", "Берлин", "END.",                               // 42-46
-    "STYLE 4", "#", "QWST:", "Как называется столица Японии?", "END.",        // 47-51
-    "GOTHIC:", "ТОКИО", "END.",                                               // 52-54
-    "EXIT",                                                                   // 55
+    "STYLE 1",
+    "#",
+    "QWST:",
+    "Какие из чисел чётные?",
+    "END.",
+    "GOTHIC:", // 1-6
+    "+",
+    "2",
+    "-",
+    "3",
+    "+",
+    "8",
+    "",
+    "9",
+    "END.", // 7-15
+    "STYLE 2",
+    "#",
+    "QWST:",
+    "Какой город",
+    "является столицей России?", // 16-20
+    "END.",
+    "GOTHIC:",
+    "-",
+    "Казань",
+    "+",
+    "Москва",
+    "-",
+    "Самара",
+    "-", // 21-29
+    "Омск",
+    "END.", // 30-31
+    "STYLE 3",
+    "#",
+    "QWST:",
+    "Соедините страну и её столицу",
+    "END.", // 32-36
+    "GOTHIC:",
+    "Франция",
+    "Италия",
+    "Испания",
+    "Германия", // 37-41
+    "Париж",
+    "Рим",
+    "Мадрид",
+    "Берлин",
+    "END.", // 42-46
+    "STYLE 4",
+    "#",
+    "QWST:",
+    "Как называется столица Японии?",
+    "END.", // 47-51
+    "GOTHIC:",
+    "ТОКИО",
+    "END.", // 52-54
+    "EXIT", // 55
 };
 
 std::vector<const char*> withTypedAnswer(const char* answer) {
@@ -32,7 +76,9 @@ std::vector<const char*> withTypedAnswer(const char* answer) {
     return lines;
 }
 
-void typeAnswer(Rig& r, const char* utf8) { r.window.recordText(Ctl::ed_text, cp1251::fromUtf8(utf8)); }
+void typeAnswer(Rig& r, const char* utf8) {
+    r.window.recordText(Ctl::ed_text, cp1251::fromUtf8(utf8));
+}
 
 void pick(Rig& r, size_t slot, const char* left, const char* right) {
     r.s.state.picked_pairs[slot] = {cp1251::fromUtf8(left), cp1251::fromUtf8(right)};
@@ -173,8 +219,9 @@ void EngineTest::resultsLogOfAWholeTest() {
 }
 
 void EngineTest::questionTextRows() {
-    Rig r({"STYLE 1", "#", "QWST:", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "END.",
-           "GOTHIC:", "END.", "STYLE 1", "#", "QWST:", "END.", "GOTHIC:", "END.", "EXIT"});
+    Rig r({"STYLE 1", "#", "QWST:", "1",    "2",       "3",    "4",       "5",
+           "6",       "7", "8",     "9",    "10",      "END.", "GOTHIC:", "END.",
+           "STYLE 1", "#", "QWST:", "END.", "GOTHIC:", "END.", "EXIT"});
     Button4Click(r.s);
     for (size_t k = 0; k < 8; ++k)
         QCOMPARE(r.caption(layout::kTextRows[k]), QString::number(k + 1));
@@ -189,15 +236,19 @@ void EngineTest::questionTextRows() {
 }
 
 void EngineTest::optionsEdgeCases() {
-    Rig r({"STYLE 2", "#", "QWST:", "q", "END.", "GOTHIC:",
-           "+", "a", "-", "b", "+", "c", "-", "d", "END.",                   // plus on 1 and 3
-           "#", "QWST:", "q", "END.", "GOTHIC:", "-", "e", "-", "f", "END.", // no plus
-           "STYLE 1", "#", "QWST:", "q", "END.", "GOTHIC:",
-           "+", "g", "x", "h", "+", "i", "END.",                             // three options
-           "#", "QWST:", "q", "END.", "GOTHIC:",
-           "-", "1", "-", "2", "-", "3", "-", "4", "+", "5", "+", "6", "END.", // six options
-           "#", "QWST:", "q", "END.", "GOTHIC:", "+", "END.",               // text "END."
-           "EXIT"});
+    Rig
+        r(
+            {"STYLE 2", "#",     "QWST:", "q",    "END.",    "GOTHIC:", "+",    "a",
+             "-",       "b",     "+",     "c",    "-",       "d",       "END.", // plus on 1 and 3
+             "#",       "QWST:", "q",     "END.", "GOTHIC:", "-",       "e",    "-",
+             "f",       "END.", // no plus
+             "STYLE 1", "#",     "QWST:", "q",    "END.",    "GOTHIC:", "+",    "g",
+             "x",       "h",     "+",     "i",    "END.", // three options
+             "#",       "QWST:", "q",     "END.", "GOTHIC:", "-",       "1",    "-",
+             "2",       "-",     "3",     "-",    "4",       "+",       "5",    "+",
+             "6",       "END.",                                                 // six options
+             "#",       "QWST:", "q",     "END.", "GOTHIC:", "+",       "END.", // text "END."
+             "EXIT"});
     Button4Click(r.s);
     QCOMPARE(r.s.state.right_radio, 3);
     QCOMPARE(r.s.state.marks, (std::array<bool, 4>{true, false, true, false}));
@@ -221,9 +272,10 @@ void EngineTest::optionsEdgeCases() {
 }
 
 void EngineTest::matchingItems() {
-    Rig r({"STYLE 3", "#", "QWST:", "q", "END.", "GOTHIC:", "L1", "L2", "L3", "L4", "R1", "R2",
-           "R3", "END.", "STYLE 3", "#", "QWST:", "q", "END.", "GOTHIC:", "A", "B", "C", "D", "1",
-           "2", "3", "4", "5", "6", "END.", "EXIT"});
+    Rig r({"STYLE 3", "#",  "QWST:", "q",       "END.", "GOTHIC:", "L1",      "L2",
+           "L3",      "L4", "R1",    "R2",      "R3",   "END.",    "STYLE 3", "#",
+           "QWST:",   "q",  "END.",  "GOTHIC:", "A",    "B",       "C",       "D",
+           "1",       "2",  "3",     "4",       "5",    "6",       "END.",    "EXIT"});
     r.random.values = {0, 5};
     Button4Click(r.s);
     QCOMPARE(r.caption(Ctl::var_4), QString("END.")); // three right items: "END." is the fourth
@@ -276,10 +328,18 @@ void EngineTest::checkSeveralOptions_data() {
     QTest::addColumn<QString>("ticked"); // "x" or "." per check box
     QTest::addColumn<QString>("verdicts");
     QTest::addColumn<int>("points");
-    QTest::newRow("1 and 3 right, 1 and 2 ticked") << "+-+-" << "xx.." << "vxxv" << 2;
-    QTest::newRow("nothing marked, nothing ticked") << "----" << "...." << "vvvv" << 4;
-    QTest::newRow("all marked, all ticked") << "++++" << "xxxx" << "vvvv" << 4;
-    QTest::newRow("all wrong") << "+-+-" << ".x.x" << "xxxx" << 0;
+    QTest::newRow("1 and 3 right, 1 and 2 ticked") << "+-+-"
+                                                   << "xx.."
+                                                   << "vxxv" << 2;
+    QTest::newRow("nothing marked, nothing ticked") << "----"
+                                                    << "...."
+                                                    << "vvvv" << 4;
+    QTest::newRow("all marked, all ticked") << "++++"
+                                            << "xxxx"
+                                            << "vvvv" << 4;
+    QTest::newRow("all wrong") << "+-+-"
+                               << ".x.x"
+                               << "xxxx" << 0;
 }
 
 void EngineTest::checkSeveralOptions() {
@@ -307,13 +367,15 @@ void EngineTest::checkSeveralOptions() {
     QCOMPARE(r.window[Ctl::CheckBox1].checked, ticked[0] == 'x'); // kept
     QStringList expected{"  Вопрос №1   Тип:1"};
     for (int i = 0; i < 4; ++i)
-        expected << QString("     %1: ответил %2").arg(i + 1).arg(verdicts[i] == 'v' ? "верно" : "неверно");
+        expected << QString("     %1: ответил %2")
+                        .arg(i + 1)
+                        .arg(verdicts[i] == 'v' ? "верно" : "неверно");
     QCOMPARE(r.logText(), expected.join("\r\n") + "\r\n");
 }
 
 void EngineTest::checkOneOption() {
-    Rig r({"STYLE 2", "#", "QWST:", "q", "END.", "GOTHIC:", "-", "a", "+", "b", "-", "c", "-",
-           "d", "END.", "EXIT"});
+    Rig r({"STYLE 2", "#", "QWST:", "q", "END.", "GOTHIC:", "-", "a", "+", "b", "-", "c", "-", "d",
+           "END.", "EXIT"});
     Button4Click(r.s);
     r.window.setChecked(Ctl::RadioButton1, true);
     r.window.setChecked(Ctl::RadioButton2, true); // one group: RadioButton1 clears
@@ -331,8 +393,8 @@ void EngineTest::checkOneOption() {
 }
 
 void EngineTest::checkMatching() {
-    Rig r({"STYLE 3", "#", "QWST:", "q", "END.", "GOTHIC:", "A", "B", "C", "D", "a", "b", "c",
-           "d", "END.", "EXIT"});
+    Rig r({"STYLE 3", "#", "QWST:", "q", "END.", "GOTHIC:", "A", "B", "C", "D", "a", "b", "c", "d",
+           "END.", "EXIT"});
     Button4Click(r.s);
     // All four right, in another order than the file's.
     pick(r, 0, "D", "d");
@@ -360,19 +422,23 @@ void EngineTest::checkMatching() {
     r.s.state.linking = true;
     proverka(r.s);
     QCOMPARE(r.s.state.score, 4);
-    QVERIFY(r.logText().endsWith(logLines({"  Вопрос №1   Тип:3", "     1: ответил неверно",
-                                           "     2: ответил неверно", "     3: ответил неверно",
-                                           "     4: ответил неверно"})));
+    QVERIFY(r.logText().endsWith(
+        logLines({"  Вопрос №1   Тип:3", "     1: ответил неверно", "     2: ответил неверно",
+                  "     3: ответил неверно", "     4: ответил неверно"})));
 }
 
 void EngineTest::checkTypedAnswer_data() {
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("right");
-    QTest::newRow("same") << "ТОКИО" << "ТОКИО" << true;
-    QTest::newRow("trailing blank") << "ТОКИО" << "ТОКИО " << false;
-    QTest::newRow("small letters never match") << "Токио" << "ТОКИО" << false;
-    QTest::newRow("empty and nothing typed") << "" << "" << true;
+    QTest::newRow("same") << "ТОКИО"
+                          << "ТОКИО" << true;
+    QTest::newRow("trailing blank") << "ТОКИО"
+                                    << "ТОКИО " << false;
+    QTest::newRow("small letters never match") << "Токио"
+                                               << "ТОКИО" << false;
+    QTest::newRow("empty and nothing typed") << ""
+                                             << "" << true;
 }
 
 void EngineTest::checkTypedAnswer() {
@@ -395,16 +461,17 @@ void EngineTest::checkTypedAnswer() {
     QCOMPARE(r.s.state.line, Bytes("EXIT"));
     QVERIFY(!r.visible(Ctl::ed_text));
     const QString log = r.logText();
-    const QString tail = QString("     Верный ответ: %1\r\n     Тестируемый ответил: %2\r\n     %3\r\n")
-                             .arg(expected, typed, right ? "Верно" : "Неверно");
+    const QString tail =
+        QString("     Верный ответ: %1\r\n     Тестируемый ответил: %2\r\n     %3\r\n")
+            .arg(expected, typed, right ? "Верно" : "Неверно");
     QVERIFY2(log.endsWith(tail), qPrintable(log));
 }
 
 void EngineTest::styleZeroWritesOnlyTheHeader() {
     // "#" after a typed-answer question without a style line: nothing is read, the number
     // still goes up, and every press does the same again.
-    Rig r({"STYLE 4", "#", "QWST:", "q", "END.", "GOTHIC:", "ДА", "END.", "#", "QWST:", "q",
-           "END.", "GOTHIC:", "EXIT"});
+    Rig r({"STYLE 4", "#", "QWST:", "q", "END.", "GOTHIC:", "ДА", "END.", "#", "QWST:", "q", "END.",
+           "GOTHIC:", "EXIT"});
     Button4Click(r.s);
     Button1Click(r.s);
     QCOMPARE(r.s.state.style, 0);
@@ -414,7 +481,8 @@ void EngineTest::styleZeroWritesOnlyTheHeader() {
     QCOMPARE(r.linesRead(), read);
     QCOMPARE(r.caption(Ctl::Label10), QString("3"));
     Button1Click(r.s);
-    QVERIFY(r.logText().endsWith(logLines({"     Неверно", "  Вопрос №2   Тип:0", "  Вопрос №3   Тип:0"})));
+    QVERIFY(r.logText().endsWith(
+        logLines({"     Неверно", "  Вопрос №2   Тип:0", "  Вопрос №3   Тип:0"})));
 }
 
 void EngineTest::gradeTable_data() {
@@ -507,12 +575,11 @@ void EngineTest::missingSettingsStopsAfterHidingTheOptions() {
     r.dir.writeLines("conf.cfg", {"close;"});
     Button1Click(r.s);
     QVERIFY(r.visible(Ctl::Label12));
-    QCOMPARE(r.logText(), logLines({"  Вопрос №1   Тип:1", "     1: ответил неверно",
-                                    "     2: ответил верно", "     3: ответил верно",
-                                    "     4: ответил верно", "  Вопрос №1   Тип:1",
-                                    "     1: ответил неверно", "     2: ответил верно",
-                                    "     3: ответил верно", "     4: ответил верно",
-                                    " Оценка: 5"}));
+    QCOMPARE(r.logText(),
+             logLines({"  Вопрос №1   Тип:1", "     1: ответил неверно", "     2: ответил верно",
+                       "     3: ответил верно", "     4: ответил верно", "  Вопрос №1   Тип:1",
+                       "     1: ответил неверно", "     2: ответил верно", "     3: ответил верно",
+                       "     4: ответил верно", " Оценка: 5"}));
 }
 
 void EngineTest::noQuestionsGivesTheFloatingPointBox() {
@@ -527,16 +594,17 @@ void EngineTest::noQuestionsGivesTheFloatingPointBox() {
     QCOMPARE(r.caption(Ctl::Label17), QString("0"));
     QCOMPARE(r.caption(Ctl::Label19), QString("7"));
     QVERIFY(r.visible(Ctl::Button1));
-    QCOMPARE(r.logText(), logLines({"  Вопрос №0   Тип:1", "     1: ответил верно",
-                                    "     2: ответил верно", "     3: ответил верно",
-                                    "     4: ответил верно"}));
+    QCOMPARE(r.logText(),
+             logLines({"  Вопрос №0   Тип:1", "     1: ответил верно", "     2: ответил верно",
+                       "     3: ответил верно", "     4: ответил верно"}));
     QCOMPARE(failureOf([] { gradeFor(0, 0); }), QString("Invalid floating point operation"));
 }
 
 void EngineTest::countdownEndsARunningTest() {
-    Rig r({"STYLE 1", "#", "QWST:", "q", "END.", "GOTHIC:", "+", "a", "END.", "STYLE 1", "#",
-           "QWST:", "q", "END.", "GOTHIC:", "+", "a", "END.", "STYLE 1", "#", "QWST:", "q",
-           "END.", "GOTHIC:", "+", "a", "END.", "EXIT", "#"});
+    Rig r({"STYLE 1", "#",       "QWST:",   "q",     "END.",  "GOTHIC:", "+",       "a",
+           "END.",    "STYLE 1", "#",       "QWST:", "q",     "END.",    "GOTHIC:", "+",
+           "a",       "END.",    "STYLE 1", "#",     "QWST:", "q",       "END.",    "GOTHIC:",
+           "+",       "a",       "END.",    "EXIT",  "#"});
     Timer1Timer(r.s); // before the first test the count goes below 0 and ends nothing
     QCOMPARE(r.s.state.time_left, -1);
     Button4Click(r.s);
@@ -553,7 +621,7 @@ void EngineTest::countdownEndsARunningTest() {
     Timer1Timer(r.s);
     QVERIFY(r.visible(Ctl::Label12));
     QCOMPARE(r.caption(Ctl::Label19), QString("2")); // 4 of 12: the question on screen is not in it
-    QCOMPARE(r.s.state.score, 7);                      // but its points are added afterwards
+    QCOMPARE(r.s.state.score, 7);                    // but its points are added afterwards
     for (int i = 0; i < 30; ++i)
         Timer1Timer(r.s);
     QCOMPARE(r.caption(Ctl::Label22), QString("-30"));
@@ -607,7 +675,8 @@ void EngineTest::missingQuestionFile() {
     QVERIFY(!r.visible(Ctl::Panel1));
     QVERIFY(!r.visible(Ctl::Button3));
     // A restart whose file has gone changes nothing either.
-    r.dir.writeLines("QWST.TVX", {"STYLE 4", "#", "QWST:", "q", "END.", "GOTHIC:", "", "END.", "EXIT"});
+    r.dir.writeLines("QWST.TVX",
+                     {"STYLE 4", "#", "QWST:", "q", "END.", "GOTHIC:", "", "END.", "EXIT"});
     Button4Click(r.s);
     Button1Click(r.s);
     QVERIFY(r.visible(Ctl::Button2));

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "MainWindow.h"
+#include "Program.h"
+#include "SignInDialog.h"
+#include "TimeLimit.h"
+#include "WorkDir.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QMessageBox>
+#include <memory>
+
+// Types text key by key, Cyrillic letters included.
+inline void typeText(QWidget* w, const QString& text) {
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// The program's two windows in a temporary working directory holding a copy of the sample
+// files, wired as the program wires them. The timers are stopped: a test hands their ticks to
+// the handlers itself, so nothing depends on the clock.
+struct AppRig {
+    explicit AppRig(bool create = true) {
+        QDirIterator it(QString::fromLocal8Bit(qgetenv("ASSETS_DIR")), QDir::Files);
+        while (it.hasNext()) {
+            it.next();
+            QFile::copy(it.filePath(), QDir::current().filePath(it.fileName()));
+        }
+        form1 = std::make_unique<MainWindow>();
+        form2 = std::make_unique<SignInDialog>(form1->gate(),
+                                               [this](const Bytes& name) { form1->signIn(name); });
+        form1->setSignInDialog(form2.get());
+        for (Ctl t : {Ctl::Timer1, Ctl::Timer2, Ctl::inval})
+            form1->timer(t).stop();
+        if (create) {
+            form1->create();
+            form1->showCentred();
+        }
+    }
+    ~AppRig() { closeBoxes(); }
+
+    void tick(Ctl timer, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            form1->gate().run([this, timer] {
+                if (timer == Ctl::Timer2)
+                    form1->Timer2Timer();
+                else
+                    Timer1Timer(form1->session());
+            });
+    }
+
+    // The texts of the error boxes on screen; they are closed.
+    static QStringList closeBoxes() {
+        QStringList texts;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                texts << box->text();
+                box->close();
+            }
+        }
+        return texts;
+    }
+
+    QWidget* control(Ctl c) const { return form1->control(c); }
+
+    WorkDir dir;
+    std::unique_ptr<MainWindow> form1;
+    std::unique_ptr<SignInDialog> form2;
+};
