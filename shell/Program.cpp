@@ -9,10 +9,16 @@
 #include <QFontDatabase>
 
 void installFontSubstitutes() {
-    const QStringList candidates{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
-                                 QStringLiteral("Noto Sans"), QStringLiteral("FreeSans")};
-    for (const QString& family :
-         {QStringLiteral("Comic Sans MS"), QStringLiteral("MS Sans Serif")}) {
+    // The stand-ins in order of preference: Liberation Sans comes closest in width to both.
+    const std::pair<QString, QStringList> substitutes[] = {
+        {QStringLiteral("Comic Sans MS"),
+         {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
+          QStringLiteral("Noto Sans"), QStringLiteral("FreeSans")}},
+        {QStringLiteral("MS Sans Serif"),
+         {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
+          QStringLiteral("Noto Sans"), QStringLiteral("FreeSans")}},
+    };
+    for (const auto& [family, candidates] : substitutes) {
         if (QFontDatabase::hasFamily(family))
             continue;
         for (const QString& candidate : candidates) {
