@@ -24,10 +24,9 @@ LogWriter::~LogWriter() {
 }
 
 void LogWriter::open_log(const std::string& path) {
-    if (fd_ >= 0) {
-        close_fd(fd_);
-        fd_ = -1;
-    }
+    // Opening again closes first, so that nothing already written is lost.
+    if (fd_ >= 0)
+        close_log();
     used_ = 0;
 #ifdef _WIN32
     int fd = -1;

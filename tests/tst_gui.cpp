@@ -77,6 +77,8 @@ private slots:
     void clipPlaysOnTheBlackSurface();
     void closingTheWindowWritesTheLogOut();
     void typedTextStaysOneLine();
+    void ampersandsFollowTheMnemonicRule();
+    void hugeQuestionLine();
 };
 
 void GuiTest::sampleTestFromSignInToExit() {
@@ -295,6 +297,34 @@ void GuiTest::typedTextStaysOneLine() {
     app.tick(Ctl::Timer2, 45);
     app.form2->edit()->insert(QStringLiteral("Петров\r\n5Б"));
     QCOMPARE(app.form2->edit()->text(), QString("Петров"));
+}
+
+void GuiTest::ampersandsFollowTheMnemonicRule() {
+    AppRig app;
+    app.dir.writeLines("QWST.TVX", {"STYLE 1", "#", "QWST:", "Чай && &кофе", "END.", "GOTHIC:", "+",
+                                    "&Да", "END.", "EXIT"});
+    signIn(app, "A");
+    click(app.control(Ctl::Button4));
+    auto* row = static_cast<CaptionLabel*>(app.control(Ctl::Label1));
+    QCOMPARE(row->text(), QString("Чай && &кофе"));
+    // Shown as "Чай & кофе": the single "&" is not drawn, "&&" is one "&".
+    QCOMPARE(row->width(), row->fontMetrics().horizontalAdvance("Чай & кофе"));
+    QCOMPARE(static_cast<QCheckBox*>(app.control(Ctl::CheckBox1))->text(), QString("&Да"));
+}
+
+void GuiTest::hugeQuestionLine() {
+    AppRig app;
+    const std::string huge(6 * 1024 * 1024, '\xC0');
+    app.dir.write("QWST.TVX", "STYLE 1\r\n#\r\nQWST:\r\n" + huge + "\r\nEND.\r\nGOTHIC:\r\n+\r\n" +
+                                  huge + "\r\nEND.\r\nEXIT\r\n");
+    signIn(app, "A");
+    click(app.control(Ctl::Button4));
+    auto* row = static_cast<CaptionLabel*>(app.control(Ctl::Label1));
+    QCOMPARE(row->text().size(), qsizetype(huge.size()));
+    QCOMPARE(row->width(), row->textSize(row->text()).width());
+    QVERIFY(!row->grab().isNull()); // painting it does not stall
+    click(app.control(Ctl::Button1));
+    QVERIFY(app.control(Ctl::Label12)->isVisible());
 }
 
 QTEST_MAIN(GuiTest)
