@@ -6,75 +6,75 @@ namespace {
 
 constexpr const char* kComic = "Comic Sans MS";
 constexpr const char* kSans = "MS Sans Serif";
-constexpr FontSpec kWindow{};
-constexpr FontSpec kNone{};
+constexpr FontStyle kWindow{};
+constexpr FontStyle kNone{};
 
-constexpr FontSpec comic(int height, Colour colour, bool bold = false) {
-    return FontSpec{kComic, height, bold, colour};
+constexpr FontStyle comic(int height, Colour colour, bool bold = false) {
+    return FontStyle{kComic, height, bold, colour};
 }
 
-constexpr ControlSpec label(Ctl id, const char* name, int l, int t, int w, int h,
-                            const char* caption, FontSpec font, Cursor cursor = Cursor::Default,
-                            bool transparent = false, bool right = false) {
-    return ControlSpec{id,          name,    Kind::Label,  false, l,    t,      w,
-                       h,           caption, font,         false, true, cursor, -1,
-                       transparent, right,   Colour::None, 0};
+constexpr ControlRow label(Ctl id, const char* name, int l, int t, int w, int h,
+                           const char* caption, FontStyle font, Cursor cursor = Cursor::Default,
+                           bool transparent = false, bool right = false) {
+    return ControlRow{id,          name,    Kind::Label,  false, l,    t,      w,
+                      h,           caption, font,         false, true, cursor, -1,
+                      transparent, right,   Colour::None, 0};
 }
 
-constexpr ControlSpec textRow(Ctl id, const char* name, int left, int top) {
-    return ControlSpec{id,
-                       name,
-                       Kind::Label,
-                       true,
-                       left,
-                       top,
-                       3,
-                       16,
-                       "",
-                       FontSpec{kSans, -13, false, Colour::Window},
-                       true,
-                       true,
-                       Cursor::Default,
-                       -1,
-                       false,
-                       false,
-                       Colour::HotLight,
-                       0};
+constexpr ControlRow textRow(Ctl id, const char* name, int left, int top) {
+    return ControlRow{id,
+                      name,
+                      Kind::Label,
+                      true,
+                      left,
+                      top,
+                      3,
+                      16,
+                      "",
+                      FontStyle{kSans, -13, false, Colour::Window},
+                      true,
+                      true,
+                      Cursor::Default,
+                      -1,
+                      false,
+                      false,
+                      Colour::HotLight,
+                      0};
 }
 
-constexpr ControlSpec windowed(Ctl id, const char* name, Kind kind, int l, int t, int w, int h,
-                               const char* caption, FontSpec font, bool visible, bool enabled,
-                               Cursor cursor, int tab, Colour background = Colour::None) {
-    return ControlSpec{id,   name,    kind,    false,  l,   t,     w,     h,          caption,
-                       font, visible, enabled, cursor, tab, false, false, background, 0};
+constexpr ControlRow windowed(Ctl id, const char* name, Kind kind, int l, int t, int w, int h,
+                              const char* caption, FontStyle font, bool visible, bool enabled,
+                              Cursor cursor, int tab, Colour background = Colour::None) {
+    return ControlRow{id,   name,    kind,    false,  l,   t,     w,     h,          caption,
+                      font, visible, enabled, cursor, tab, false, false, background, 0};
 }
 
-constexpr ControlSpec timer(Ctl id, const char* name, int interval) {
-    return ControlSpec{id,
-                       name,
-                       Kind::Timer,
-                       false,
-                       0,
-                       0,
-                       0,
-                       0,
-                       nullptr,
-                       kNone,
-                       false,
-                       true,
-                       Cursor::Default,
-                       -1,
-                       false,
-                       false,
-                       Colour::None,
-                       interval};
+constexpr ControlRow timer(Ctl id, const char* name, int interval) {
+    return ControlRow{id,
+                      name,
+                      Kind::Timer,
+                      false,
+                      0,
+                      0,
+                      0,
+                      0,
+                      nullptr,
+                      kNone,
+                      false,
+                      true,
+                      Cursor::Default,
+                      -1,
+                      false,
+                      false,
+                      Colour::None,
+                      interval};
 }
 
-constexpr FontSpec kItemRight = comic(-17, Colour::Black);
-constexpr FontSpec kItemLeft = comic(-17, Colour::Navy);
-constexpr FontSpec kOption = comic(-19, Colour::WindowText, true);
+constexpr FontStyle kItemRight = comic(-17, Colour::Black);
+constexpr FontStyle kItemLeft = comic(-17, Colour::Navy);
+constexpr FontStyle kOption = comic(-19, Colour::WindowText, true);
 
-constexpr std::array<ControlSpec, kControlCount> kControls{{
+constexpr std::array<ControlRow, kControlCount> kControls{{
     label(Ctl::var_4, "var_4", 392, 344, 46, 24, "var_4", kItemRight, Cursor::Default, true),
     label(Ctl::var_3, "var_3", 392, 304, 46, 24, "var_3", kItemRight, Cursor::Default, true),
     label(Ctl::var_2, "var_2", 392, 264, 46, 24, "var_2", kItemRight, Cursor::Default, true),
@@ -103,8 +103,8 @@ constexpr std::array<ControlSpec, kControlCount> kControls{{
     label(Ctl::Label24, "Label24", 424, 376, 21, 13, "сек.", kWindow),
     label(Ctl::Label25, "Label25", 424, 392, 21, 13, "сек.", kWindow),
     label(Ctl::Label22, "Label22", 360, 392, 38, 13, "Label22", kWindow),
-    ControlSpec{Ctl::Image1, "Image1", Kind::Image, false, 952, 80, 65, 265, nullptr, kNone, true,
-                true, Cursor::Default, -1, true, false, Colour::None, 0},
+    ControlRow{Ctl::Image1, "Image1", Kind::Image, false, 952, 80, 65, 265, nullptr, kNone, true,
+               true, Cursor::Default, -1, true, false, Colour::None, 0},
     windowed(Ctl::Panel1, "Panel1", Kind::Panel, 24, 40, 633, 161, "", kWindow, false, true,
              Cursor::Cross, 2, Colour::HotLight),
     textRow(Ctl::Label1, "Label1", 8, 16),
@@ -162,11 +162,11 @@ static_assert(inCreationOrder(), "the layout rows follow the order of Ctl");
 
 } // namespace
 
-const std::array<ControlSpec, kControlCount>& controls() {
+const std::array<ControlRow, kControlCount>& controls() {
     return kControls;
 }
 
-const ControlSpec& spec(Ctl c) {
+const ControlRow& row(Ctl c) {
     return kControls[index(c)];
 }
 

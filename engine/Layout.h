@@ -85,7 +85,7 @@ enum class Colour { None, Black, White, Red, Navy, Yellow, HotLight, Window, Win
 
 enum class Cursor { Default, Hand, Cross, No, IBeam };
 
-struct FontSpec {
+struct FontStyle {
     const char* family = nullptr; // nullptr: the window font
     int height = 0;               // negative: character height in pixels without leading
     bool bold = false;
@@ -93,14 +93,14 @@ struct FontSpec {
 };
 
 // One row of the main window's layout: the state of a control when the window is built.
-struct ControlSpec {
+struct ControlRow {
     Ctl id;
     const char* name;
     Kind kind;
     bool inPanel; // parent is Panel1 rather than the window
     int left, top, width, height;
     const char* caption; // UTF-8; nullptr for controls without one
-    FontSpec font;
+    FontStyle font;
     bool visible;
     bool enabled;
     Cursor cursor;
@@ -120,10 +120,10 @@ inline constexpr int kWorkWidth = 688;
 // 14643094 as a colour word: red 150, green 111, blue 223.
 inline constexpr unsigned kWindowRgb = 0x966FDF;
 inline constexpr const char* kWindowCaption = "Мирабор";
-inline constexpr FontSpec kWindowFont{"MS Sans Serif", -11, false, Colour::WindowText};
+inline constexpr FontStyle kWindowFont{"MS Sans Serif", -11, false, Colour::WindowText};
 
-const std::array<ControlSpec, kControlCount>& controls();
-const ControlSpec& spec(Ctl c);
+const std::array<ControlRow, kControlCount>& controls();
+const ControlRow& row(Ctl c);
 
 // The controls of one role, in order 1 to 4 (or 1 to 8 for the question rows).
 inline constexpr std::array<Ctl, 8> kTextRows{Ctl::Label1, Ctl::Label2, Ctl::Label3, Ctl::Label4,

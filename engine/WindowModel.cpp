@@ -4,7 +4,7 @@
 
 WindowModel::WindowModel(const TextMeasure* measure)
     : measure_(measure) {
-    for (const ControlSpec& s : layout::controls()) {
+    for (const ControlRow& s : layout::controls()) {
         ControlState& c = controls_[index(s.id)];
         c.caption = s.caption ? cp1251::fromUtf8(s.caption) : Bytes();
         c.visible = s.visible;
@@ -20,7 +20,7 @@ WindowModel::WindowModel(const TextMeasure* measure)
 void WindowModel::setCaption(Ctl c, const Bytes& caption) {
     ControlState& state = controls_[index(c)];
     state.caption = caption;
-    const ControlSpec& s = layout::spec(c);
+    const ControlRow& s = layout::row(c);
     if (s.kind == Kind::Label && measure_ != nullptr) {
         // An empty caption is measured as a single blank.
         const TextSize size = measure_->textSize(c, caption.empty() ? Bytes(" ") : caption);

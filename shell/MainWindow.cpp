@@ -37,8 +37,8 @@ constexpr const char* kThenPicture = "then.bmp";
 constexpr const char* kIntroClip = "Venom.wmv";
 constexpr int kHandOverTick = 45;
 
-QFont fontFor(const FontSpec& spec) {
-    const FontSpec& f = spec.family ? spec : layout::kWindowFont;
+QFont fontFor(const FontStyle& style) {
+    const FontStyle& f = style.family ? style : layout::kWindowFont;
     QFont font(QString::fromUtf8(f.family));
     font.setPixelSize(-f.height);
     font.setBold(f.bold);
@@ -108,13 +108,13 @@ MainWindow::MainWindow()
     connectHandlers();
     // Labels size themselves to their captions in the fonts this machine really has.
     model_.setMeasure(this);
-    for (const ControlSpec& s : layout::controls())
+    for (const ControlRow& s : layout::controls())
         if (s.kind == Kind::Label)
             model_.setCaption(s.id, model_[s.id].caption);
     sync();
 
     for (size_t i = 0; i < timers_.size(); ++i) {
-        const ControlSpec& s = layout::spec(static_cast<Ctl>(index(Ctl::Timer1) + i));
+        const ControlRow& s = layout::row(static_cast<Ctl>(index(Ctl::Timer1) + i));
         timers_[i].setObjectName(QString::fromUtf8(s.name));
         timers_[i].setInterval(s.interval);
         timers_[i].start();
@@ -132,7 +132,7 @@ QTimer& MainWindow::timer(Ctl c) {
 }
 
 void MainWindow::buildControls() {
-    for (const ControlSpec& s : layout::controls()) {
+    for (const ControlRow& s : layout::controls()) {
         QWidget* parent = s.inPanel ? widgets_[index(Ctl::Panel1)] : this;
         QWidget* w = nullptr;
         switch (s.kind) {
@@ -217,12 +217,12 @@ void MainWindow::buildControls() {
         model_.setVisible(s.id, s.visible); // applied by the first sync
     }
     // Windowed controls lie in front of every label and image, in creation order.
-    for (const ControlSpec& s : layout::controls())
+    for (const ControlRow& s : layout::controls())
         if (widgets_[index(s.id)] && isWindowed(s.kind))
             widgets_[index(s.id)]->raise();
     // Keyboard focus order.
     std::map<int, QWidget*> byTab;
-    for (const ControlSpec& s : layout::controls())
+    for (const ControlRow& s : layout::controls())
         if (s.tabOrder >= 0)
             byTab[s.tabOrder] = widgets_[index(s.id)];
     QWidget* previous = nullptr;
@@ -288,7 +288,7 @@ void MainWindow::apply(Ctl c) {
     if (w == nullptr)
         return;
     const ControlState& state = model_[c];
-    switch (layout::spec(c).kind) {
+    switch (layout::row(c).kind) {
     case Kind::Label:
         static_cast<CaptionLabel*>(w)->setText(cp1251::decode(state.caption));
         w->setGeometry(state.left, state.top, state.width, state.height);
