@@ -19,9 +19,7 @@ public:
     // Raises the error for the operating system's current error number.
     [[noreturn]] static void raiseFromErrno();
 
-    static constexpr int kFileNotFound = 2;
     static constexpr int kAccessDenied = 5;
-    static constexpr int kDiskFull = 101;
     static constexpr int kNotOpen = 103;
     static constexpr int kNotOpenForOutput = 105;
 

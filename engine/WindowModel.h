@@ -77,7 +77,6 @@ public:
         bool any() const { return controls.any() || window || progress || focus; }
     };
     Changes takeChanges();
-    bool hasChanges() const { return changes_.any(); }
 
 private:
     void touch(Ctl c) { changes_.controls.set(index(c)); }
