@@ -127,6 +127,7 @@ private slots:
     void missingEndOrExitStopsAtTheEndOfTheFile();
     void hugeLinesAndAnyBytes();
     void logNotOpenStopsEveryCheckAtItsHeader();
+    void fullDiskStopsTheCheckWhereTheBufferIsWrittenOut();
 };
 
 void EngineTest::eachPressReadsOneQuestion() {
@@ -773,6 +774,24 @@ void EngineTest::logNotOpenStopsEveryCheckAtItsHeader() {
         Timer1Timer(r.s);
     QCOMPARE(failureOf([&] { Timer1Timer(r.s); }), QString("I/O error 105"));
     QVERIFY(r.visible(Ctl::Label12));
+}
+
+void EngineTest::fullDiskStopsTheCheckWhereTheBufferIsWrittenOut() {
+    Rig r({"STYLE 1", "#", "QWST:", "q", "END.", "GOTHIC:", "-", "a", "END.", "STYLE 1", "#",
+           "QWST:", "q", "END.", "GOTHIC:", "-", "a", "END.", "EXIT"},
+          false);
+    r.dir.remove("PROFILE.pro");
+    QVERIFY(QFile::link("/dev/full", r.dir.path("PROFILE.pro")));
+    r.log.open_log("PROFILE.pro");
+    Button4Click(r.s);
+    Button1Click(r.s); // 4 header and verdict lines, 114 bytes: still in the buffer
+    QCOMPARE(r.s.state.score, 4);
+    QCOMPARE(r.caption(Ctl::Label10), QString("2"));
+    // The second header fills the buffer: the write fails there, before any verdict.
+    QCOMPARE(failureOf([&] { Button1Click(r.s); }), QString("Disk full"));
+    QCOMPARE(r.s.state.score, 4);
+    QVERIFY(r.visible(Ctl::Button1));
+    QVERIFY(!r.visible(Ctl::Label12));
 }
 
 QTEST_GUILESS_MAIN(EngineTest)
