@@ -8,7 +8,7 @@ workdir="${KNOWLEDGE_CHECK_DIR:-$repo/classroom}"
 
 "$repo/scripts/install-deps.sh"
 
-cmake -S "$repo" -B "$repo/build/release" -DCMAKE_BUILD_TYPE=Release
+cmake -S "$repo" -B "$repo/build/release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 cmake --build "$repo/build/release" -j "$(nproc)"
 
 mkdir -p "$workdir"
