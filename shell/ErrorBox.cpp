@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 void showErrorBox(const QString& text, QWidget* parent) {
     QString message = text;
@@ -11,5 +12,14 @@ void showErrorBox(const QString& text, QWidget* parent) {
                                 message, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
-    box->show();
+    if (parent == nullptr || parent->isVisible()) {
+        box->show();
+        return;
+    }
+    // The window it belongs to is about to be shown (a failure of the create handler) or shown
+    // again: the box follows on the next turn of the event loop so that it lies in front.
+    QTimer::singleShot(0, box, [box] {
+        box->show();
+        box->raise();
+    });
 }

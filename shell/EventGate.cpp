@@ -20,5 +20,5 @@ void EventGate::run(const std::function<void()>& handler) {
 void EventGate::report(const QString& text) {
     ++failures_;
     lastFailure_ = text;
-    showErrorBox(text);
+    showErrorBox(text, boxParent_);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+class QWidget;
 #include <functional>
 
 // The one place where events enter the program: runs a handler, turns a failure into the
@@ -9,6 +11,9 @@
 class EventGate {
 public:
     explicit EventGate(std::function<void()> afterEvent);
+
+    // The window the error boxes belong to.
+    void setBoxParent(QWidget* parent) { boxParent_ = parent; }
 
     void run(const std::function<void()>& handler);
     // A failure that arrives on its own, such as the media player's.
@@ -20,6 +25,7 @@ public:
 
 private:
     std::function<void()> afterEvent_;
+    QWidget* boxParent_ = nullptr;
     int failures_ = 0;
     QString lastFailure_;
 };

@@ -95,6 +95,7 @@ MainWindow::MainWindow()
     : model_()
     , session_(model_, log_, random_)
     , gate_([this] { sync(); }) {
+    gate_.setBoxParent(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QString::fromUtf8(layout::kWindowCaption));
     setFont(fontFor(layout::kWindowFont));

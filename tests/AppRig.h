@@ -52,6 +52,7 @@ struct AppRig {
 
     // The texts of the error boxes on screen; they are closed.
     static QStringList closeBoxes() {
+        QCoreApplication::processEvents(); // a box may wait for its window
         QStringList texts;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
