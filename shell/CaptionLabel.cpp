@@ -1,5 +1,7 @@
 #include "CaptionLabel.h"
 
+#include "Look.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -24,9 +26,7 @@ void CaptionLabel::setTransparent(bool transparent) {
 }
 
 void CaptionLabel::setTextColour(const QColor& colour) {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, colour);
-    setPalette(p);
+    look::setColour(this, QPalette::WindowText, colour);
 }
 
 QSize CaptionLabel::textSize(const QString& text) const {

@@ -3,6 +3,7 @@
 #include "CaptionLabel.h"
 #include "Colours.h"
 #include "IoError.h"
+#include "Look.h"
 #include "OneLineValidator.h"
 #include "OptionButtons.h"
 #include "SignInDialog.h"
@@ -22,7 +23,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QUrl>
 #include <QVideoWidget>
 #include <algorithm>
@@ -36,14 +36,6 @@ constexpr const char* kStartPicture = "start.bmp";
 constexpr const char* kThenPicture = "then.bmp";
 constexpr const char* kIntroClip = "Venom.wmv";
 constexpr int kHandOverTick = 45;
-
-QFont fontFor(const FontStyle& style) {
-    const FontStyle& f = style.family ? style : layout::kWindowFont;
-    QFont font(QString::fromUtf8(f.family));
-    font.setPixelSize(-f.height);
-    font.setBold(f.bold);
-    return font;
-}
 
 Qt::CursorShape cursorShape(Cursor cursor) {
     switch (cursor) {
@@ -98,11 +90,9 @@ MainWindow::MainWindow()
     gate_.setBoxParent(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QString::fromUtf8(layout::kWindowCaption));
-    setFont(fontFor(layout::kWindowFont));
+    setFont(look::fontFor(layout::kWindowFont));
     setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, colours::window());
-    setPalette(p);
+    look::setColour(this, QPalette::Window, colours::window());
     resize(layout::kBuildWidth, layout::kHeight);
 
     buildControls();
@@ -143,11 +133,6 @@ void MainWindow::buildControls() {
             label->setRightJustified(s.rightJustified);
             if (s.font.colour != Colour::None)
                 label->setTextColour(colours::of(s.font.colour));
-            if (s.background != Colour::None) {
-                QPalette p = label->palette();
-                p.setColor(QPalette::Window, colours::of(s.background));
-                label->setPalette(p);
-            }
             w = label;
             break;
         }
@@ -200,20 +185,14 @@ void MainWindow::buildControls() {
         w->setObjectName(QString::fromUtf8(s.name));
         w->setGeometry(s.left, s.top, s.width, s.height);
         if (s.font.family) {
-            w->setFont(fontFor(s.font));
+            w->setFont(look::fontFor(s.font));
             // Push buttons show their captions in the system's button-text colour.
-            if (s.kind != Kind::Label && s.kind != Kind::PushButton) {
-                QPalette p = w->palette();
-                p.setColor(s.kind == Kind::Edit ? QPalette::Text : QPalette::WindowText,
-                           colours::of(s.font.colour));
-                w->setPalette(p);
-            }
+            if (s.kind != Kind::Label && s.kind != Kind::PushButton)
+                look::setColour(w, s.kind == Kind::Edit ? QPalette::Text : QPalette::WindowText,
+                                colours::of(s.font.colour));
         }
-        if (s.background != Colour::None && s.kind != Kind::Label) {
-            QPalette p = w->palette();
-            p.setColor(QPalette::Window, colours::of(s.background));
-            w->setPalette(p);
-        }
+        if (s.background != Colour::None)
+            look::setColour(w, QPalette::Window, colours::of(s.background));
         widgets_[index(s.id)] = w;
         model_.setVisible(s.id, s.visible); // applied by the first sync
     }
@@ -346,9 +325,7 @@ void MainWindow::applyWindow() {
     if (!placed_) {
         // Centred when first shown only; later width changes keep the left and top edges.
         placed_ = true;
-        const QRect screenArea = screen()->geometry();
-        move(screenArea.x() + std::max(0, (screenArea.width() - model_.width()) / 2),
-             screenArea.y() + std::max(0, (screenArea.height() - layout::kHeight) / 2));
+        move(look::centredOnScreen(this, QSize(model_.width(), layout::kHeight)));
     }
     show();
 }

@@ -3,14 +3,13 @@
 #include "CaptionLabel.h"
 #include "Colours.h"
 #include "EventGate.h"
+#include "Look.h"
 #include "OneLineValidator.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <algorithm>
 
 namespace {
 constexpr int kWidth = 358;
@@ -23,13 +22,9 @@ SignInDialog::SignInDialog(EventGate& gate, std::function<void(const Bytes&)> si
     , signIn_(std::move(signIn)) {
     setObjectName(QStringLiteral("Form2"));
     setFixedSize(kWidth, kHeight);
-    QFont font(QString::fromUtf8(layout::kWindowFont.family));
-    font.setPixelSize(-layout::kWindowFont.height);
-    setFont(font);
+    setFont(look::fontFor(layout::kWindowFont));
     setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, colours::window());
-    setPalette(p);
+    look::setColour(this, QPalette::Window, colours::window());
 
     label_ = new CaptionLabel(this);
     label_->setObjectName(QStringLiteral("Label1"));
@@ -55,11 +50,7 @@ SignInDialog::SignInDialog(EventGate& gate, std::function<void(const Bytes&)> si
 
 void SignInDialog::showModal() {
     setWindowModality(Qt::ApplicationModal);
-    if (const QScreen* s = screen()) {
-        const QRect area = s->geometry();
-        move(area.x() + std::max(0, (area.width() - kWidth) / 2),
-             area.y() + std::max(0, (area.height() - kHeight) / 2));
-    }
+    move(look::centredOnScreen(this, QSize(kWidth, kHeight)));
     show();
     edit_->setFocus();
 }
