@@ -149,7 +149,9 @@ constexpr std::array<ControlRow, kControlCount> kControls{{
              comic(-21, Colour::Red), false, true, Cursor::IBeam, 16),
     timer(Ctl::Timer1, "Timer1", 1000),
     timer(Ctl::Timer2, "Timer2", 1000),
-    timer(Ctl::inval, "inval", 1),
+    // The repaint timer waits one frame after a change before it repaints; it runs only
+    // while a repaint is due.
+    timer(Ctl::inval, "inval", 16),
 }};
 
 constexpr bool inCreationOrder() {

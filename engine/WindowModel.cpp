@@ -1,6 +1,7 @@
 #include "WindowModel.h"
 
 #include <algorithm>
+#include <utility>
 
 WindowModel::WindowModel(const TextMeasure* measure)
     : measure_(measure) {
@@ -19,46 +20,44 @@ WindowModel::WindowModel(const TextMeasure* measure)
 
 void WindowModel::setCaption(Ctl c, const Bytes& caption) {
     ControlState& state = controls_[index(c)];
-    state.caption = caption;
+    ControlState next = state;
+    next.caption = caption;
     const ControlRow& s = layout::row(c);
     if (s.kind == Kind::Label && measure_ != nullptr) {
         // An empty caption is measured as a single blank.
         const TextSize size = measure_->textSize(c, caption.empty() ? Bytes(" ") : caption);
         if (s.rightJustified)
-            state.left += state.width - size.width;
-        state.width = size.width;
-        state.height = size.height;
+            next.left += next.width - size.width;
+        next.width = size.width;
+        next.height = size.height;
     }
+    if (next.caption == state.caption && next.left == state.left && next.width == state.width &&
+        next.height == state.height)
+        return;
+    state = std::move(next);
     touch(c);
 }
 
 void WindowModel::setVisible(Ctl c, bool visible) {
-    controls_[index(c)].visible = visible;
-    touch(c);
+    change(c, &ControlState::visible, visible);
 }
 
 void WindowModel::setEnabled(Ctl c, bool enabled) {
-    controls_[index(c)].enabled = enabled;
-    touch(c);
+    change(c, &ControlState::enabled, enabled);
 }
 
 void WindowModel::setChecked(Ctl c, bool checked) {
-    controls_[index(c)].checked = checked;
-    touch(c);
+    change(c, &ControlState::checked, checked);
     const auto& group = layout::kRadioButtons;
     if (checked && std::find(group.begin(), group.end(), c) != group.end()) {
-        for (Ctl other : group) {
-            if (other != c && controls_[index(other)].checked) {
-                controls_[index(other)].checked = false;
-                touch(other);
-            }
-        }
+        for (Ctl other : group)
+            if (other != c)
+                change(other, &ControlState::checked, false);
     }
 }
 
 void WindowModel::setCursor(Ctl c, Cursor cursor) {
-    controls_[index(c)].cursor = cursor;
-    touch(c);
+    change(c, &ControlState::cursor, cursor);
 }
 
 void WindowModel::setFocus(Ctl c) {
@@ -66,22 +65,36 @@ void WindowModel::setFocus(Ctl c) {
 }
 
 void WindowModel::setWidth(int width) {
+    if (width_ == width)
+        return;
     width_ = width;
     changes_.window = true;
 }
 
 void WindowModel::setShown(bool shown) {
+    if (shown_ == shown)
+        return;
     shown_ = shown;
     changes_.window = true;
 }
 
 void WindowModel::setProgressMax(int max) {
+    if (progressMax_ == max)
+        return;
     progressMax_ = max;
     changes_.progress = true;
 }
 
 void WindowModel::setProgressPosition(int position) {
+    if (progressPosition_ == position)
+        return;
     progressPosition_ = position;
+    changes_.progress = true;
+}
+
+void WindowModel::touchAll() {
+    changes_.controls.set();
+    changes_.window = true;
     changes_.progress = true;
 }
 

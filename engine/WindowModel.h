@@ -68,7 +68,12 @@ public:
     void setProgressMax(int max);
     void setProgressPosition(int position);
 
-    // Changes since the last call, for the shell to apply.
+    // Every control, the window and the progress bar count as changed, so that the next look
+    // applies all of them.
+    void touchAll();
+
+    // Changes since the last call, for the shell to apply. A setter that leaves every value as
+    // it was reports nothing, so an event that changes nothing costs the shell nothing.
     struct Changes {
         std::bitset<kControlCount> controls;
         bool window = false;   // width or shown
@@ -80,6 +85,13 @@ public:
 
 private:
     void touch(Ctl c) { changes_.controls.set(index(c)); }
+    template <class T> void change(Ctl c, T ControlState::*field, T value) {
+        ControlState& state = controls_[index(c)];
+        if (state.*field == value)
+            return;
+        state.*field = value;
+        touch(c);
+    }
 
     const TextMeasure* measure_;
     std::array<ControlState, kControlCount> controls_;

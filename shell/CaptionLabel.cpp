@@ -50,12 +50,18 @@ void CaptionLabel::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), kTextFlags | align | Qt::AlignTop, shown);
 }
 
+void CaptionLabel::mousePressEvent(QMouseEvent* event) {
+    // Taken, so that the release comes back here for the click.
+    event->accept();
+}
+
 void CaptionLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
 }
 
 void CaptionLabel::mouseMoveEvent(QMouseEvent* event) {
+    // Taken: only a disabled label leaves a move to its parent.
     emit mouseMoved(event->position().toPoint());
-    QWidget::mouseMoveEvent(event);
+    event->accept();
 }

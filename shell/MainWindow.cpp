@@ -2,10 +2,13 @@
 
 #include "CaptionLabel.h"
 #include "Colours.h"
+#include "FormPaint.h"
 #include "IoError.h"
 #include "Look.h"
 #include "OneLineValidator.h"
 #include "OptionButtons.h"
+#include "PairSelection.h"
+#include "PointerTracking.h"
 #include "SignInDialog.h"
 #include "StepDriver.h"
 #include "TimeLimit.h"
@@ -20,6 +23,8 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QMediaPlayer>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -54,11 +59,14 @@ Qt::CursorShape cursorShape(Cursor cursor) {
 }
 
 void applyCursor(QWidget* w, Cursor cursor) {
-    // The default cursor shows the parent's.
-    if (cursor == Cursor::Default)
-        w->unsetCursor();
-    else
+    // The default cursor shows the parent's. A cursor is set only when it differs: setting one
+    // asks the window system for it again.
+    if (cursor == Cursor::Default) {
+        if (w->testAttribute(Qt::WA_SetCursor))
+            w->unsetCursor();
+    } else if (!w->testAttribute(Qt::WA_SetCursor) || w->cursor().shape() != cursorShape(cursor)) {
         w->setCursor(cursorShape(cursor));
+    }
 }
 
 bool isWindowed(Kind kind) {
@@ -86,7 +94,7 @@ QPixmap loadBitmap(const char* name) {
 MainWindow::MainWindow()
     : model_()
     , session_(model_, log_, random_)
-    , gate_([this] { sync(); }) {
+    , gate_([this] { afterEvent(); }) {
     gate_.setBoxParent(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QString::fromUtf8(layout::kWindowCaption));
@@ -97,19 +105,24 @@ MainWindow::MainWindow()
 
     buildControls();
     connectHandlers();
+    connectMatchingBoard();
     // Labels size themselves to their captions in the fonts this machine really has.
     model_.setMeasure(this);
     for (const ControlRow& s : layout::controls())
         if (s.kind == Kind::Label)
             model_.setCaption(s.id, model_[s.id].caption);
+    model_.touchAll();
     sync();
+    scheduledPlan_ = paintPlan();
 
     for (size_t i = 0; i < timers_.size(); ++i) {
         const ControlRow& s = layout::row(static_cast<Ctl>(index(Ctl::Timer1) + i));
         timers_[i].setObjectName(QString::fromUtf8(s.name));
         timers_[i].setInterval(s.interval);
-        timers_[i].start();
     }
+    timer(Ctl::Timer1).start();
+    timer(Ctl::Timer2).start();
+    timer(Ctl::inval).setSingleShot(true);
 }
 
 void MainWindow::create() {
@@ -194,7 +207,6 @@ void MainWindow::buildControls() {
         if (s.background != Colour::None)
             look::setColour(w, QPalette::Window, colours::of(s.background));
         widgets_[index(s.id)] = w;
-        model_.setVisible(s.id, s.visible); // applied by the first sync
     }
     // Windowed controls lie in front of every label and image, in creation order.
     for (const ControlRow& s : layout::controls())
@@ -303,9 +315,11 @@ void MainWindow::apply(Ctl c) {
     default:
         break;
     }
-    w->setEnabled(state.enabled);
+    if (w->isEnabled() != state.enabled)
+        w->setEnabled(state.enabled);
     applyCursor(w, state.cursor);
-    w->setVisible(state.visible);
+    if (w->isHidden() == state.visible)
+        w->setVisible(state.visible);
 }
 
 void MainWindow::applyProgress() {
@@ -330,6 +344,91 @@ void MainWindow::applyWindow() {
     show();
 }
 
+void MainWindow::connectMatchingBoard() {
+    auto label = [this](Ctl c) { return static_cast<CaptionLabel*>(control(c)); };
+    for (Ctl c : layout::kLeftItems)
+        connect(label(c), &CaptionLabel::clicked, this,
+                [this, c] { gate_.run([this, c] { leftItemClick(session_.state, model_, c); }); });
+    for (Ctl c : layout::kRightItems)
+        connect(label(c), &CaptionLabel::clicked, this,
+                [this, c] { gate_.run([this, c] { rightItemClick(session_.state, model_, c); }); });
+
+    // Pointer moves: the window and the controls that report them record the pointer; a move
+    // over any other control stops there, as it would not reach the window either.
+    setMouseTracking(true);
+    for (const ControlRow& s : layout::controls()) {
+        QWidget* w = control(s.id);
+        if (w == nullptr)
+            continue;
+        if (!reportsPointerMoves(s.id)) {
+            w->setMouseTracking(false);
+            w->setAttribute(Qt::WA_NoMousePropagation);
+            continue;
+        }
+        w->setMouseTracking(true);
+        if (s.kind == Kind::Label) {
+            // An enabled label takes the move; a disabled one passes it to the window.
+            connect(label(s.id), &CaptionLabel::mouseMoved, this, [this, c = s.id](QPoint p) {
+                gate_.run(
+                    [this, c, p] { controlMouseMove(session_.state, model_, c, p.x(), p.y()); });
+            });
+        } else {
+            w->setAttribute(Qt::WA_NoMousePropagation);
+            w->installEventFilter(this);
+        }
+    }
+    connect(&timer(Ctl::inval), &QTimer::timeout, this, [this] {
+        update(pendingArea_);
+        pendingArea_ = QRegion();
+    });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        const auto found = std::find(widgets_.begin(), widgets_.end(), w);
+        if (found != widgets_.end() && w->isEnabled()) {
+            const Ctl c = static_cast<Ctl>(found - widgets_.begin());
+            const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+            gate_.run([this, c, p] { controlMouseMove(session_.state, model_, c, p.x(), p.y()); });
+        }
+    }
+    // The control goes on with the move as usual (a held button follows the pointer).
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    gate_.run([this, p] { FormMouseMove(session_.state, p.x(), p.y()); });
+}
+
+PaintPlan MainWindow::paintPlan() const {
+    return planPaint(session_.state, model_[Ctl::Image1].visible);
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    FormPaint(painter, paintPlan(), start_picture);
+}
+
+void MainWindow::afterEvent() {
+    invalTimer();
+    sync();
+}
+
+void MainWindow::invalTimer() {
+    // The screen must show what a full repaint would draw now: the parts that would come out
+    // differently are repainted once the frame's time is up.
+    const PaintPlan plan = paintPlan();
+    if (plan != scheduledPlan_) {
+        pendingArea_ += changedArea(scheduledPlan_, plan, rect());
+        scheduledPlan_ = plan;
+        if (!timer(Ctl::inval).isActive())
+            timer(Ctl::inval).start();
+    }
+    refreshItemCursors(session_.state, model_);
+}
+
 void MainWindow::FormCreate() {
     start_picture = loadBitmap(kStartPicture);
     start_picture.setMask(start_picture.createMaskFromColor(Qt::black));
@@ -350,7 +449,7 @@ void MainWindow::FormCreate() {
         connect(player_.get(), &QMediaPlayer::errorOccurred, this,
                 [this](QMediaPlayer::Error, const QString& text) {
                     gate_.report(text);
-                    sync();
+                    afterEvent();
                 });
         player_->setSource(QUrl::fromLocalFile(QFileInfo(kIntroClip).absoluteFilePath()));
         player_->play();

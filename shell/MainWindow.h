@@ -2,11 +2,13 @@
 
 #include "EventGate.h"
 #include "LogWriter.h"
+#include "PaintPlan.h"
 #include "RandomSource.h"
 #include "Session.h"
 #include "WindowModel.h"
 
 #include <QPixmap>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -57,20 +59,32 @@ public:
     // Brings the widgets in line with what changed in the model.
     void sync();
 
+    // What follows every event: the repaint timer's work, then the sync of the widgets.
+    void afterEvent();
+
+    // What a paint of the window's own surface draws now.
+    PaintPlan paintPlan() const;
+
     // Writes out and closes the results log when the program ends any other way than by the
     // exit button; nothing is reported, there being no window left to report in.
     void closeLogOnExit();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TextSize textSize(Ctl control, const Bytes& caption) const override;
     void buildControls();
     void connectHandlers();
+    void connectMatchingBoard();
     void apply(Ctl c);
     void applyWindow();
     void applyProgress();
+    // A repaint where the drawing changes, then the cursor refresh of the item labels. Nothing
+    // but an event can change either, so it runs after each one instead of on a clock.
     void invalTimer();
 
     WindowModel model_;
@@ -85,6 +99,10 @@ private:
     QVideoWidget* video_ = nullptr;
     SignInDialog* form2_ = nullptr;
     bool placed_ = false;
+    // The drawing the screen shows once the repaints already asked for are done, and the part
+    // of the surface the next repaint must cover.
+    PaintPlan scheduledPlan_;
+    QRegion pendingArea_;
 
     // Program-wide values of the shell.
     int intro_ticks = 0;

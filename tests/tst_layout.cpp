@@ -140,7 +140,7 @@ const std::vector<Row> kRows{
     {"ed_text",      K::Edit,        OnForm,  168, 256, 377, 37,  "ED_TEXT",                comic(-21, Col::Red),           Hidden,  Enabled,  Cursor::IBeam, 16,     Opaque,      LeftJ,  Col::None,     0},
     {"Timer1",       K::Timer,       OnForm,  0,   0,   0,   0,   nullptr,                  kNone,                          Hidden,  Enabled,  Def,           kNoTab, Opaque,      LeftJ,  Col::None,     1000},
     {"Timer2",       K::Timer,       OnForm,  0,   0,   0,   0,   nullptr,                  kNone,                          Hidden,  Enabled,  Def,           kNoTab, Opaque,      LeftJ,  Col::None,     1000},
-    {"inval",        K::Timer,       OnForm,  0,   0,   0,   0,   nullptr,                  kNone,                          Hidden,  Enabled,  Def,           kNoTab, Opaque,      LeftJ,  Col::None,     1},
+    {"inval",        K::Timer,       OnForm,  0,   0,   0,   0,   nullptr,                  kNone,                          Hidden,  Enabled,  Def,           kNoTab, Opaque,      LeftJ,  Col::None,     16},
 };
 // clang-format on
 
@@ -278,7 +278,9 @@ void TestLayout::controlAtBuild() {
         const QTimer& timer = window.timer(id);
         QCOMPARE(timer.objectName(), name);
         QCOMPARE(timer.interval(), row.interval);
-        QVERIFY(timer.isActive());
+        // The repaint timer waits for a change; the other two tick from the start.
+        QCOMPARE(timer.isActive(), id != Ctl::inval);
+        QCOMPARE(timer.isSingleShot(), id == Ctl::inval);
         return;
     }
 
