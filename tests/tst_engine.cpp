@@ -1,5 +1,7 @@
 #include "AnswerCheck.h"
+#include "Examples.h"
 #include "IoError.h"
+#include "PairSelection.h"
 #include "QuestionPresentation.h"
 #include "Rig.h"
 #include "StepDriver.h"
@@ -11,77 +13,8 @@
 
 namespace {
 
-// One question of each style; the line numbers of the comments count from 1.
-const std::vector<const char*> kFourQuestions{
-    "STYLE 1",
-    "#",
-    "QWST:",
-    "Какие из чисел чётные?",
-    "END.",
-    "GOTHIC:", // 1-6
-    "+",
-    "2",
-    "-",
-    "3",
-    "+",
-    "8",
-    "",
-    "9",
-    "END.", // 7-15
-    "STYLE 2",
-    "#",
-    "QWST:",
-    "Какой город",
-    "является столицей России?", // 16-20
-    "END.",
-    "GOTHIC:",
-    "-",
-    "Казань",
-    "+",
-    "Москва",
-    "-",
-    "Самара",
-    "-", // 21-29
-    "Омск",
-    "END.", // 30-31
-    "STYLE 3",
-    "#",
-    "QWST:",
-    "Соедините страну и её столицу",
-    "END.", // 32-36
-    "GOTHIC:",
-    "Франция",
-    "Италия",
-    "Испания",
-    "Германия", // 37-41
-    "Париж",
-    "Рим",
-    "Мадрид",
-    "Берлин",
-    "END.", // 42-46
-    "STYLE 4",
-    "#",
-    "QWST:",
-    "Как называется столица Японии?",
-    "END.", // 47-51
-    "GOTHIC:",
-    "ТОКИО",
-    "END.", // 52-54
-    "EXIT", // 55
-};
-
-std::vector<const char*> withTypedAnswer(const char* answer) {
-    std::vector<const char*> lines = kFourQuestions;
-    lines[52] = answer;
-    return lines;
-}
-
 void typeAnswer(Rig& r, const char* utf8) {
     r.window.recordText(Ctl::ed_text, cp1251::fromUtf8(utf8));
-}
-
-void pick(Rig& r, size_t slot, const char* left, const char* right) {
-    r.s.state.picked_pairs[slot] = {cp1251::fromUtf8(left), cp1251::fromUtf8(right)};
 }
 
 template <class F> QString failureOf(F&& f) {
@@ -188,35 +121,18 @@ void EngineTest::resultsLogOfAWholeTest() {
     Button1Click(r.s);
     r.window.recordChecked(Ctl::RadioButton2, true);
     Button1Click(r.s);
-    pick(r, 0, "Италия", "Рим");
-    pick(r, 1, "Франция", "Париж");
-    pick(r, 2, "Испания", "Берлин");
-    r.s.state.pair_count = 3;
+    // Row 0 of the left orders: Франция, Италия, Испания, Германия in soo_4, soo_2, soo_3, soo_1.
+    for (auto [left, right] : {std::pair{Ctl::soo_2, Ctl::var_2}, std::pair{Ctl::soo_4, Ctl::var_1},
+                               std::pair{Ctl::soo_3, Ctl::var_4}}) {
+        leftItemClick(r.s.state, r.window, left);
+        rightItemClick(r.s.state, r.window, right);
+    }
     Button1Click(r.s);
     typeAnswer(r, "МОСКВА");
     Button1Click(r.s);
     QCOMPARE(r.s.state.score, 12);
     QCOMPARE(r.caption(Ctl::Label19), QString("4"));
-    QCOMPARE(r.logText(), logLines({
-                              "Имя ученика: Ученик 5А",
-                              "  Вопрос №1   Тип:1",
-                              "     1: ответил верно",
-                              "     2: ответил неверно",
-                              "     3: ответил неверно",
-                              "     4: ответил верно",
-                              "  Вопрос №2   Тип:2",
-                              "     Ответил верно",
-                              "  Вопрос №3   Тип:3",
-                              "     1: ответил верно",
-                              "     2: ответил верно",
-                              "     3: ответил неверно",
-                              "     4: ответил неверно",
-                              "  Вопрос №4   Тип:4",
-                              "     Верный ответ: МОСКВА",
-                              "     Тестируемый ответил: МОСКВА",
-                              "     Верно",
-                              " Оценка: 4",
-                          }));
+    QCOMPARE(r.logText(), logLines(kExampleLog));
 }
 
 void EngineTest::questionTextRows() {
@@ -397,14 +313,15 @@ void EngineTest::checkMatching() {
     Rig r({"STYLE 3", "#", "QWST:", "q", "END.", "GOTHIC:", "A", "B", "C", "D", "a", "b", "c", "d",
            "END.", "EXIT"});
     Button4Click(r.s);
-    // All four right, in another order than the file's.
-    pick(r, 0, "D", "d");
-    pick(r, 1, "B", "b");
-    pick(r, 2, "A", "a");
-    pick(r, 3, "C", "c");
-    r.s.state.pair_count = 4;
-    r.window.setEnabled(Ctl::soo_2, false);
-    r.window.setEnabled(Ctl::var_3, false);
+    // All four right, in another order than the file's. Row 0 of the left orders: A B C D in
+    // soo_4 soo_2 soo_3 soo_1.
+    for (auto [left, right] :
+         {std::pair{Ctl::soo_1, Ctl::var_4}, std::pair{Ctl::soo_2, Ctl::var_2},
+          std::pair{Ctl::soo_4, Ctl::var_1}, std::pair{Ctl::soo_3, Ctl::var_3}}) {
+        leftItemClick(r.s.state, r.window, left);
+        rightItemClick(r.s.state, r.window, right);
+    }
+    QCOMPARE(r.s.state.pair_count, 4);
     proverka(r.s);
     QCOMPARE(r.s.state.score, 4);
     QCOMPARE(r.s.state.pair_count, 0);
@@ -419,8 +336,7 @@ void EngineTest::checkMatching() {
     QCOMPARE(r.s.state.key_pairs[0].left, Bytes("A")); // kept
     // A left item picked last without its right item scores nothing; a second check finds
     // no pairs at all.
-    pick(r, 0, "A", "");
-    r.s.state.linking = true;
+    leftItemClick(r.s.state, r.window, Ctl::soo_4);
     proverka(r.s);
     QCOMPARE(r.s.state.score, 4);
     QVERIFY(r.logText().endsWith(

@@ -1,6 +1,8 @@
 #include "AppRig.h"
 #include "CaptionLabel.h"
 #include "Cp1251.h"
+#include "Examples.h"
+#include "PaintPlan.h"
 #include "StepDriver.h"
 
 #include <QCheckBox>
@@ -9,6 +11,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <set>
@@ -18,6 +21,49 @@ namespace {
 void click(QWidget* w) {
     QVERIFY2(w->isVisible() && w->isEnabled(), qPrintable(w->objectName()));
     QTest::mouseClick(w, Qt::LeftButton);
+}
+
+// The window a control lies in, and the control's centre in that window's coordinates.
+QWindow* windowOf(QWidget* w) {
+    return w->window()->windowHandle();
+}
+QPoint centreIn(QWidget* w) {
+    return w->mapTo(w->window(), w->rect().center());
+}
+
+// A click as the window system delivers it: to the window, at the control's centre, so that
+// Qt's modality and routing rules apply.
+void pupilClick(QWidget* w) {
+    QVERIFY2(w->isVisible() && w->isEnabled(), qPrintable(w->objectName()));
+    QVERIFY(windowOf(w) != nullptr);
+    QTest::mouseClick(windowOf(w), Qt::LeftButton, Qt::NoModifier, centreIn(w));
+}
+
+// The pointer moved to a place of the main window, also beyond its edges.
+void pointerTo(AppRig& app, QPoint p) {
+    QTest::mouseMove(app.form1->windowHandle(), p);
+}
+
+QPoint recordedPointer(AppRig& app) {
+    const TestState& t = app.form1->session().state;
+    return {t.mouse_x, t.mouse_y};
+}
+
+// The item label of a column that shows a caption.
+QWidget* itemShowing(AppRig& app, const std::array<Ctl, 4>& column, const QString& caption) {
+    for (Ctl c : column)
+        if (static_cast<CaptionLabel*>(app.control(c))->text() == caption)
+            return app.control(c);
+    return nullptr;
+}
+
+// A pair made as the pupil makes it: a click on the left item, then on the right item.
+void makePair(AppRig& app, const QString& left, const QString& right) {
+    QWidget* l = itemShowing(app, layout::kLeftItems, left);
+    QWidget* r = itemShowing(app, layout::kRightItems, right);
+    QVERIFY2(l && r, qPrintable(left + " " + right));
+    pupilClick(l);
+    pupilClick(r);
 }
 
 QString logOf(const AppRig& app) {
@@ -48,9 +94,9 @@ void answerRight(AppRig& app) {
         click(app.control(layout::kRadioButtons[s.state.right_radio - 1]));
         break;
     case 3:
-        // Pairs are made by clicks on the items; here they are put in place directly.
-        s.state.picked_pairs = s.state.key_pairs;
-        s.state.pair_count = 4;
+        for (const ItemPair& pair : s.state.key_pairs)
+            makePair(app, cp1251::decode(pair.left), cp1251::decode(pair.right));
+        QCOMPARE(s.state.pair_count, 4);
         break;
     case 4:
         QCOMPARE(app.form1->focusWidget(), app.control(Ctl::ed_text));
@@ -79,6 +125,11 @@ private slots:
     void typedTextStaysOneLine();
     void ampersandsFollowTheMnemonicRule();
     void hugeQuestionLine();
+    void exampleTestAnsweredByClicks();
+    void startScreenPicture();
+    void matchingBoardPaint();
+    void screenFollowsTheBand();
+    void pointerTrackingThroughTheWindow();
 };
 
 void GuiTest::sampleTestFromSignInToExit() {
@@ -110,12 +161,27 @@ void GuiTest::sampleTestFromSignInToExit() {
     QCOMPARE(before.size() % 128, size_t(0));
     click(app.control(Ctl::Button3));
     QVERIFY(!app.form1->isVisible());
-    const QString log = logOf(app);
     QVERIFY(app.dir.read("PROFILE.pro").starts_with(before));
-    QVERIFY(log.startsWith("Имя ученика: Иванов 5А\r\n  Вопрос №1   Тип:"));
-    QVERIFY(log.endsWith("\r\n Оценка: 5\r\n"));
-    QCOMPARE(log.count("  Вопрос №"), questions);
-    QVERIFY(!log.contains("неверно") && !log.contains("Неверно"));
+    // Every question right: the styles of the sample in file order, and its two typed answers.
+    QStringList expected{"Имя ученика: Иванов 5А"};
+    const int sampleStyles[] = {2, 1, 4, 3, 2, 1, 3, 2, 1, 4};
+    QStringList typed{"БАЙКАЛ", "ТИХИЙ"};
+    for (int n = 1; n <= 10; ++n) {
+        const int style = sampleStyles[n - 1];
+        expected << QString("  Вопрос №%1   Тип:%2").arg(n).arg(style);
+        if (style == 1 || style == 3)
+            for (int k = 1; k <= 4; ++k)
+                expected << QString("     %1: ответил верно").arg(k);
+        if (style == 2)
+            expected << "     Ответил верно";
+        if (style == 4) {
+            const QString answer = typed.takeFirst();
+            expected << "     Верный ответ: " + answer << "     Тестируемый ответил: " + answer
+                     << "     Верно";
+        }
+    }
+    expected << " Оценка: 5";
+    QCOMPARE(logOf(app), expected.join("\r\n") + "\r\n");
 }
 
 void GuiTest::introHandOverOnTheFortyFifthTick() {
@@ -139,6 +205,9 @@ void GuiTest::introHandOverOnTheFortyFifthTick() {
     QCOMPARE(app.form1->pos(), topLeft);
     QCOMPARE(app.form1->width(), 688);
     QCOMPARE(cp1251::decode(app.form1->studentName()), QString(" "));
+    app.tick(Ctl::Timer2, 2); // no second hand-over after the sign-in
+    QVERIFY(app.form1->isVisible());
+    QVERIFY(!app.form2->isVisible());
 }
 
 void GuiTest::signInDialogIgnoresEnterAndEscape() {
@@ -279,10 +348,9 @@ void GuiTest::closingTheWindowWritesTheLogOut() {
     click(app.control(Ctl::Button1));
     QCOMPARE(logOf(app), QString());
     app.form1->close(); // as the window system closes it
-    const QString log = logOf(app);
-    QVERIFY(log.startsWith("Имя ученика: Sidorov\r\n  Вопрос №1"));
-    QVERIFY(log.endsWith("ответил неверно\r\n") || log.endsWith("Ответил неверно\r\n") ||
-            log.endsWith("Неверно\r\n") || log.endsWith("верно\r\n"));
+    // The sample's first question, answered with nothing chosen.
+    QCOMPARE(logOf(app), QString("Имя ученика: Sidorov\r\n  Вопрос №1   Тип:2\r\n     Ответил "
+                                 "неверно\r\n"));
 }
 
 void GuiTest::typedTextStaysOneLine() {
@@ -325,6 +393,205 @@ void GuiTest::hugeQuestionLine() {
     QVERIFY(!row->grab().isNull()); // painting it does not stall
     click(app.control(Ctl::Button1));
     QVERIFY(app.control(Ctl::Label12)->isVisible());
+}
+
+namespace {
+
+const QColor kWindow(150, 111, 223);
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 128, 0);
+
+// Signed in and on the first question of a one-question matching test.
+void onMatchingQuestion(AppRig& app) {
+    app.dir.writeLines("QWST.TVX", {"STYLE 3", "#", "QWST:", "Соедините", "END.", "GOTHIC:", "A",
+                                    "B", "C", "D", "a", "b", "c", "d", "END.", "EXIT"});
+    signIn(app, "Pupil");
+    pupilClick(app.control(Ctl::Button4));
+    QCOMPARE(app.form1->session().state.style, 3);
+}
+
+QColor pixel(const QImage& image, int x, int y) {
+    return image.pixelColor(x, y);
+}
+
+// The middle row of a label, as the lines' ends use it.
+int middleOf(QWidget* w) {
+    return w->y() + w->height() / 2;
+}
+
+} // namespace
+
+void GuiTest::exampleTestAnsweredByClicks() {
+    AppRig app;
+    app.dir.writeLines("QWST.TVX", withTypedAnswer("МОСКВА"));
+    signIn(app, "Ученик 5А");
+    pupilClick(app.control(Ctl::Button4));
+    pupilClick(app.control(Ctl::CheckBox1));
+    pupilClick(app.control(Ctl::CheckBox2));
+    pupilClick(app.control(Ctl::Button1));
+    pupilClick(app.control(Ctl::RadioButton2));
+    pupilClick(app.control(Ctl::Button1));
+    makePair(app, "Италия", "Рим");
+    makePair(app, "Франция", "Париж");
+    makePair(app, "Испания", "Берлин");
+    pupilClick(app.control(Ctl::Button1));
+    typeText(app.control(Ctl::ed_text), "москва");
+    pupilClick(app.control(Ctl::Button1));
+    QCOMPARE(static_cast<CaptionLabel*>(app.control(Ctl::Label19))->text(), QString("4"));
+    pupilClick(app.control(Ctl::Button3));
+    QCOMPARE(app.dir.read("PROFILE.pro"), WorkDir::crlf(kExampleLog));
+}
+
+void GuiTest::startScreenPicture() {
+    AppRig app;
+    const QImage bitmap(app.dir.path("start.bmp"));
+    QVERIFY(!bitmap.isNull());
+    // A black pixel of the picture and a coloured one, away from the frame and the button.
+    QPoint black(-1, -1), coloured(-1, -1);
+    for (int y = 10; y < 300 && (black.x() < 0 || coloured.x() < 0); ++y)
+        for (int x = 10; x < 600; ++x)
+            (bitmap.pixelColor(x, y) == Qt::black ? black : coloured) = QPoint(x, y);
+    QVERIFY(black.x() >= 0 && coloured.x() >= 0);
+    const QImage shown = app.form1->grab().toImage();
+    QCOMPARE(pixel(shown, black.x(), black.y()), kWindow);
+    QCOMPARE(pixel(shown, coloured.x(), coloured.y()), bitmap.pixelColor(coloured));
+    // The red frame along the four edges, half the pen inside the window.
+    for (QPoint p : {QPoint(0, 200), QPoint(2, 200), QPoint(300, 0), QPoint(300, 2),
+                     QPoint(687, 200), QPoint(685, 200), QPoint(300, 445), QPoint(300, 443)})
+        QCOMPARE(pixel(shown, p.x(), p.y()), kRed);
+
+    // After the start, and after a restart, no picture.
+    signIn(app, "Pupil");
+    pupilClick(app.control(Ctl::Button4));
+    QCOMPARE(pixel(app.form1->grab().toImage(), coloured.x(), coloured.y()), kWindow);
+}
+
+void GuiTest::matchingBoardPaint() {
+    AppRig app;
+    onMatchingQuestion(app);
+    // A pair in one row: its line runs across the row's middle, red and 6 wide.
+    QWidget* left = app.control(Ctl::soo_1);
+    QWidget* right = app.control(Ctl::var_1);
+    const int row = middleOf(left);
+    QCOMPARE(middleOf(right), row);
+    pupilClick(left);
+    pupilClick(right);
+    QImage shown = app.form1->grab().toImage();
+    // Without smoothing, a line 6 wide covers the rows from 2 above its middle to 3 below, one 4
+    // wide from 1 above to 2 below.
+    const int x = 340;
+    QCOMPARE(pixel(shown, x, row - 3), kWindow);
+    for (int y = row - 2; y <= row + 3; ++y)
+        QCOMPARE(pixel(shown, x, y), kRed);
+    QCOMPARE(pixel(shown, x, row + 4), kWindow);
+    // The line's round end reaches under the transparent right item.
+    QCOMPARE(pixel(shown, right->x(), row), kRed);
+    QVERIFY(!left->isEnabled() && !right->isEnabled());
+
+    // A second left item picked, the pointer in the item rows: the rubber band, green edged
+    // with red, and the pair line under the band's pen, green and 4 wide.
+    QWidget* second = app.control(Ctl::soo_3);
+    pupilClick(second);
+    const int bandRow = middleOf(second);
+    pointerTo(app, QPoint(380, bandRow));
+    shown = app.form1->grab().toImage();
+    QCOMPARE(pixel(shown, x, bandRow - 3), kWindow);
+    QCOMPARE(pixel(shown, x, bandRow - 2), kRed);
+    for (int y = bandRow - 1; y <= bandRow + 2; ++y)
+        QCOMPARE(pixel(shown, x, y), kGreen);
+    QCOMPARE(pixel(shown, x, bandRow + 3), kRed);
+    QCOMPARE(pixel(shown, x, bandRow + 4), kWindow);
+    QCOMPARE(pixel(shown, x, row - 2), kWindow);
+    for (int y = row - 1; y <= row + 2; ++y)
+        QCOMPARE(pixel(shown, x, y), kGreen);
+    QCOMPARE(pixel(shown, x, row + 3), kWindow);
+
+    // The pointer up on the question panel: no band, the pair line red 6 again.
+    pointerTo(app, QPoint(100, 150));
+    shown = app.form1->grab().toImage();
+    QCOMPARE(pixel(shown, x, bandRow), kWindow);
+    QCOMPARE(pixel(shown, x, row + 3), kRed);
+}
+
+void GuiTest::screenFollowsTheBand() {
+    AppRig app;
+    onMatchingQuestion(app);
+    QWidget* left = app.control(Ctl::soo_3);
+    pupilClick(left);
+    const int row = middleOf(left);
+    // What the screen shows, as the window system composed it.
+    auto onScreen = [&app](int x, int y) {
+        return app.form1->screen()->grabWindow(app.form1->winId()).toImage().pixelColor(x, y);
+    };
+    QTRY_COMPARE(onScreen(340, row), kWindow);
+    pointerTo(app, QPoint(380, row));
+    QTRY_COMPARE(onScreen(340, row), kGreen);
+    // The right item's hand pointer, the left items' arrow, right after the click.
+    QCOMPARE(app.control(Ctl::var_1)->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(!app.control(Ctl::soo_1)->testAttribute(Qt::WA_SetCursor));
+    pointerTo(app, QPoint(380, 100));
+    QTRY_COMPARE(onScreen(340, row), kWindow);
+    pupilClick(app.control(Ctl::var_3));
+    QTRY_COMPARE(onScreen(340, row), kRed);
+    QCOMPARE(app.control(Ctl::soo_1)->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(!app.control(Ctl::var_1)->testAttribute(Qt::WA_SetCursor));
+}
+
+void GuiTest::pointerTrackingThroughTheWindow() {
+    AppRig app;
+    // The start screen during the intro: the disabled start button reports nothing, the
+    // window's own surface does.
+    pointerTo(app, QPoint(30, 300));
+    QCOMPARE(recordedPointer(app), QPoint(30, 300));
+    pointerTo(app, centreIn(app.control(Ctl::Button4)));
+    QCOMPARE(recordedPointer(app), QPoint(30, 300));
+
+    // A check-box question: the check boxes and the text rows report nothing; the panel, the
+    // question number and the forward button report window positions.
+    app.dir.writeLines(
+        "QWST.TVX", {"STYLE 1", "#",     "QWST:", "Текст", "END.",    "GOTHIC:", "+",    "a",
+                     "-",       "b",     "+",     "c",     "-",       "d",       "END.", "STYLE 3",
+                     "#",       "QWST:", "q",     "END.",  "GOTHIC:", "A",       "B",    "C",
+                     "D",       "a",     "b",     "c",     "d",       "END.",    "EXIT"});
+    signIn(app, "Pupil");
+    pupilClick(app.control(Ctl::Button4));
+    QWidget* panel = app.control(Ctl::Panel1);
+    for (Ctl c :
+         {Ctl::Panel1, Ctl::Label9, Ctl::Label10, Ctl::Button1, Ctl::Label21, Ctl::ProgressBar1}) {
+        const QPoint p = centreIn(app.control(c));
+        pointerTo(app, p);
+        QCOMPARE(recordedPointer(app), p);
+    }
+    const QPoint onPanel = panel->geometry().topLeft() + QPoint(600, 150);
+    pointerTo(app, onPanel);
+    for (Ctl c : {Ctl::Label1, Ctl::CheckBox2}) {
+        pointerTo(app, centreIn(app.control(c)));
+        QCOMPARE(recordedPointer(app), onPanel);
+    }
+
+    // On the matching question a disabled item passes the move to the window.
+    pupilClick(app.control(Ctl::Button1));
+    QWidget* picked = itemShowing(app, layout::kLeftItems, "B");
+    pupilClick(picked);
+    QVERIFY(!picked->isEnabled());
+    pointerTo(app, centreIn(picked));
+    QCOMPARE(recordedPointer(app), centreIn(picked));
+    QWidget* enabled = itemShowing(app, layout::kRightItems, "d");
+    pointerTo(app, centreIn(enabled) + QPoint(0, 3));
+    QCOMPARE(recordedPointer(app), centreIn(enabled) + QPoint(0, 3));
+
+    // A press on the panel dragged into the item rows and beyond the window keeps reporting
+    // through the panel: the band follows.
+    QWindow* window = app.form1->windowHandle();
+    pointerTo(app, onPanel);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, onPanel);
+    for (QPoint p : {QPoint(350, 250), QPoint(700, 300), QPoint(-40, 330)}) {
+        QTest::mouseMove(window, p);
+        QCOMPARE(recordedPointer(app), p);
+    }
+    QCOMPARE(app.form1->paintPlan().lineCount, 6); // the frame and the band
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(-40, 330));
+    QVERIFY(app.form1->session().state.linking); // the drag clicked nothing
 }
 
 QTEST_MAIN(GuiTest)
