@@ -50,11 +50,6 @@ void CaptionLabel::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), kTextFlags | align | Qt::AlignTop, shown);
 }
 
-void CaptionLabel::mousePressEvent(QMouseEvent* event) {
-    // Taken, so that the release comes back here for the click.
-    event->accept();
-}
-
 void CaptionLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();

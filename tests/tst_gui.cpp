@@ -516,23 +516,29 @@ void GuiTest::matchingBoardPaint() {
 void GuiTest::screenFollowsTheBand() {
     AppRig app;
     onMatchingQuestion(app);
+    // What the screen shows once the repaints asked for are done, as the window system
+    // composed it.
+    auto onScreen = [&app](int x, int y) {
+        if (!QTest::qWaitFor([&app] { return !app.form1->timer(Ctl::inval).isActive(); }))
+            return QColor(); // the repaint never came
+        QCoreApplication::processEvents();
+        return app.form1->screen()->grabWindow(app.form1->winId()).toImage().pixelColor(x, y);
+    };
     QWidget* left = app.control(Ctl::soo_3);
     pupilClick(left);
     const int row = middleOf(left);
-    // What the screen shows, as the window system composed it.
-    auto onScreen = [&app](int x, int y) {
-        return app.form1->screen()->grabWindow(app.form1->winId()).toImage().pixelColor(x, y);
-    };
-    QTRY_COMPARE(onScreen(340, row), kWindow);
+    QCOMPARE(onScreen(340, row), kWindow);
     pointerTo(app, QPoint(380, row));
-    QTRY_COMPARE(onScreen(340, row), kGreen);
+    QCOMPARE(onScreen(340, row), kGreen);
     // The right item's hand pointer, the left items' arrow, right after the click.
     QCOMPARE(app.control(Ctl::var_1)->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(!app.control(Ctl::soo_1)->testAttribute(Qt::WA_SetCursor));
     pointerTo(app, QPoint(380, 100));
-    QTRY_COMPARE(onScreen(340, row), kWindow);
+    QCOMPARE(onScreen(340, row), kWindow);
+    pointerTo(app, QPoint(380, row));
+    QCOMPARE(onScreen(340, row), kGreen);
     pupilClick(app.control(Ctl::var_3));
-    QTRY_COMPARE(onScreen(340, row), kRed);
+    QCOMPARE(onScreen(340, row), kRed);
     QCOMPARE(app.control(Ctl::soo_1)->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(!app.control(Ctl::var_1)->testAttribute(Qt::WA_SetCursor));
 }
@@ -568,6 +574,13 @@ void GuiTest::pointerTrackingThroughTheWindow() {
         pointerTo(app, centreIn(app.control(c)));
         QCOMPARE(recordedPointer(app), onPanel);
     }
+    // A press on a check box dragged off it stays with the check box.
+    QTest::mousePress(app.form1->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      centreIn(app.control(Ctl::CheckBox2)));
+    QTest::mouseMove(app.form1->windowHandle(), QPoint(350, 30));
+    QTest::mouseMove(app.form1->windowHandle(), QPoint(350, 20));
+    QTest::mouseRelease(app.form1->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(350, 20));
+    QCOMPARE(recordedPointer(app), onPanel);
 
     // On the matching question a disabled item passes the move to the window.
     pupilClick(app.control(Ctl::Button1));
