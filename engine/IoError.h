@@ -24,9 +24,9 @@ public:
     static constexpr int kNotOpen = 103;
     static constexpr int kNotOpenForOutput = 105;
     // An error number without a code of its own is shown as "I/O error" with this added to it,
-    // so EIO (5) reads "I/O error 1005". The program's own codes all lie below 256 (the
-    // run-time error numbers are one byte), so a passed-through number never reads as one of
-    // them, and subtracting 1000 gives the operating system's number back.
+    // so EIO (5) reads "I/O error 1005" and ENOBUFS (105) "I/O error 1105". The program's own
+    // codes all lie below 256, so a passed-through number never reads as one of them, and
+    // taking 1000 away gives the operating system's number back.
     static constexpr int kErrnoBase = 1000;
 
 private:
