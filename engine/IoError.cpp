@@ -1,6 +1,48 @@
 #include "IoError.h"
 
 #include <cerrno>
+#include <iterator>
+
+namespace {
+
+struct ErrnoRow {
+    int err;
+    int code;
+};
+
+// Every operating-system error number that has a meaning among the program's own codes.
+constexpr ErrnoRow kErrnoCodes[] = {
+    // not found
+    {ENOENT, 2},
+    // bad name: too long, a part of the path that is no folder, a name the file system
+    // refuses, a loop of links
+    {ENAMETOOLONG, 3},
+    {ENOTDIR, 3},
+    {EINVAL, 3},
+    {ELOOP, 3},
+    // too many open files, in the program or in the whole system
+    {EMFILE, 4},
+    {ENFILE, 4},
+    // access denied, or the file is locked or in use
+    {EACCES, 5},
+    {EPERM, 5},
+    {EROFS, 5},
+    {EISDIR, 5},
+    {EBUSY, 5},
+    {ETXTBSY, 5},
+    {EAGAIN, 5},
+#if EWOULDBLOCK != EAGAIN
+    {EWOULDBLOCK, 5},
+#endif
+    // no room left for what is written
+    {ENOSPC, 101},
+#ifdef EDQUOT
+    {EDQUOT, 101},
+#endif
+    {EFBIG, 101},
+};
+
+} // namespace
 
 IoError::IoError(int code)
     : std::runtime_error(message(code))
@@ -28,32 +70,10 @@ std::string IoError::message(int code) {
 }
 
 int IoError::codeFromErrno(int err) {
-    switch (err) {
-    case ENOENT:
-        return 2;
-    case ENAMETOOLONG:
-    case ENOTDIR:
-    case EINVAL:
-        return 3;
-    case EMFILE:
-    case ENFILE:
-        return 4;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case EBUSY:
-    case EWOULDBLOCK:
-        return 5;
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-    case EFBIG:
-        return 101;
-    default:
-        return err;
-    }
+    for (const ErrnoRow& row : kErrnoCodes)
+        if (row.err == err)
+            return row.code;
+    return kErrnoBase + err;
 }
 
 void IoError::raiseFromErrno() {

@@ -14,6 +14,7 @@
 #define close_fd _close
 #else
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #define close_fd ::close
 #endif
@@ -34,15 +35,30 @@ void LogWriter::open_log(const std::string& path) {
     if (::_sopen_s(&fd, path.c_str(), _O_WRONLY | _O_APPEND | _O_BINARY, _SH_DENYWR, 0) != 0)
         IoError::raiseFromErrno();
 #else
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0)
-        IoError::raiseFromErrno();
-    // Another copy of the program holding the same log must not write into it as well.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Without O_NONBLOCK the open of a named pipe would wait for a reader, and the window
+    // with it; with it, a pipe nobody reads fails with ENXIO.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         const int err = errno;
-        ::close(fd);
-        throw IoError(err == EWOULDBLOCK ? IoError::kAccessDenied : IoError::codeFromErrno(err));
+        throw IoError(err == ENXIO ? IoError::kAccessDenied : IoError::codeFromErrno(err));
     }
+    const auto refuse = [fd](int code) {
+        ::close(fd);
+        throw IoError(code);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        refuse(IoError::codeFromErrno(errno));
+    // A pipe or a socket is no log file; a device (such as /dev/full) is written as a file.
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        refuse(IoError::kAccessDenied);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        refuse(IoError::codeFromErrno(errno));
+    // Another copy of the program holding the same log must not write into it as well: a lock
+    // held elsewhere fails with EWOULDBLOCK, "File access denied".
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        refuse(IoError::codeFromErrno(errno));
 #endif
     fd_ = fd;
 }

@@ -8,6 +8,7 @@
 struct ItemPair {
     Bytes left;
     Bytes right;
+    bool operator==(const ItemPair&) const = default;
 };
 
 struct Segment {
@@ -15,6 +16,7 @@ struct Segment {
     std::int32_t y1 = 0;
     std::int32_t x2 = 0;
     std::int32_t y2 = 0;
+    bool operator==(const Segment&) const = default;
 };
 
 // The run-time values of a test, shared by the test engine and the matching board.
@@ -46,4 +48,6 @@ struct TestState {
     // A test is under way: started and its results not yet shown. Only then may the
     // countdown end it.
     bool running = false;
+
+    bool operator==(const TestState&) const = default;
 };

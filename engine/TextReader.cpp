@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 
@@ -12,13 +13,85 @@
 #define read _read
 #define close_fd _close
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #define close_fd ::close
 #endif
 
 namespace {
-constexpr size_t kBufferSize = 64 * 1024;
+
+// Large enough that a pass over a big question file makes few reads.
+constexpr size_t kBufferSize = 256 * 1024;
+
+// A text to find as a whole line, searched for by the one of its bytes that is rarest in a
+// sample of the file.
+struct LineText {
+    std::string_view text;
+    size_t key = 0;
+
+    LineText(std::string_view text, const char* sample, size_t sampleSize)
+        : text(text) {
+        size_t fewest = SIZE_MAX;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto n = static_cast<size_t>(std::count(sample, sample + sampleSize, text[i]));
+            if (n < fewest) {
+                fewest = n;
+                key = i;
+            }
+        }
+    }
+
+    // The start of the first line in [from, to) equal to the text. `from` starts a line; `to`
+    // follows a line end, or is the end of the file when `lastLineOpen`, so that the last line
+    // there has no line end.
+    const char* findIn(const char* from, const char* to, bool lastLineOpen) const {
+        if (static_cast<size_t>(to - from) < text.size())
+            return nullptr;
+        const char* at = from + key;
+        while (at < to) {
+            const auto* hit =
+                static_cast<const char*>(std::memchr(at, text[key], static_cast<size_t>(to - at)));
+            if (hit == nullptr)
+                return nullptr;
+            at = hit + 1;
+            const char* start = hit - key;
+            const char* end = start + text.size();
+            if (end > to)
+                return nullptr;
+            if ((start != from && start[-1] != '\n') ||
+                std::memcmp(start, text.data(), text.size()) != 0)
+                continue;
+            if (end == to) {
+                if (lastLineOpen)
+                    return start;
+                continue;
+            }
+            // The line ends right here: LF, or CR LF.
+            if (*end == '\n' || (*end == '\r' && end + 1 < to && end[1] == '\n'))
+                return start;
+        }
+        return nullptr;
+    }
+};
+
+// The start of the line after the one that starts at `line`, `size` bytes long, in a part of
+// the buffer that ends at `to`.
+const char* lineAfter(const char* line, size_t size, const char* to) {
+    const char* next = line + size;
+    if (next == to)
+        return to;
+    return static_cast<const char*>(std::memchr(next, '\n', static_cast<size_t>(to - next))) + 1;
 }
+
+// The last LF in [from, to), or null.
+const char* lastLineEnd(const char* from, const char* to) {
+    for (const char* at = to; at != from;)
+        if (*--at == '\n')
+            return at;
+    return nullptr;
+}
+
+} // namespace
 
 TextReader::~TextReader() {
     if (fd_ >= 0)
@@ -32,11 +105,28 @@ void TextReader::open(const std::string& path) {
     }
 #ifdef _WIN32
     const int fd = ::_open(path.c_str(), _O_RDONLY | _O_BINARY);
-#else
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-#endif
     if (fd < 0)
         IoError::raiseFromErrno();
+#else
+    // Without O_NONBLOCK the open of a named pipe would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        IoError::raiseFromErrno();
+    const auto refuse = [fd](int code) {
+        close_fd(fd);
+        throw IoError(code);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        refuse(IoError::codeFromErrno(errno));
+    // A folder or a pipe is no text file: refuse it here, before the caller changes anything.
+    if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        refuse(IoError::kAccessDenied);
+    // A device is read as usual: each read waits for its data.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        refuse(IoError::codeFromErrno(errno));
+#endif
     fd_ = fd;
     buffer_.resize(kBufferSize);
     pos_ = end_ = 0;
@@ -68,6 +158,82 @@ bool TextReader::fill() {
         if (got == 0)
             atEnd_ = true;
         return got > 0;
+    }
+}
+
+// Moves the unread bytes to the front of the buffer and reads more behind them; false at the
+// end of the file. The buffer must have room.
+bool TextReader::readMore() {
+    if (atEnd_)
+        return false;
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    for (;;) {
+        const auto got =
+            ::read(fd_, buffer_.data() + end_, static_cast<unsigned>(buffer_.size() - end_));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            IoError::raiseFromErrno();
+        }
+        if (got == 0) {
+            atEnd_ = true;
+            return false;
+        }
+        end_ += static_cast<size_t>(got);
+        return true;
+    }
+}
+
+int TextReader::countLinesUntil(std::string_view counted, std::string_view stop) {
+    if (fd_ < 0)
+        throw IoError(IoError::kNotOpen);
+    int count = 0;
+    if (pos_ == end_ && !fill())
+        return count;
+    // The rarest byte of each text in the first part of the file is the one searched for.
+    const LineText countedLine(counted, buffer_.data() + pos_, end_ - pos_);
+    const LineText stopLine(stop, buffer_.data() + pos_, end_ - pos_);
+    for (;;) {
+        if (pos_ == end_ && !fill())
+            return count;
+        // Look at whole lines only: up to the last line end in the buffer, or at the end of the
+        // file up to its last byte.
+        const char* from = buffer_.data() + pos_;
+        const char* lastLf = lastLineEnd(from, buffer_.data() + end_);
+        if (lastLf == nullptr && !atEnd_) {
+            if (end_ - pos_ < buffer_.size()) {
+                readMore();
+                continue;
+            }
+            // A line longer than the buffer is neither text: pass over it.
+            const char* lf = nullptr;
+            while (lf == nullptr) {
+                pos_ = end_;
+                if (!fill())
+                    return count;
+                lf = static_cast<const char*>(std::memchr(buffer_.data(), '\n', end_));
+            }
+            pos_ = static_cast<size_t>(lf - buffer_.data()) + 1;
+            continue;
+        }
+        const bool lastLineOpen = lastLf == nullptr;
+        const char* to = lastLineOpen ? buffer_.data() + end_ : lastLf + 1;
+        const char* stopAt = stopLine.findIn(from, to, lastLineOpen);
+        const char* limit = stopAt != nullptr ? stopAt : to;
+        const bool countOpen = lastLineOpen && stopAt == nullptr;
+        for (const char* at = countedLine.findIn(from, limit, countOpen); at != nullptr;
+             at = countedLine.findIn(lineAfter(at, counted.size(), limit), limit, countOpen)) {
+            ++count;
+        }
+        if (stopAt == nullptr) {
+            pos_ = static_cast<size_t>(to - buffer_.data());
+            continue;
+        }
+        // Go on after the stop line and its line end.
+        pos_ = static_cast<size_t>(lineAfter(stopAt, stop.size(), to) - buffer_.data());
+        return count;
     }
 }
 

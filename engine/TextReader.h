@@ -3,6 +3,7 @@
 #include "Cp1251.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A line reader with the behaviour of a classic Pascal text file opened for reading:
@@ -15,7 +16,8 @@ public:
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
 
-    // Opens the file at its first line; an open reader is closed first.
+    // Opens the file at its first line; an open reader is closed first. A folder or a named
+    // pipe is refused with "File access denied"; a device opens.
     void open(const std::string& path);
     // Closes the file; closing a reader that is not open fails with code 103.
     void close();
@@ -23,6 +25,11 @@ public:
 
     // Replaces `line` with the next line, without its line end.
     void readLine(Bytes& line);
+    // Reads lines up to and including the first line equal to `stop`, or to the end of the file,
+    // and returns how many of them equal `counted`: the lines readLine would give, found in the
+    // buffer without being copied. Neither text may hold a line break. The lines read here are
+    // not counted in linesRead().
+    int countLinesUntil(std::string_view counted, std::string_view stop);
     // True when no byte is left to read.
     bool eof();
     // Lines read since the file was opened, reads past the end included.
@@ -30,6 +37,7 @@ public:
 
 private:
     bool fill();
+    bool readMore();
 
     int fd_ = -1;
     std::vector<char> buffer_;

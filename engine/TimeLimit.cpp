@@ -15,15 +15,8 @@ void SKOLIKO_VOPROSOV(Session& s) {
     TestState& t = s.state;
     TextReader counter; // a reader of its own: the question reader is not moved
     counter.open(files::kQuestions);
-    int count = 0;
-    Bytes line;
-    while (!counter.eof()) {
-        counter.readLine(line);
-        if (line == "#")
-            ++count;
-        if (line == "EXIT")
-            break;
-    }
+    // Every line "#" up to the line "EXIT" (or the end of the file) is a question.
+    const int count = counter.countLinesUntil("#", "EXIT");
     t.question_count = count;
     t.time_total = count * kSecondsPerQuestion;
     t.time_left = t.time_total;

@@ -17,6 +17,11 @@ void typeAnswer(Rig& r, const char* utf8) {
     r.window.recordText(Ctl::ed_text, cp1251::fromUtf8(utf8));
 }
 
+// A pair put straight into the state, for what no click can make: the same pair twice.
+void pick(Rig& r, size_t slot, const char* left, const char* right) {
+    r.s.state.picked_pairs[slot] = {cp1251::fromUtf8(left), cp1251::fromUtf8(right)};
+}
+
 template <class F> QString failureOf(F&& f) {
     try {
         f();
@@ -37,10 +42,14 @@ private slots:
     void optionsEdgeCases();
     void matchingItems();
     void leftOrdersShowEveryItemOnce();
+    void leftOrders_data();
+    void leftOrders();
     void typedAnswerFirstAndRestartAfterIt();
     void checkSeveralOptions_data();
     void checkSeveralOptions();
     void checkOneOption();
+    void oneOptionScore_data();
+    void oneOptionScore();
     void checkMatching();
     void checkTypedAnswer_data();
     void checkTypedAnswer();
@@ -50,12 +59,15 @@ private slots:
     void resultsScreen();
     void settingsFile_data();
     void settingsFile();
+    void missingSettingsStopsAfterHidingTheOptions_data();
     void missingSettingsStopsAfterHidingTheOptions();
     void noQuestionsGivesTheFloatingPointBox();
     void countdownEndsARunningTest();
     void countdownAfterTheForwardButtonEndsNothing();
     void restartStartsAgainOnTheSameLog();
     void missingQuestionFile();
+    void questionFileThatCannotBeOpenedChangesNothing_data();
+    void questionFileThatCannotBeOpenedChangesNothing();
     void misspeltKeywordStalls();
     void missingEndOrExitStopsAtTheEndOfTheFile();
     void hugeLinesAndAnyBytes();
@@ -169,8 +181,11 @@ void EngineTest::optionsEdgeCases() {
     Button4Click(r.s);
     QCOMPARE(r.s.state.right_radio, 3);
     QCOMPARE(r.s.state.marks, (std::array<bool, 4>{true, false, true, false}));
+    r.window.setChecked(Ctl::RadioButton1, true); // marked, but the right one is the last "+"
     Button1Click(r.s);
-    QCOMPARE(r.s.state.right_radio, 3); // kept: no "+" in this question
+    QCOMPARE(r.s.state.score, 0);
+    QVERIFY(!r.window[Ctl::RadioButton1].checked); // cleared for the next question
+    QCOMPARE(r.s.state.right_radio, 3);            // kept: no "+" in this question
     QCOMPARE(r.s.state.marks, (std::array<bool, 4>{false, false, true, false}));
     QCOMPARE(r.caption(Ctl::RadioButton3), QString("c")); // left from the question before
     Button1Click(r.s);
@@ -223,6 +238,30 @@ void EngineTest::leftOrdersShowEveryItemOnce() {
     for (int i = 0; i < 600; ++i)
         drawn.insert(random.draw(6));
     QCOMPARE(drawn, (std::set<int>{0, 1, 2, 3, 4, 5}));
+}
+
+void EngineTest::leftOrders_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("shown"); // the left item shown in soo_1, soo_2, soo_3, soo_4
+    QTest::newRow("row 0") << 0 << "4231";
+    QTest::newRow("row 1") << 1 << "1243";
+    QTest::newRow("row 2") << 2 << "2143";
+    QTest::newRow("row 3") << 3 << "1432";
+    QTest::newRow("row 4") << 4 << "3142";
+    QTest::newRow("row 5") << 5 << "3214";
+}
+
+void EngineTest::leftOrders() {
+    QFETCH(int, row);
+    QFETCH(QString, shown);
+    Rig r({"STYLE 3", "#", "QWST:", "q", "END.", "GOTHIC:", "1", "2", "3", "4", "a", "b", "c", "d",
+           "END.", "EXIT"});
+    r.random.values = {row};
+    Button4Click(r.s);
+    QString captions;
+    for (Ctl c : layout::kLeftItems)
+        captions += r.caption(c);
+    QCOMPARE(captions, shown);
 }
 
 void EngineTest::typedAnswerFirstAndRestartAfterIt() {
@@ -309,6 +348,47 @@ void EngineTest::checkOneOption() {
                                     "  Вопрос №1   Тип:2", "     Ответил неверно"}));
 }
 
+void EngineTest::oneOptionScore_data() {
+    QTest::addColumn<QString>("marks"); // "+" or "-" per option
+    QTest::addColumn<int>("chosen");    // the radio button chosen, 0 for none
+    QTest::addColumn<bool>("right");
+    QTest::newRow("the right one chosen") << "-+--" << 2 << true;
+    QTest::newRow("a wrong one chosen") << "-+--" << 1 << false;
+    QTest::newRow("nothing chosen") << "-+--" << 0 << false;
+    QTest::newRow("two marked, the last chosen") << "+-+-" << 3 << true;
+    QTest::newRow("two marked, the first chosen") << "+-+-" << 1 << false;
+    QTest::newRow("none marked, the previous right one chosen") << "----" << 4 << false;
+}
+
+// The question before the one checked has its "+" on option 4, so right_radio starts at 4.
+void EngineTest::oneOptionScore() {
+    QFETCH(QString, marks);
+    QFETCH(int, chosen);
+    QFETCH(bool, right);
+    std::vector<std::string> text{"STYLE 2", "#", "QWST:", "q", "END.", "GOTHIC:", "-",
+                                  "a",       "-", "b",     "-", "c",    "+",       "d",
+                                  "END.",    "#", "QWST:", "q", "END.", "GOTHIC:"};
+    for (int i = 0; i < 4; ++i) {
+        text.push_back(marks[i] == '+' ? "+" : "-");
+        text.push_back("o" + std::to_string(i + 1));
+    }
+    text.insert(text.end(), {"END.", "EXIT"});
+    std::vector<const char*> lines;
+    for (const auto& l : text)
+        lines.push_back(l.c_str());
+    Rig r(lines);
+    Button4Click(r.s);
+    Button1Click(r.s);
+    QCOMPARE(r.caption(Ctl::Label10), QString("2"));
+    if (chosen > 0)
+        r.window.setChecked(layout::kRadioButtons[chosen - 1], true);
+    const int before = r.s.state.score;
+    proverka(r.s);
+    QCOMPARE(r.s.state.score - before, right ? 4 : 0);
+    QVERIFY(r.logText().endsWith(
+        logLines({"  Вопрос №2   Тип:2", right ? "     Ответил верно" : "     Ответил неверно"})));
+}
+
 void EngineTest::checkMatching() {
     Rig r({"STYLE 3", "#", "QWST:", "q", "END.", "GOTHIC:", "A", "B", "C", "D", "a", "b", "c", "d",
            "END.", "EXIT"});
@@ -339,9 +419,16 @@ void EngineTest::checkMatching() {
     leftItemClick(r.s.state, r.window, Ctl::soo_4);
     proverka(r.s);
     QCOMPARE(r.s.state.score, 4);
+    // A pick made twice scores twice.
+    pick(r, 0, "B", "b");
+    pick(r, 1, "B", "b");
+    proverka(r.s);
+    QCOMPARE(r.s.state.score, 6);
     QVERIFY(r.logText().endsWith(
         logLines({"  Вопрос №1   Тип:3", "     1: ответил неверно", "     2: ответил неверно",
-                  "     3: ответил неверно", "     4: ответил неверно"})));
+                  "     3: ответил неверно", "     4: ответил неверно", "  Вопрос №1   Тип:3",
+                  "     1: ответил неверно", "     2: ответил верно", "     3: ответил неверно",
+                  "     4: ответил неверно"})));
 }
 
 void EngineTest::checkTypedAnswer_data() {
@@ -479,7 +566,14 @@ void EngineTest::settingsFile() {
     QVERIFY(r.logText().endsWith(logLines({" Оценка: 5"})));
 }
 
+void EngineTest::missingSettingsStopsAfterHidingTheOptions_data() {
+    QTest::addColumn<bool>("byCountdown"); // what ends the test once the file is back
+    QTest::newRow("then the forward button") << false;
+    QTest::newRow("then the countdown") << true;
+}
+
 void EngineTest::missingSettingsStopsAfterHidingTheOptions() {
+    QFETCH(bool, byCountdown);
     Rig r({"STYLE 1", "#", "QWST:", "q", "END.", "GOTHIC:", "+", "a", "END.", "EXIT"});
     r.dir.remove("conf.cfg");
     Button4Click(r.s);
@@ -488,15 +582,28 @@ void EngineTest::missingSettingsStopsAfterHidingTheOptions() {
     QVERIFY(!r.visible(Ctl::Label12));
     QVERIFY(r.visible(Ctl::Button1));
     QCOMPARE(r.caption(Ctl::Label1), QString("q"));
-    // Once the file is back, the next press checks the question again and ends the test.
     r.dir.writeLines("conf.cfg", {"close;"});
-    Button1Click(r.s);
+    if (!byCountdown) {
+        // The next press checks the question again and ends the test.
+        Button1Click(r.s);
+        QVERIFY(r.visible(Ctl::Label12));
+        QCOMPARE(
+            r.logText(),
+            logLines({"  Вопрос №1   Тип:1", "     1: ответил неверно", "     2: ответил верно",
+                      "     3: ответил верно", "     4: ответил верно", "  Вопрос №1   Тип:1",
+                      "     1: ответил неверно", "     2: ответил верно", "     3: ответил верно",
+                      "     4: ответил верно", " Оценка: 5"}));
+        return;
+    }
+    // The test is still under way: the countdown ends it, then checks the question again.
+    for (int i = 0; i < 20; ++i)
+        Timer1Timer(r.s);
     QVERIFY(r.visible(Ctl::Label12));
     QCOMPARE(r.logText(),
              logLines({"  Вопрос №1   Тип:1", "     1: ответил неверно", "     2: ответил верно",
-                       "     3: ответил верно", "     4: ответил верно", "  Вопрос №1   Тип:1",
-                       "     1: ответил неверно", "     2: ответил верно", "     3: ответил верно",
-                       "     4: ответил верно", " Оценка: 5"}));
+                       "     3: ответил верно", "     4: ответил верно", " Оценка: 4",
+                       "  Вопрос №1   Тип:1", "     1: ответил неверно", "     2: ответил верно",
+                       "     3: ответил верно", "     4: ответил верно"}));
 }
 
 void EngineTest::noQuestionsGivesTheFloatingPointBox() {
@@ -505,6 +612,11 @@ void EngineTest::noQuestionsGivesTheFloatingPointBox() {
     Button4Click(r.s);
     QVERIFY(r.visible(Ctl::Panel1));
     QCOMPARE(r.caption(Ctl::Label20), QString("0"));
+    // The countdown starts at 0 and only goes below it: it never ends this test.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(failureOf([&] { Timer1Timer(r.s); }), QString());
+    QCOMPARE(r.caption(Ctl::Label22), QString("-3"));
+    QVERIFY(!r.visible(Ctl::Label14));
     // The check of the empty screen finds four unticked, unmarked options: 4 points.
     QCOMPARE(failureOf([&] { Button1Click(r.s); }), QString("Floating point division by zero"));
     QVERIFY(r.visible(Ctl::Label14));
@@ -602,6 +714,37 @@ void EngineTest::missingQuestionFile() {
     QVERIFY(r.visible(Ctl::Button2));
     QVERIFY(r.visible(Ctl::Label12));
     QCOMPARE(failureOf([&] { r.s.question_reader.close(); }), QString("I/O error 103"));
+}
+
+void EngineTest::questionFileThatCannotBeOpenedChangesNothing_data() {
+    QTest::addColumn<bool>("folder"); // a folder named QWST.TVX, else no such name at all
+    QTest::addColumn<bool>("restart");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("missing, start") << false << false << "File not found";
+    QTest::newRow("missing, restart") << false << true << "File not found";
+    QTest::newRow("folder, start") << true << false << "File access denied";
+    QTest::newRow("folder, restart") << true << true << "File access denied";
+}
+
+// After one whole test, a start or restart whose question file cannot be opened changes
+// nothing in the window or the test state.
+void EngineTest::questionFileThatCannotBeOpenedChangesNothing() {
+    QFETCH(bool, folder);
+    QFETCH(bool, restart);
+    QFETCH(QString, failure);
+    Rig r({"STYLE 4", "#", "QWST:", "q", "END.", "GOTHIC:", "ДА", "END.", "EXIT"});
+    Button4Click(r.s);
+    typeAnswer(r, "ДА");
+    Button1Click(r.s);
+    QCOMPARE(r.s.state.score, 4);
+    r.dir.remove("QWST.TVX");
+    if (folder)
+        QVERIFY(QDir().mkdir(r.dir.path("QWST.TVX")));
+    r.window.takeChanges();
+    const TestState before = r.s.state;
+    QCOMPARE(failureOf([&] { restart ? Button2Click(r.s) : Button4Click(r.s); }), failure);
+    QVERIFY(!r.window.takeChanges().any());
+    QVERIFY(r.s.state == before);
 }
 
 void EngineTest::misspeltKeywordStalls() {

@@ -5,6 +5,48 @@
 
 #include <QFile>
 #include <QTest>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The failure `open` raises, or "" when it opens. An open that still waits after two seconds
+// is released by opening the pipe `pipe` from its other end, and reported as "blocked".
+QString openFailure(const std::function<void()>& open, const QString& pipe) {
+    auto done = std::async(std::launch::async, [&] {
+        try {
+            open();
+        } catch (const std::exception& e) {
+            return QString(e.what());
+        }
+        return QString();
+    });
+    if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready)
+        return done.get();
+    const int other = ::open(pipe.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK);
+    done.get();
+    ::close(other);
+    return "blocked";
+}
+
+// Makes `name` in the working directory a folder, a named pipe or a link to /dev/null.
+void makeSpecial(const WorkDir& dir, const QString& kind, const char* name) {
+    const QByteArray path = dir.path(name).toLocal8Bit();
+    if (kind == "folder")
+        QVERIFY(::mkdir(path.constData(), 0755) == 0);
+    else if (kind == "named pipe")
+        QVERIFY(::mkfifo(path.constData(), 0644) == 0);
+    else
+        QVERIFY(QFile::link("/dev/null", dir.path(name)));
+}
+
+} // namespace
 
 class TextFilesTest : public QObject {
     Q_OBJECT
@@ -13,11 +55,20 @@ private slots:
     void readerSplitsLines();
     void readerHandlesHugeLinesAndAnyBytes();
     void readerFailures();
+    void readerRefusesWhatIsNotAFile_data();
+    void readerRefusesWhatIsNotAFile();
+    void countLinesUntil_data();
+    void countLinesUntil();
+    void countLinesUntilAgreesWithTheReader();
     void messagesByCode_data();
     void messagesByCode();
+    void codesForErrorNumbers_data();
+    void codesForErrorNumbers();
     void logAppendsThroughItsBuffer();
     void logNeverCreatesTheFile();
     void logIsExclusiveWhileOpen();
+    void logRefusesWhatIsNotAFile_data();
+    void logRefusesWhatIsNotAFile();
     void logOnFullDiskFailsWhereTheBufferIsWrittenOut();
     void logNotOpen();
 };
@@ -95,6 +146,109 @@ void TextFilesTest::readerFailures() {
     }
 }
 
+void TextFilesTest::readerRefusesWhatIsNotAFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("folder") << "folder"
+                            << "File access denied";
+    QTest::newRow("named pipe") << "named pipe"
+                                << "File access denied";
+    QTest::newRow("link to a device") << "device"
+                                      << "";
+}
+
+void TextFilesTest::readerRefusesWhatIsNotAFile() {
+    QFETCH(QString, kind);
+    QFETCH(QString, failure);
+    WorkDir dir;
+    makeSpecial(dir, kind, "f.txt");
+    TextReader reader;
+    QCOMPARE(openFailure([&] { reader.open("f.txt"); }, dir.path("f.txt")), failure);
+    QCOMPARE(reader.isOpen(), failure.isEmpty());
+    if (reader.isOpen()) {
+        QVERIFY(reader.eof());
+        Bytes line = "stale";
+        reader.readLine(line);
+        QCOMPARE(line, Bytes());
+    }
+}
+
+void TextFilesTest::countLinesUntil_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("count");    // lines "#" up to the first line "EXIT"
+    QTest::addColumn<QString>("next"); // the line read after the count
+    QTest::newRow("crlf") << QByteArray("#\r\nq\r\n#\r\nEXIT\r\n#\r\nafter\r\n") << 2 << "#";
+    QTest::newRow("bare lf") << QByteArray("#\nq\n#\nEXIT\nafter\n") << 2 << "after";
+    QTest::newRow("no EXIT") << QByteArray("#\n#\n#") << 3 << "";
+    QTest::newRow("EXIT without a line end") << QByteArray("#\nEXIT") << 1 << "";
+    QTest::newRow("EXIT and CR at the end of the file is no EXIT")
+        << QByteArray("#\nEXIT\r") << 1 << "";
+    QTest::newRow("# and CR at the end of the file is no #") << QByteArray("#\n#\r") << 1 << "";
+    QTest::newRow("bare CR stays in the line") << QByteArray("#\r#\nEXIT\rX\n#\n") << 1 << "";
+    QTest::newRow("blanks and doubles")
+        << QByteArray(" #\n# \n##\nEXIT \nXEXIT\n#\nEXIT\nz") << 1 << "z";
+    QTest::newRow("two CRs") << QByteArray("#\r\r\nEXIT\r\r\n#\r\n") << 1 << "";
+    QTest::newRow("empty lines") << QByteArray("\n\n#\n\nEXIT\n\n") << 1 << "";
+    QTest::newRow("empty file") << QByteArray() << 0 << "";
+    const QByteArray longLine(700 * 1024, 'x');
+    QTest::newRow("lines longer than the buffer")
+        << QByteArray("#\n" + longLine + "\n#\n" + longLine + "#\nEXIT" + longLine + "\nEXIT\nz")
+        << 2 << "z";
+    QTest::newRow("long line at the end of the file") << QByteArray("#\n" + longLine) << 1 << "";
+}
+
+void TextFilesTest::countLinesUntil() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, count);
+    QFETCH(QString, next);
+    WorkDir dir;
+    dir.write("f.txt", content.toStdString());
+    TextReader reader;
+    reader.open("f.txt");
+    QCOMPARE(reader.countLinesUntil("#", "EXIT"), count);
+    Bytes line = "stale";
+    reader.readLine(line);
+    QCOMPARE(QString::fromStdString(line), next);
+}
+
+// The count over files of random short lines, several buffers long, equals what reading the
+// lines one by one gives.
+void TextFilesTest::countLinesUntilAgreesWithTheReader() {
+    const char* const pieces[] = {"#", "EXIT", "\r", "\n", "\r\n", "x", "E", "X", "#\r", " "};
+    std::mt19937 random(7);
+    for (int round = 0; round < 6; ++round) {
+        // Every other file has no "EXIT" but near its end, so that most of it is counted.
+        const bool exitAtTheEnd = round % 2 == 1;
+        std::string content;
+        while (content.size() < 700 * 1024) {
+            const char* piece = pieces[random() % std::size(pieces)];
+            if (!exitAtTheEnd || std::string_view(piece) != "EXIT")
+                content += piece;
+        }
+        if (exitAtTheEnd)
+            content += "\nEXIT\r\n#\n";
+        WorkDir dir;
+        dir.write("f.txt", content);
+        TextReader byLine;
+        byLine.open("f.txt");
+        int expected = 0;
+        Bytes line;
+        while (!byLine.eof()) {
+            byLine.readLine(line);
+            expected += line == "#";
+            if (line == "EXIT")
+                break;
+        }
+        Bytes expectedNext;
+        byLine.readLine(expectedNext);
+        TextReader counter;
+        counter.open("f.txt");
+        QCOMPARE(counter.countLinesUntil("#", "EXIT"), expected);
+        counter.readLine(line);
+        QCOMPARE(line, expectedNext);
+    }
+}
+
 void TextFilesTest::messagesByCode_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
@@ -115,6 +269,54 @@ void TextFilesTest::messagesByCode() {
     QCOMPARE(QString::fromStdString(IoError::message(code)), text);
 }
 
+void TextFilesTest::codesForErrorNumbers_data() {
+    QTest::addColumn<int>("err");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ENOENT") << ENOENT << 2 << "File not found";
+    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << 3 << "Invalid filename";
+    QTest::newRow("ENOTDIR") << ENOTDIR << 3 << "Invalid filename";
+    QTest::newRow("EINVAL") << EINVAL << 3 << "Invalid filename";
+    QTest::newRow("ELOOP") << ELOOP << 3 << "Invalid filename";
+    QTest::newRow("EMFILE") << EMFILE << 4 << "Too many open files";
+    QTest::newRow("ENFILE") << ENFILE << 4 << "Too many open files";
+    QTest::newRow("EACCES") << EACCES << 5 << "File access denied";
+    QTest::newRow("EPERM") << EPERM << 5 << "File access denied";
+    QTest::newRow("EROFS") << EROFS << 5 << "File access denied";
+    QTest::newRow("EISDIR") << EISDIR << 5 << "File access denied";
+    QTest::newRow("EBUSY") << EBUSY << 5 << "File access denied";
+    QTest::newRow("ETXTBSY") << ETXTBSY << 5 << "File access denied";
+    QTest::newRow("EWOULDBLOCK") << EWOULDBLOCK << 5 << "File access denied";
+    QTest::newRow("ENOSPC") << ENOSPC << 101 << "Disk full";
+    QTest::newRow("EDQUOT") << EDQUOT << 101 << "Disk full";
+    QTest::newRow("EFBIG") << EFBIG << 101 << "Disk full";
+    // Every other number is passed through beyond the program's own codes: these would read
+    // "File access denied", "Too many open files", "Read beyond end of file", "Disk full",
+    // "I/O error 103" and "I/O error 105" if passed through as they are.
+    QTest::newRow("EIO") << EIO << 1005 << "I/O error 1005";
+    QTest::newRow("EINTR") << EINTR << 1004 << "I/O error 1004";
+    QTest::newRow("ENETDOWN") << ENETDOWN << 1100 << "I/O error 1100";
+    QTest::newRow("ENETUNREACH") << ENETUNREACH << 1101 << "I/O error 1101";
+    QTest::newRow("ECONNABORTED") << ECONNABORTED << 1103 << "I/O error 1103";
+    QTest::newRow("ENOBUFS") << ENOBUFS << 1105 << "I/O error 1105";
+    QTest::newRow("ENXIO") << ENXIO << 1006 << "I/O error 1006";
+    QTest::newRow("EBADF") << EBADF << 1009 << "I/O error 1009";
+}
+
+void TextFilesTest::codesForErrorNumbers() {
+    QFETCH(int, err);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(IoError::codeFromErrno(err), code);
+    errno = err;
+    try {
+        IoError::raiseFromErrno();
+    } catch (const IoError& e) {
+        QCOMPARE(e.code(), code);
+        QCOMPARE(QString(e.what()), text);
+    }
+}
+
 void TextFilesTest::logAppendsThroughItsBuffer() {
     WorkDir dir;
     dir.write("log.txt", "old"); // no line end: the new lines follow its last byte
@@ -129,6 +331,12 @@ void TextFilesTest::logAppendsThroughItsBuffer() {
     log.close_log();
     const std::string expected = "old" + line + "\r\n" + line + "\r\n" + line + "\r\n";
     QCOMPARE(dir.read("log.txt"), expected);
+    // Opening an open log again writes out its buffer first.
+    log.open_log("log.txt");
+    log.log_line("d");
+    log.open_log("log.txt");
+    QCOMPARE(dir.read("log.txt"), expected + "d\r\n");
+    log.close_log();
 }
 
 void TextFilesTest::logNeverCreatesTheFile() {
@@ -159,6 +367,32 @@ void TextFilesTest::logIsExclusiveWhileOpen() {
     first.close_log();
     second.open_log("log.txt"); // free again once the first has closed it
     second.close_log();
+}
+
+void TextFilesTest::logRefusesWhatIsNotAFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("reader"); // someone holds the pipe open for reading
+    QTest::newRow("named pipe nobody reads") << "named pipe" << false;
+    QTest::newRow("named pipe with a reader") << "named pipe" << true;
+    QTest::newRow("folder") << "folder" << false;
+}
+
+// Refused at once with an access error, never waiting; a link to a device opens (see the full
+// disk below).
+void TextFilesTest::logRefusesWhatIsNotAFile() {
+    QFETCH(QString, kind);
+    QFETCH(bool, reader);
+    WorkDir dir;
+    makeSpecial(dir, kind, "PROFILE.pro");
+    const int readEnd =
+        reader ? ::open(dir.path("PROFILE.pro").toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK)
+               : -1;
+    LogWriter log;
+    QCOMPARE(openFailure([&] { log.open_log("PROFILE.pro"); }, dir.path("PROFILE.pro")),
+             QString("File access denied"));
+    QVERIFY(!log.isOpen());
+    if (readEnd >= 0)
+        ::close(readEnd);
 }
 
 void TextFilesTest::logOnFullDiskFailsWhereTheBufferIsWrittenOut() {
