@@ -367,7 +367,7 @@ void Walker::text(const RoutineRun& run) {
     const int rows = static_cast<int>(r.size()) - 2; // the reads end with "END." and one more
     if (rows > static_cast<int>(layout::kTextRows.size()))
         warning(r[8], QStringLiteral("в тексте вопроса %1 строк: %2; на экране помещаются 8, "
-                                     "%3 ученик не увидит")
+                                     "остальные ученик не увидит (%3)")
                           .arg(number_)
                           .arg(rows)
                           .arg(lineRange(r[8], r[r.size() - 3])));
@@ -432,8 +432,8 @@ void Walker::options(const RoutineRun& run) {
     const int dropped = static_cast<int>(r.size()) - 2 - 2 * shown;
     if (!endAsText && dropped > 0)
         warning(r[static_cast<size_t>(2 * shown)],
-                QStringLiteral("в вопросе %1 вариантов больше четырёх: %2 не показываются и не "
-                               "оцениваются")
+                QStringLiteral("в вопросе %1 вариантов больше четырёх: лишние не показываются и "
+                               "не оцениваются (%2)")
                     .arg(number_)
                     .arg(lineRange(r[static_cast<size_t>(2 * shown)], r[r.size() - 3])));
     std::vector<int> plusLines;
@@ -485,8 +485,8 @@ void Walker::items(const RoutineRun& run) {
                            .arg(rights - 1)
                            .arg(rights));
     else if (rights > 5)
-        warning(r[8], QStringLiteral("правых пунктов в вопросе %1 больше четырёх: %2 не "
-                                     "показываются")
+        warning(r[8], QStringLiteral("правых пунктов в вопросе %1 больше четырёх: лишние не "
+                                     "показываются (%2)")
                           .arg(number_)
                           .arg(lineRange(r[8], r[r.size() - 3])));
     const auto repeats = [&](bool left) {
@@ -557,8 +557,8 @@ void Walker::afterTheEnd(int exitLine) {
                                         "войдут во время и в максимум баллов"));
     for (int n = exitLine + 1; n <= total_; ++n) {
         if (!cp1251::decode(line(n)).trimmed().isEmpty()) {
-            warning(
-                n, QStringLiteral("%1 после «EXIT» программа не читает").arg(lineRange(n, total_)));
+            warning(n, QStringLiteral("после «EXIT» есть строки, программа их не читает (%1)")
+                           .arg(lineRange(exitLine + 1, total_)));
             break;
         }
     }
