@@ -67,8 +67,7 @@ int drawGrades(QPainter& p, const ClassReport& report, int top) {
         p.drawText(QRect(x, base + 4, barWidth, 24), Qt::AlignCenter,
                    QStringLiteral("оценка %1").arg(i + 2));
     }
-    p.setPen(QPen(Qt::black, 2));
-    p.drawLine(kMargin, base, kWidth - kMargin, base);
+    p.fillRect(kMargin, base, kWidth - 2 * kMargin, 2, Qt::black);
     return base + 40;
 }
 
