@@ -1,3 +1,4 @@
+#include "AppRig.h"
 #include "Cp1251.h"
 #include "Cp1251Conversion.h"
 #include "FileCheck.h"
@@ -5,7 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <set>
 
 namespace {
 
@@ -125,8 +129,11 @@ QByteArray assetBytes(const char* name) {
 class CheckerTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { installFontSubstitutes(); }
     void brokenFiles_data();
     void brokenFiles();
+    void programAgrees_data() { brokenFiles_data(); }
+    void programAgrees();
     void cleanFiles_data();
     void cleanFiles();
     void reportFormat();
@@ -253,6 +260,41 @@ void CheckerTest::brokenFiles() {
     QCOMPARE(check.exitStatus(), status);
 }
 
+// The real windows take the test in each broken file: the start button, then the forward button
+// as long as it is there. The test reaches the results exactly when the checker says so, and
+// shows as many questions as the checker counts before it stops.
+void CheckerTest::programAgrees() {
+    QFETCH(QByteArray, file);
+    // The checker looks at a UTF-8 file as it will be once converted; the program cannot.
+    if (guessEncoding(file).encoding != FileEncoding::Cp1251)
+        QSKIP("checked as converted");
+    const FileCheck check = checkQuestionBytes(file);
+
+    AppRig app;
+    app.dir.write("QWST.TVX", std::string(file.constData(), static_cast<size_t>(file.size())));
+    app.tick(Ctl::Timer2, 45);
+    typeText(app.form2->edit(), "Ученик");
+    QTest::mouseClick(app.form2->okButton(), Qt::LeftButton);
+    QTest::mouseClick(app.control(Ctl::Button4), Qt::LeftButton);
+    std::set<QString> numbers;
+    const auto number = [&] {
+        return cp1251::decode(app.form1->session().window[Ctl::Label10].caption);
+    };
+    numbers.insert(number());
+    for (int press = 0; press < 20 && app.control(Ctl::Button1)->isVisible(); ++press) {
+        QTest::mouseClick(app.control(Ctl::Button1), Qt::LeftButton);
+        AppRig::closeBoxes();
+        if (app.control(Ctl::Button1)->isVisible())
+            numbers.insert(number());
+    }
+    // The end routine hides the forward button last; one that stopped half way leaves it.
+    const bool results =
+        app.control(Ctl::Label12)->isVisible() && !app.control(Ctl::Button1)->isVisible();
+    QCOMPARE(results, check.reachesEnd);
+    if (results)
+        QCOMPARE(numbers.size(), check.questions.size());
+}
+
 void CheckerTest::cleanFiles_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<std::vector<int>>("byStyle");
@@ -358,5 +400,5 @@ void CheckerTest::typedAnswerAgreesWithTheAnswerBox() {
     QCOMPARE(flagged, typed != answer);
 }
 
-QTEST_GUILESS_MAIN(CheckerTest)
+QTEST_MAIN(CheckerTest)
 #include "tst_checker.moc"
