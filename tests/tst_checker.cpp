@@ -364,7 +364,8 @@ void CheckerTest::conversion_data() {
         << QStringList{"2|знак «Ä» (U+00C4) в позиции 1", "2|знак «→» (U+2192) в позиции 7",
                        "2|знак «Ö» (U+00D6) в позиции 9"};
     QTest::newRow("already code page 1251")
-        << QByteArray("#\r\n\xC4\xE0\r\n") << QByteArray() << QStringList{"2|не в кодировке UTF-8"};
+        << QByteArray("#\r\n\xC4\xE0\r\n\xC4\xE0\r\n") << QByteArray()
+        << QStringList{"2|не в кодировке UTF-8"};
 }
 
 void CheckerTest::conversion() {

@@ -172,6 +172,7 @@ private slots:
     void exampleLogGivesTwelveOfSixteen();
     void attempts_data();
     void attempts();
+    void gradeOfAnotherQuestionFile();
     void twoLogsMerged();
     void csvBytes();
     void chartShowsTheGrades();
@@ -259,6 +260,18 @@ void ReportTest::attempts() {
     const ClassLogs read = logs.read({{"log", cp1251Text(log)}});
     QCOMPARE(summaries(read), expected);
     QCOMPARE(::problems(read), problems);
+}
+
+void ReportTest::gradeOfAnotherQuestionFile() {
+    Logs logs;
+    ClassLogs read = logs.read({{"PROFILE.pro", cp1251Text(exampleLog())}});
+    QFile sample(QDir(qEnvironmentVariable("ASSETS_DIR")).filePath("QWST.TVX"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const FileCheck tenQuestions = checkQuestionBytes(sample.readAll());
+    const ClassReport report(std::move(read), &tenQuestions);
+    QCOMPARE(problems(report.logs()),
+             QStringList{"PROFILE.pro:2: оценка 4 не сходится с баллами 12 из 40: попытка, "
+                         "видимо, по другому файлу вопросов"});
 }
 
 void ReportTest::twoLogsMerged() {

@@ -74,10 +74,12 @@ Conversion utf8ToCp1251(const QByteArray& utf8) {
         QStringDecoder decoder(QStringDecoder::Utf8);
         const QString decoded = decoder.decode(line);
         if (decoder.hasError()) {
+            // Such a file is most likely in code page 1251 already: one line says it.
             result.refusals.push_back(
                 {lineNo, Finding::Severity::Error,
-                 QStringLiteral("строка не в кодировке UTF-8: файл, видимо, уже в Windows-1251")});
-            continue;
+                 QStringLiteral("строка не в кодировке UTF-8: файл, видимо, уже в Windows-1251, "
+                                "и переводить его не нужно")});
+            break;
         }
         int column = 0;
         for (const char32_t c : decoded.toUcs4()) {

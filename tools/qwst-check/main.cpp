@@ -42,7 +42,7 @@ int convert(const QString& source, const QString& target) {
     if (!conversion.ok()) {
         for (const Finding& f : conversion.refusals)
             print(stderr, QStringLiteral("%1:%2: %3\n").arg(source).arg(f.line).arg(f.text));
-        print(stderr, QStringLiteral("Файл не переведён: исправьте эти строки.\n"));
+        print(stderr, QStringLiteral("Файл не переведён.\n"));
         return 2;
     }
     QSaveFile out(target);
