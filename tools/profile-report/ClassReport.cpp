@@ -1,6 +1,7 @@
 #include "ClassReport.h"
 
 #include "FileCheck.h"
+#include "TestEnd.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -85,6 +86,19 @@ ClassReport::ClassReport(ClassLogs logs, const FileCheck* questions)
         for (const Attempt& a : logs_.attempts)
             for (const auto& entry : a.pointsByQuestion())
                 questionCount_ = std::max(questionCount_, entry.first);
+    // A grade that the points do not give comes from a log of another question file.
+    if (countFromFile_ && questionCount_ > 0) {
+        for (const Attempt& a : logs_.attempts) {
+            if (a.grade && gradeFor(a.points(), questionCount_) != *a.grade)
+                logs_.problems.push_back(
+                    {a.source, a.line,
+                     QStringLiteral("оценка %1 не сходится с баллами %2 из %3: попытка, видимо, "
+                                    "по другому файлу вопросов")
+                         .arg(*a.grade)
+                         .arg(a.points())
+                         .arg(questionCount_ * 4)});
+        }
+    }
     // Without a question file the logs name the styles.
     for (const Attempt& a : logs_.attempts) {
         std::vector<QuestionCheck> checks = a.beforeGrade;
