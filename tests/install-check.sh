@@ -33,10 +33,10 @@ fi
 # The installed tools on the installed sample.
 "$usr/bin/qwst-check" "$sample/QWST.TVX" >"$scratch/check.txt"
 grep -q 'Ошибок: 0, предупреждений: 0' "$scratch/check.txt"
-printf 'Имя ученика: Тест\r\n  Вопрос №1   Тип:2\r\n     Ответил верно\r\n Оценка: 5\r\n' |
+printf 'Имя ученика: Тест\r\n  Вопрос №1   Тип:2\r\n     Ответил верно\r\n Оценка: 2\r\n' |
     iconv -f UTF-8 -t CP1251 >"$scratch/PROFILE.pro"
 "$usr/bin/profile-report" "$scratch/PROFILE.pro" --questions "$sample/QWST.TVX" \
-    --out "$scratch/report" >/dev/null
+    --out "$scratch/report" >/dev/null || { echo "profile-report failed"; exit 1; }
 for f in attempts.csv questions.csv chart.png; do
     [ -s "$scratch/report/$f" ] || { echo "report without $f"; exit 1; }
 done
