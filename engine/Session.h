@@ -6,6 +6,20 @@
 #include "TextReader.h"
 #include "WindowModel.h"
 
+// Follows the keyword chain through the question file. The program runs without one; the
+// question-file checker listens here to learn which routine read which line.
+class ChainWatcher {
+public:
+    enum class Routine { what_style, KAKOJ_VOPROS, Napisatj_vopros, VARIANTJ_OTVETOV };
+
+    virtual ~ChainWatcher() = default;
+    // `advance` is about to run `routine`, with its keyword in `line`.
+    virtual void routineStarts(Routine routine) = 0;
+    // A line was read into `line`; `number` counts from 1 since the file was opened, reads past
+    // the end included.
+    virtual void lineRead(size_t number) = 0;
+};
+
 // Everything the test engine works on: the test state, the model of the main window, the
 // question file being read, the results log and the random source.
 struct Session {
@@ -19,9 +33,18 @@ struct Session {
     LogWriter& log;
     RandomSource& random;
     TextReader question_reader;
+    ChainWatcher* watcher = nullptr;
 
     // Reads the next line of the question file into `line`.
-    void readLine() { question_reader.readLine(state.line); }
+    void readLine() {
+        question_reader.readLine(state.line);
+        if (watcher != nullptr)
+            watcher->lineRead(question_reader.linesRead());
+    }
+    void routineStarts(ChainWatcher::Routine routine) {
+        if (watcher != nullptr)
+            watcher->routineStarts(routine);
+    }
 };
 
 // The fixed names of the files in the working directory.

@@ -48,14 +48,23 @@ void Nachalo(Session& s) {
 
 void advance(Session& s) {
     // Each test looks at the line the routine before it left.
-    if (isStyleLine(s.state.line))
+    using Routine = ChainWatcher::Routine;
+    if (isStyleLine(s.state.line)) {
+        s.routineStarts(Routine::what_style);
         what_style(s);
-    if (s.state.line == "#")
+    }
+    if (s.state.line == "#") {
+        s.routineStarts(Routine::KAKOJ_VOPROS);
         KAKOJ_VOPROS(s);
-    if (s.state.line == "QWST:")
+    }
+    if (s.state.line == "QWST:") {
+        s.routineStarts(Routine::Napisatj_vopros);
         Napisatj_vopros(s);
-    if (s.state.line == "GOTHIC:")
+    }
+    if (s.state.line == "GOTHIC:") {
+        s.routineStarts(Routine::VARIANTJ_OTVETOV);
         VARIANTJ_OTVETOV(s);
+    }
 }
 
 void Button4Click(Session& s) {

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch root and checks that every file is where the menu entry
+# and the launcher expect it; the installed tools run on the installed sample, and the launcher
+# makes the user's working folder and starts the program in it.
+# Usage: install-check.sh BUILD_DIR SCRATCH_DIR
+set -euo pipefail
+build=$1
+scratch=$2
+rm -rf "$scratch"
+mkdir -p "$scratch"
+DESTDIR="$scratch/root" cmake --install "$build" --prefix /usr >/dev/null
+usr="$scratch/root/usr"
+sample="$usr/share/knowledge-check/sample"
+
+for f in bin/knowledge_check bin/qwst-check bin/profile-report bin/knowledge-check \
+         share/applications/knowledge-check.desktop \
+         share/icons/hicolor/scalable/apps/knowledge-check.svg \
+         share/knowledge-check/sample/QWST.TVX share/knowledge-check/sample/conf.cfg \
+         share/knowledge-check/sample/PROFILE.pro share/knowledge-check/sample/start.bmp \
+         share/knowledge-check/sample/then.bmp; do
+    [ -e "$usr/$f" ] || { echo "not installed: $f"; exit 1; }
+done
+for f in knowledge_check qwst-check profile-report knowledge-check; do
+    [ -x "$usr/bin/$f" ] || { echo "not executable: bin/$f"; exit 1; }
+done
+entry="$usr/share/applications/knowledge-check.desktop"
+grep -qx 'Exec=knowledge-check' "$entry"
+grep -qx 'Icon=knowledge-check' "$entry"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$entry"
+fi
+
+# The installed tools on the installed sample.
+"$usr/bin/qwst-check" "$sample/QWST.TVX" >"$scratch/check.txt"
+grep -q 'Ошибок: 0, предупреждений: 0' "$scratch/check.txt"
+printf 'Имя ученика: Тест\r\n  Вопрос №1   Тип:2\r\n     Ответил верно\r\n Оценка: 2\r\n' |
+    iconv -f UTF-8 -t CP1251 >"$scratch/PROFILE.pro"
+"$usr/bin/profile-report" "$scratch/PROFILE.pro" --questions "$sample/QWST.TVX" \
+    --out "$scratch/report" >/dev/null || { echo "profile-report failed"; exit 1; }
+for f in attempts.csv questions.csv chart.png; do
+    [ -s "$scratch/report/$f" ] || { echo "report without $f"; exit 1; }
+done
+
+# The launcher as the menu starts it: the working folder is made on first use and the program
+# keeps running in it until it is stopped.
+export HOME="$scratch/home" QT_QPA_PLATFORM=offscreen
+unset KNOWLEDGE_CHECK_DIR
+work="$HOME/Мирабор"
+status=0
+timeout 4 "$usr/bin/knowledge-check" || status=$?
+[ "$status" -eq 124 ] || { echo "the program ended by itself with status $status"; exit 1; }
+for f in QWST.TVX conf.cfg PROFILE.pro start.bmp then.bmp; do
+    [ -f "$work/$f" ] || { echo "working folder without $f"; exit 1; }
+done
+# A later start keeps the teacher's own files.
+echo "own test" >"$work/QWST.TVX"
+status=0
+timeout 2 "$usr/bin/knowledge-check" || status=$?
+[ "$status" -eq 124 ] && grep -qx 'own test' "$work/QWST.TVX"
+echo "installed tree is complete"

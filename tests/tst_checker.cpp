@@ -1,0 +1,405 @@
+#include "AppRig.h"
+#include "Cp1251.h"
+#include "Cp1251Conversion.h"
+#include "FileCheck.h"
+#include "OneLineValidator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <set>
+
+namespace {
+
+// One question of each style; line numbers count from 1.
+const QStringList kFourQuestions{
+    "STYLE 1",
+    "#",
+    "QWST:",
+    "Какие из чисел чётные?",
+    "END.",
+    "GOTHIC:", // 1-6
+    "+",
+    "2",
+    "-",
+    "3",
+    "+",
+    "8", // 7-12
+    "",
+    "9",
+    "END.", // 13-15
+    "STYLE 2",
+    "#",
+    "QWST:",
+    "Какой город",
+    "является столицей России?", // 16-20
+    "END.",
+    "GOTHIC:",
+    "-",
+    "Казань",
+    "+",
+    "Москва",
+    "-",
+    "Самара",
+    "-",
+    "Омск", // 21-30
+    "END.", // 31
+    "STYLE 3",
+    "#",
+    "QWST:",
+    "Соедините страну и её столицу",
+    "END.", // 32-36
+    "GOTHIC:",
+    "Франция",
+    "Италия",
+    "Испания",
+    "Германия", // 37-41
+    "Париж",
+    "Рим",
+    "Мадрид",
+    "Берлин",
+    "END.", // 42-46
+    "STYLE 4",
+    "#",
+    "QWST:",
+    "Как называется столица Японии?",
+    "END.", // 47-51
+    "GOTHIC:",
+    "ТОКИО",
+    "END.", // 52-54
+    "EXIT", // 55
+};
+
+QStringList replaced(int line, const QString& text) {
+    QStringList lines = kFourQuestions;
+    lines[line - 1] = text;
+    return lines;
+}
+
+// `added` goes in front of line `line`.
+QStringList inserted(int line, const QStringList& added) {
+    QStringList lines = kFourQuestions;
+    for (qsizetype i = 0; i < added.size(); ++i)
+        lines.insert(line - 1 + i, added[i]);
+    return lines;
+}
+
+QStringList removed(int line) {
+    QStringList lines = kFourQuestions;
+    lines.removeAt(line - 1);
+    return lines;
+}
+
+QByteArray cp1251File(const QStringList& lines) {
+    QByteArray out;
+    for (const QString& l : lines) {
+        const Bytes b = cp1251::encode(l);
+        out += QByteArray(b.data(), static_cast<qsizetype>(b.size())) + "\r\n";
+    }
+    return out;
+}
+
+QByteArray utf8File(const QStringList& lines) {
+    return (lines.join("\r\n") + "\r\n").toUtf8();
+}
+
+// A finding as "line|E|words" or "line|W|words": the line, error or warning, and words the
+// text must hold.
+QStringList described(const FileCheck& check) {
+    QStringList out;
+    for (const Finding& f : check.findings)
+        out << QString("%1|%2|%3")
+                   .arg(f.line)
+                   .arg(f.severity == Finding::Severity::Error ? "E" : "W")
+                   .arg(f.text);
+    return out;
+}
+
+QByteArray assetBytes(const char* name) {
+    QFile f(QDir(qEnvironmentVariable("ASSETS_DIR")).filePath(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+} // namespace
+
+class CheckerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { installFontSubstitutes(); }
+    void brokenFiles_data();
+    void brokenFiles();
+    void programAgrees_data() { brokenFiles_data(); }
+    void programAgrees();
+    void cleanFiles_data();
+    void cleanFiles();
+    void reportFormat();
+    void workingFolderIsKept();
+    void conversion_data();
+    void conversion();
+    void typedAnswerAgreesWithTheAnswerBox_data();
+    void typedAnswerAgreesWithTheAnswerBox();
+};
+
+void CheckerTest::brokenFiles_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("blank after a style line")
+        << cp1251File(replaced(16, "STYLE 2 ")) << QStringList{"16|E|лишний пробел"} << 2;
+    QTest::newRow("empty line between questions")
+        << cp1251File(inserted(16, {""})) << QStringList{"16|E|пустая строка"} << 2;
+    QTest::newRow("keyword in small letters")
+        << cp1251File(replaced(3, "Qwst:")) << QStringList{"3|E|заглавными буквами: «QWST:»"} << 2;
+    QTest::newRow("Cyrillic letters in a keyword")
+        << cp1251File(replaced(32, "SТYLE 3")) << QStringList{"32|E|русские буквы"} << 2;
+    QTest::newRow("unknown style")
+        << cp1251File(replaced(32, "STYLE 5")) << QStringList{"32|E|неизвестная строка"} << 2;
+    QTest::newRow("no # before QWST:")
+        << cp1251File(removed(17)) << QStringList{"17|E|нет строки «#»"} << 2;
+    QTest::newRow("three options after four")
+        << cp1251File(kFourQuestions.mid(0, 31) +
+                      QStringList{"#", "QWST:", "Верно?", "END.", "GOTHIC:", "+", "Да", "-", "Нет",
+                                  "-", "Не знаю", "END."} +
+                      kFourQuestions.mid(31))
+        << QStringList{"43|E|вопросе 3 вариантов 3 из 4: кнопки 4 «Омск»"} << 2;
+    QTest::newRow("three options on the first question")
+        << cp1251File(kFourQuestions.mid(0, 12) + kFourQuestions.mid(14))
+        << QStringList{"13|E|вариантов 3 из 4: флажки 4 «CheckBox4»"} << 2;
+    QTest::newRow("five options")
+        << cp1251File(inserted(31, {"+", "Пермь"}))
+        << QStringList{"31|W|лишние не показываются и не оцениваются (строки 31–32)"} << 1;
+    QTest::newRow("single choice without +")
+        << cp1251File(replaced(25, "-")) << QStringList{"22|E|ни один вариант не отмечен"} << 2;
+    QTest::newRow("single choice with two +")
+        << cp1251File(replaced(27, "+"))
+        << QStringList{"25|E|(строки 25, 27): верным считается только последний, вариант 3"} << 2;
+    QTest::newRow("+ with a blank") << cp1251File(replaced(11, "+ "))
+                                    << QStringList{"11|E|вариант 3 будет считаться неверным"} << 2;
+    QTest::newRow("END. as an option text")
+        << cp1251File(replaced(12, "END."))
+        << QStringList{"12|E|на месте текста варианта 3", "12|E|вариантов 3 из 4",
+                       "13|E|пустая строка"}
+        << 2;
+    QTest::newRow("matching ends early")
+        << cp1251File(removed(45)) << QStringList{"45|E|правых пунктов в вопросе 3 только 3"} << 2;
+    QTest::newRow("matching with five right items")
+        << cp1251File(inserted(46, {"Лиссабон"}))
+        << QStringList{"46|W|лишние не показываются (строка 46)"} << 1;
+    QTest::newRow("matching items repeat")
+        << cp1251File(replaced(40, "Франция"))
+        << QStringList{"40|E|левый пункт «Франция» повторяется (строки 38 и 40)"} << 2;
+    QTest::newRow("END. among the left items")
+        << cp1251File(replaced(41, "END."))
+        << QStringList{"41|E|среди левых пунктов соединения (пункт 4)"} << 2;
+    QTest::newRow("typed answer in small letters")
+        << cp1251File(replaced(53, "Токио")) << QStringList{"53|E|Напишите «ТОКИО»"} << 2;
+    QTest::newRow("typed answer with a trailing blank")
+        << cp1251File(replaced(53, "ТОКИО ")) << QStringList{"53|E|кончается пробелом"} << 2;
+    QTest::newRow("empty typed answer")
+        << cp1251File(replaced(53, "")) << QStringList{"53|W|пустой ответ"} << 1;
+    QTest::newRow("typed answer without its closing line")
+        << cp1251File(removed(54))
+        << QStringList{"54|E|строка «EXIT» будет пропущена", "54|E|строки «EXIT» тест не встретил"}
+        << 2;
+    QTest::newRow("nine rows of text")
+        << cp1251File(inserted(5, {"2", "3", "4", "5", "6", "7", "8", "9"}))
+        << QStringList{"12|W|строк: 9; на экране помещаются 8, остальные ученик не увидит "
+                       "(строка 12)"}
+        << 1;
+    QTest::newRow("# as text") << cp1251File(inserted(21, {"#"}))
+                               << QStringList{"21|E|считает её вопросом"} << 2;
+    QTest::newRow("EXIT as text") << cp1251File(inserted(21, {"EXIT"}))
+                                  << QStringList{"21|E|«EXIT» стоит внутри вопроса"} << 2;
+    QTest::newRow("END. as text")
+        << cp1251File(inserted(5, {"END."}))
+        << QStringList{"6|E|здесь стоит «END.», а должна стоять строка «GOTHIC:» (текст вопроса "
+                       "закрыла «END.» на строке 5)"}
+        << 2;
+    QTest::newRow("no EXIT") << cp1251File(kFourQuestions.mid(0, 54))
+                             << QStringList{"54|E|строки «EXIT» тест не встретил"} << 2;
+    QTest::newRow("no style line after a typed answer")
+        << cp1251File(kFourQuestions.mid(46, 8) + kFourQuestions.mid(1, 14) + QStringList{"EXIT"})
+        << QStringList{"9|E|стиль не переносится"} << 2;
+    QTest::newRow("no style line on the first question")
+        << cp1251File(removed(1)) << QStringList{"1|E|у первого вопроса нет строки «STYLE n»"} << 2;
+    QTest::newRow("no style line on a second matching question")
+        << cp1251File(kFourQuestions.mid(0, 46) + kFourQuestions.mid(32, 14) + QStringList{"EXIT"})
+        << QStringList{"47|E|без строки «STYLE 3»"} << 2;
+    QTest::newRow("lines after EXIT")
+        << cp1251File(kFourQuestions + QStringList{"", "STYLE 1"})
+        << QStringList{"57|W|программа их не читает (строки 56–57)"} << 1;
+    QTest::newRow("only EXIT") << cp1251File({"EXIT"})
+                               << QStringList{"1|E|не насчитала ни одного вопроса"} << 2;
+    QTest::newRow("empty file") << QByteArray() << QStringList{"0|E|файл пуст"} << 2;
+    QTest::newRow("UTF-8") << utf8File(kFourQuestions)
+                           << QStringList{"4|E|сохранён в UTF-8, а программа читает Windows-1251: "
+                                          "ученик увидит «РљР°РєРёРµ"}
+                           << 2;
+    QTest::newRow("UTF-8 with a byte order mark")
+        << QByteArray("\xEF\xBB\xBF") + utf8File(replaced(53, "Токио"))
+        << QStringList{"1|E|меткой порядка байтов", "53|E|Напишите «ТОКИО»"} << 2;
+}
+
+void CheckerTest::brokenFiles() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, expected);
+    QFETCH(int, status);
+    const FileCheck check = checkQuestionBytes(file);
+    const QStringList got = described(check);
+    QVERIFY2(got.size() == expected.size(), qPrintable(got.join('\n')));
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        const QStringList want = expected[i].split('|');
+        QVERIFY2(got[i].startsWith(want[0] + '|' + want[1] + '|') && got[i].contains(want[2]),
+                 qPrintable(got[i] + "\n  expected: " + expected[i]));
+    }
+    QCOMPARE(check.exitStatus(), status);
+}
+
+// The real windows take the test in each broken file: the start button, then the forward button
+// as long as it is there. The test reaches the results exactly when the checker says so, and
+// shows as many questions as the checker counts before it stops.
+void CheckerTest::programAgrees() {
+    QFETCH(QByteArray, file);
+    // The checker looks at a UTF-8 file as it will be once converted; the program cannot.
+    if (guessEncoding(file).encoding != FileEncoding::Cp1251)
+        QSKIP("checked as converted");
+    const FileCheck check = checkQuestionBytes(file);
+
+    AppRig app;
+    app.dir.write("QWST.TVX", std::string(file.constData(), static_cast<size_t>(file.size())));
+    app.tick(Ctl::Timer2, 45);
+    typeText(app.form2->edit(), "Ученик");
+    QTest::mouseClick(app.form2->okButton(), Qt::LeftButton);
+    QTest::mouseClick(app.control(Ctl::Button4), Qt::LeftButton);
+    std::set<QString> numbers;
+    const auto number = [&] {
+        return cp1251::decode(app.form1->session().window[Ctl::Label10].caption);
+    };
+    numbers.insert(number());
+    for (int press = 0; press < 20 && app.control(Ctl::Button1)->isVisible(); ++press) {
+        QTest::mouseClick(app.control(Ctl::Button1), Qt::LeftButton);
+        AppRig::closeBoxes();
+        if (app.control(Ctl::Button1)->isVisible())
+            numbers.insert(number());
+    }
+    // The end routine hides the forward button last; one that stopped half way leaves it.
+    const bool results =
+        app.control(Ctl::Label12)->isVisible() && !app.control(Ctl::Button1)->isVisible();
+    QCOMPARE(results, check.reachesEnd);
+    if (results)
+        QCOMPARE(numbers.size(), check.questions.size());
+}
+
+void CheckerTest::cleanFiles_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<std::vector<int>>("byStyle");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("points");
+
+    QTest::newRow("four questions")
+        << cp1251File(kFourQuestions) << std::vector<int>{1, 1, 1, 1} << 80 << 16;
+    QTest::newRow("sample test") << assetBytes("QWST.TVX") << std::vector<int>{3, 3, 2, 2} << 200
+                                 << 40;
+    QTest::newRow("bare line feeds") << QByteArray(cp1251File(kFourQuestions)).replace("\r\n", "\n")
+                                     << std::vector<int>{1, 1, 1, 1} << 80 << 16;
+}
+
+void CheckerTest::cleanFiles() {
+    QFETCH(QByteArray, file);
+    QFETCH(std::vector<int>, byStyle);
+    QFETCH(int, seconds);
+    QFETCH(int, points);
+    QVERIFY(!file.isEmpty());
+    const FileCheck check = checkQuestionBytes(file);
+    QVERIFY2(check.findings.empty(), qPrintable(described(check).join('\n')));
+    QCOMPARE(check.exitStatus(), 0);
+    QVERIFY(check.reachesEnd);
+    std::vector<int> styles(4);
+    for (const ShownQuestion& q : check.questions)
+        ++styles[static_cast<size_t>(q.style - 1)];
+    QCOMPARE(styles, byStyle);
+    QCOMPARE(check.timeTotal, seconds);
+    QCOMPARE(check.maxPoints, points);
+}
+
+void CheckerTest::reportFormat() {
+    const FileCheck check = checkQuestionBytes(cp1251File(replaced(53, "Токио")));
+    QCOMPARE(check.questions.size(), size_t(4));
+    QCOMPARE(check.questions[1].rows, (QStringList{"Какой город", "является столицей России?"}));
+    QCOMPARE(check.questions[1].firstLine, 16);
+    QCOMPARE(formatCheck(check, "QWST.TVX"),
+             QString("QWST.TVX:53: ошибка: ответ «Токио» содержит строчные буквы, а поле ответа "
+                     "печатает только заглавные: ответ не совпадёт никогда. Напишите «ТОКИО»\n"
+                     "\n"
+                     "Вопросов: 4 (несколько верных: 1, один верный: 1, соединение: 1, ввод "
+                     "ответа: 1)\n"
+                     "Время на тест: 80 сек. (1 мин 20 сек)\n"
+                     "Максимум баллов: 16\n"
+                     "Ошибок: 1, предупреждений: 0\n"));
+}
+
+void CheckerTest::workingFolderIsKept() {
+    const QString before = QDir::currentPath();
+    checkQuestionBytes(cp1251File(kFourQuestions));
+    QCOMPARE(QDir::currentPath(), before);
+}
+
+void CheckerTest::conversion_data() {
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QByteArray>("cp1251");
+    QTest::addColumn<QStringList>("refusals");
+
+    QTest::newRow("line ends kept") << QString("STYLE 4\r\nЁЖ №\nend").toUtf8()
+                                    << QByteArray("STYLE 4\r\n\xA8\xC6 \xB9\nend") << QStringList();
+    QTest::newRow("byte order mark dropped")
+        << QByteArray("\xEF\xBB\xBF") + QString("Да\r\n").toUtf8() << QByteArray("\xC4\xE0\r\n")
+        << QStringList();
+    QTest::newRow("characters without a place")
+        << QString("#\r\nÄpfel → Öl\r\nEXIT\r\n").toUtf8() << QByteArray()
+        << QStringList{"2|знак «Ä» (U+00C4) в позиции 1", "2|знак «→» (U+2192) в позиции 7",
+                       "2|знак «Ö» (U+00D6) в позиции 9"};
+    QTest::newRow("already code page 1251")
+        << QByteArray("#\r\n\xC4\xE0\r\n\xC4\xE0\r\n") << QByteArray()
+        << QStringList{"2|не в кодировке UTF-8"};
+}
+
+void CheckerTest::conversion() {
+    QFETCH(QByteArray, utf8);
+    QFETCH(QByteArray, cp1251);
+    QFETCH(QStringList, refusals);
+    const Conversion c = utf8ToCp1251(utf8);
+    QCOMPARE(c.bytes, cp1251);
+    QCOMPARE(c.refusals.size(), static_cast<size_t>(refusals.size()));
+    for (size_t i = 0; i < c.refusals.size(); ++i) {
+        const QStringList want = refusals[static_cast<qsizetype>(i)].split('|');
+        QCOMPARE(c.refusals[i].line, want[0].toInt());
+        QVERIFY2(c.refusals[i].text.contains(want[1]), qPrintable(c.refusals[i].text));
+    }
+}
+
+// The checker's rule for typed answers is the answer box's: an answer that the box changes as
+// it is typed can never be matched.
+void CheckerTest::typedAnswerAgreesWithTheAnswerBox_data() {
+    QTest::addColumn<QString>("answer");
+    for (const char* a : {"ТОКИО", "Токио", "ЁЛКА", "ёлка", "A-1", "x=2", "ПЯТЬ (5)"})
+        QTest::newRow(a) << QString(a);
+}
+
+void CheckerTest::typedAnswerAgreesWithTheAnswerBox() {
+    QFETCH(QString, answer);
+    OneLineValidator box(true);
+    QString typed = answer;
+    int pos = static_cast<int>(typed.size());
+    box.validate(typed, pos);
+    const FileCheck check = checkQuestionBytes(cp1251File(replaced(53, answer)));
+    const bool flagged = described(check).join('\n').contains("строчные буквы");
+    QCOMPARE(flagged, typed != answer);
+}
+
+QTEST_MAIN(CheckerTest)
+#include "tst_checker.moc"

@@ -1,0 +1,188 @@
+#include "ClassReport.h"
+
+#include "FileCheck.h"
+#include "TestEnd.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+QString styleName(int style) {
+    switch (style) {
+    case 1:
+        return QStringLiteral("несколько верных");
+    case 2:
+        return QStringLiteral("один верный");
+    case 3:
+        return QStringLiteral("соединение");
+    case 4:
+        return QStringLiteral("ввод ответа");
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+QString field(const QString& text) {
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+void row(QByteArray& out, const QStringList& fields) {
+    QStringList escaped;
+    for (const QString& f : fields)
+        escaped << field(f);
+    out += escaped.join(QLatin1Char(';')).toUtf8() + "\r\n";
+}
+
+// A number with a decimal comma, as a Russian-locale spreadsheet reads it.
+QString decimal(double value) {
+    return QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString endText(const Attempt& a) {
+    QString text;
+    switch (a.end) {
+    case Attempt::End::Button:
+        text = QStringLiteral("кнопкой «Вперед»");
+        break;
+    case Attempt::End::Countdown:
+        text = a.atTimeOut ? QStringLiteral("время вышло на вопросе %1 (в оценку он не вошёл)")
+                                 .arg(a.atTimeOut->number)
+                           : QStringLiteral("время вышло");
+        break;
+    case Attempt::End::CutShort:
+        text = QStringLiteral("прервана, оценки нет");
+        break;
+    }
+    if (a.gradedTwice)
+        text += QStringLiteral("; позже время вышло, оценка записана ещё раз");
+    return text;
+}
+
+} // namespace
+
+ClassReport::ClassReport(ClassLogs logs, const FileCheck* questions)
+    : logs_(std::move(logs)) {
+    if (questions != nullptr) {
+        countFromFile_ = true;
+        questionCount_ = questions->questionCount;
+        for (const ShownQuestion& q : questions->questions)
+            questions_.try_emplace(
+                q.number, QuestionInfo{q.style, q.rows.join(QLatin1Char(' ')).simplified()});
+    } else {
+        for (const Attempt& a : logs_.attempts)
+            if (a.end == Attempt::End::Button && !a.beforeGrade.empty())
+                questionCount_ = std::max(questionCount_, a.beforeGrade.back().number);
+    }
+    if (!countFromFile_ && questionCount_ == 0)
+        for (const Attempt& a : logs_.attempts)
+            for (const auto& entry : a.pointsByQuestion())
+                questionCount_ = std::max(questionCount_, entry.first);
+    // A grade that the points do not give comes from a log of another question file.
+    if (countFromFile_ && questionCount_ > 0) {
+        for (const Attempt& a : logs_.attempts) {
+            if (a.grade && gradeFor(a.points(), questionCount_) != *a.grade)
+                logs_.problems.push_back(
+                    {a.source, a.line,
+                     QStringLiteral("оценка %1 не сходится с баллами %2 из %3: попытка, видимо, "
+                                    "по другому файлу вопросов")
+                         .arg(*a.grade)
+                         .arg(a.points())
+                         .arg(questionCount_ * 4)});
+        }
+    }
+    // Without a question file the logs name the styles.
+    for (const Attempt& a : logs_.attempts) {
+        std::vector<QuestionCheck> checks = a.beforeGrade;
+        if (a.atTimeOut)
+            checks.push_back(*a.atTimeOut);
+        for (const QuestionCheck& c : checks)
+            if (c.style >= 1 && c.style <= 4 && questions_[c.number].style == 0)
+                questions_[c.number].style = c.style;
+    }
+}
+
+std::vector<ClassReport::QuestionRow> ClassReport::questionRows() const {
+    std::vector<QuestionRow> rows;
+    for (int n = 1; n <= questionCount_; ++n) {
+        QuestionRow r;
+        r.number = n;
+        if (const auto it = questions_.find(n); it != questions_.end())
+            r.info = it->second;
+        int sum = 0;
+        for (const Attempt& a : logs_.attempts) {
+            const auto byQuestion = a.pointsByQuestion();
+            if (const auto it = byQuestion.find(n); it != byQuestion.end()) {
+                ++r.attempts;
+                sum += it->second;
+                r.right += it->second >= 4 ? 1 : 0;
+            }
+        }
+        r.average = r.attempts > 0 ? static_cast<double>(sum) / r.attempts : 0;
+        rows.push_back(r);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const QuestionRow& a, const QuestionRow& b) {
+        return a.share() < b.share();
+    });
+    return rows;
+}
+
+std::array<int, 4> ClassReport::gradeCounts() const {
+    std::array<int, 4> counts{};
+    for (const Attempt& a : logs_.attempts)
+        if (a.grade && *a.grade >= 2 && *a.grade <= 5)
+            ++counts[static_cast<size_t>(*a.grade - 2)];
+    return counts;
+}
+
+QByteArray ClassReport::attemptsCsv() const {
+    int columns = questionCount_;
+    for (const Attempt& a : logs_.attempts)
+        for (const auto& entry : a.pointsByQuestion())
+            columns = std::max(columns, entry.first);
+    QByteArray out(kByteOrderMark);
+    QStringList header{QStringLiteral("Ученик"),    QStringLiteral("Файл"),
+                       QStringLiteral("Строка"),    QStringLiteral("Повтор"),
+                       QStringLiteral("Окончание"), QStringLiteral("Баллы"),
+                       QStringLiteral("Максимум"),  QStringLiteral("Оценка")};
+    for (int n = 1; n <= columns; ++n)
+        header << QStringLiteral("В%1").arg(n);
+    row(out, header);
+    for (const Attempt& a : logs_.attempts) {
+        QStringList fields{a.pupil.isEmpty() ? QStringLiteral("(без имени)") : a.pupil,
+                           a.source,
+                           QString::number(a.line),
+                           a.restart ? QStringLiteral("да") : QString(),
+                           endText(a),
+                           QString::number(a.points()),
+                           QString::number(questionCount_ * 4),
+                           a.grade ? QString::number(*a.grade) : QString()};
+        const auto byQuestion = a.pointsByQuestion();
+        for (int n = 1; n <= columns; ++n) {
+            const auto it = byQuestion.find(n);
+            fields << (it != byQuestion.end() ? QString::number(it->second) : QString());
+        }
+        row(out, fields);
+    }
+    return out;
+}
+
+QByteArray ClassReport::questionsCsv() const {
+    QByteArray out(kByteOrderMark);
+    row(out, {QStringLiteral("Вопрос"), QStringLiteral("Тип"), QStringLiteral("Текст"),
+              QStringLiteral("Ответов"), QStringLiteral("Верно"), QStringLiteral("Доля верных, %"),
+              QStringLiteral("Средний балл")});
+    for (const QuestionRow& r : questionRows())
+        row(out, {QString::number(r.number), styleName(r.info.style), r.info.text,
+                  QString::number(r.attempts), QString::number(r.right),
+                  QString::number(std::lround(r.share())), decimal(r.average)});
+    return out;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ResultsLog.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <map>
+
+struct FileCheck;
+
+// A question of the test as the report names it.
+struct QuestionInfo {
+    int style = 0;
+    QString text; // its rows joined; empty without the question file
+};
+
+// How a class did: one row per attempt, one per question.
+class ClassReport {
+public:
+    // `questions` is the checked question file, or nullptr; without it the number of questions
+    // is the highest question number of an attempt that reached the results.
+    ClassReport(ClassLogs logs, const FileCheck* questions);
+
+    struct QuestionRow {
+        int number = 0;
+        QuestionInfo info;
+        int attempts = 0; // attempts that answered it
+        int right = 0;    // of those, with all 4 points
+        double average = 0;
+        double share() const { return attempts > 0 ? 100.0 * right / attempts : 0; }
+    };
+
+    const ClassLogs& logs() const { return logs_; }
+    int questionCount() const { return questionCount_; }
+    bool countFromFile() const { return countFromFile_; }
+    // Hardest first: the lowest share of right answers, then the question number.
+    std::vector<QuestionRow> questionRows() const;
+    // Attempts with a grade line, by grade 2 to 5.
+    std::array<int, 4> gradeCounts() const;
+
+    // The tables as a Russian-locale spreadsheet opens them: UTF-8 with a byte order mark,
+    // ";" between fields, CR LF after each row.
+    QByteArray attemptsCsv() const;
+    QByteArray questionsCsv() const;
+
+private:
+    ClassLogs logs_;
+    int questionCount_ = 0;
+    bool countFromFile_ = false;
+    std::map<int, QuestionInfo> questions_;
+};
+
+// The name of a question style for the tables.
+QString styleName(int style);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+// The check of one question as the results log records it.
+struct QuestionCheck {
+    int number = 0;
+    int style = 0;
+    int points = 0;
+    int line = 0;         // of its header
+    bool complete = true; // all its verdict lines are there; a broken check scores nothing
+};
+
+// One pass through the test by one pupil.
+struct Attempt {
+    enum class End {
+        Button,    // the forward button after the last question
+        Countdown, // the time ran out: the question on screen is checked after the grade line
+        CutShort,  // no grade line: the program was ended before the results
+    };
+
+    QString pupil;        // as typed at sign-in; empty when the log holds no name line for it
+    QString source;       // the log it comes from
+    int line = 0;         // where it starts in that log
+    bool restart = false; // started again on the results screen: no name line of its own
+    End end = End::CutShort;
+    std::optional<int> grade;
+    bool gradedTwice = false; // the countdown ran out after the forward button had ended it
+
+    std::vector<QuestionCheck> beforeGrade; // the checks the grade counts
+    std::optional<QuestionCheck> atTimeOut; // the question on screen when the time ran out
+
+    // Points as the program summed them for the grade.
+    int points() const;
+    // Points of each question, by its number; the later check of a number wins, and a broken
+    // check counts as no answer.
+    std::map<int, int> pointsByQuestion() const;
+};
+
+// A line of a log that belongs nowhere.
+struct LogProblem {
+    QString source;
+    int line = 0;
+    QString text; // what is wrong, in Russian
+};
+
+struct ClassLogs {
+    std::vector<Attempt> attempts;
+    std::vector<LogProblem> problems;
+};
+
+// Reads one results log (code page 1251) and adds its attempts and problems; `source` is the
+// name its rows carry. Returns false when the file cannot be read.
+bool readResultsLog(const QString& path, const QString& source, ClassLogs& into);

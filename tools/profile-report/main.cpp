@@ -1,0 +1,147 @@
+#include "ClassReport.h"
+#include "FileCheck.h"
+#include "ReportChart.h"
+#include "ResultsLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <cstdio>
+#include <memory>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+void print(FILE* to, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
+}
+
+const char kUsage[] =
+    "Сводка по журналам результатов класса:\n"
+    "  profile-report PROFILE.pro [ещё журналы…] [--questions QWST.TVX] --out ПАПКА\n"
+    "В папке появятся attempts.csv (попытки), questions.csv (вопросы, трудные первыми),\n"
+    "chart.png (оценки и доля верных ответов) и, если в журналах есть непонятные строки,\n"
+    "problems.txt. Код выхода: 0 — всё прочитано, 1 — есть непонятные строки, 2 — сбой.\n";
+
+// Qt's own notes (a missing runtime folder and the like) mean nothing to a teacher.
+void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        print(stderr, message + QLatin1Char('\n'));
+}
+
+bool save(const QString& path, const QByteArray& bytes) {
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
+        return true;
+    print(stderr, QStringLiteral("%1: не удалось записать: %2\n").arg(path, f.errorString()));
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qInstallMessageHandler(quietQt);
+#ifdef _WIN32
+    SetConsoleOutputCP(CP_UTF8);
+#else
+    // The tool draws its picture off screen; it needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    QGuiApplication app(argc, argv);
+    QStringList logs;
+    QString questionsPath;
+    QString outDir;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--questions") && i + 1 < args.size())
+            questionsPath = args[++i];
+        else if (args[i] == QLatin1String("--out") && i + 1 < args.size())
+            outDir = args[++i];
+        else if (args[i] == QLatin1String("--help")) {
+            print(stdout, QString::fromUtf8(kUsage));
+            return 0;
+        } else if (args[i].startsWith(QLatin1String("--"))) {
+            logs.clear();
+            break;
+        } else
+            logs << args[i];
+    }
+    if (logs.isEmpty() || outDir.isEmpty()) {
+        print(stderr, QString::fromUtf8(kUsage));
+        return 2;
+    }
+
+    ClassLogs read;
+    for (const QString& log : logs) {
+        if (!readResultsLog(log, log, read)) {
+            print(stderr, QStringLiteral("%1: не удалось прочитать журнал\n").arg(log));
+            return 2;
+        }
+    }
+    std::unique_ptr<FileCheck> questions;
+    if (!questionsPath.isEmpty()) {
+        questions = std::make_unique<FileCheck>(checkQuestionFile(questionsPath));
+        if (questions->count(Finding::Severity::Error) > 0)
+            print(stderr, QStringLiteral("%1: в файле вопросов есть ошибки (подробно: qwst-check "
+                                         "%1); номера и тексты вопросов взяты как их покажет "
+                                         "программа\n")
+                              .arg(questionsPath));
+    }
+    const ClassReport report(std::move(read), questions.get());
+
+    if (!QDir().mkpath(outDir)) {
+        print(stderr, QStringLiteral("%1: не удалось создать папку\n").arg(outDir));
+        return 2;
+    }
+    const QDir out(outDir);
+    QString problems;
+    for (const LogProblem& p : report.logs().problems)
+        problems += QStringLiteral("%1:%2: %3\n").arg(p.source).arg(p.line).arg(p.text);
+    const QString problemsPath = out.filePath(QStringLiteral("problems.txt"));
+    QFile::remove(problemsPath);
+    if (!save(out.filePath(QStringLiteral("attempts.csv")), report.attemptsCsv()) ||
+        !save(out.filePath(QStringLiteral("questions.csv")), report.questionsCsv()) ||
+        (!problems.isEmpty() && !save(problemsPath, "\xEF\xBB\xBF" + problems.toUtf8())))
+        return 2;
+    const QString chartPath = out.filePath(QStringLiteral("chart.png"));
+    if (!drawReportChart(report).save(chartPath, "PNG")) {
+        print(stderr, QStringLiteral("%1: не удалось записать\n").arg(chartPath));
+        return 2;
+    }
+
+    int restarts = 0;
+    int countdowns = 0;
+    int cut = 0;
+    for (const Attempt& a : report.logs().attempts) {
+        restarts += a.restart ? 1 : 0;
+        countdowns += a.end == Attempt::End::Countdown ? 1 : 0;
+        cut += a.end == Attempt::End::CutShort ? 1 : 0;
+    }
+    print(stdout, QStringLiteral("Журналов: %1, попыток: %2 (повторных: %3, по времени: %4, "
+                                 "прерванных: %5)\n")
+                      .arg(logs.size())
+                      .arg(report.logs().attempts.size())
+                      .arg(restarts)
+                      .arg(countdowns)
+                      .arg(cut));
+    print(stdout, QStringLiteral("Вопросов: %1%2\n")
+                      .arg(report.questionCount())
+                      .arg(report.countFromFile()
+                               ? QString()
+                               : QStringLiteral(" (по журналам; точнее — с --questions)")));
+    print(stdout, QStringLiteral("Записано в %1: attempts.csv, questions.csv, chart.png%2\n")
+                      .arg(QDir::toNativeSeparators(out.absolutePath()),
+                           problems.isEmpty() ? QString() : QStringLiteral(", problems.txt")));
+    if (!problems.isEmpty()) {
+        std::fflush(stdout);
+        print(stderr,
+              QStringLiteral("\nНепонятные строки журналов (они же в problems.txt):\n") + problems);
+    }
+    return problems.isEmpty() ? 0 : 1;
+}

@@ -1,0 +1,140 @@
+#include "FileCheck.h"
+
+#include "Cp1251Conversion.h"
+#include "QuestionWalk.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <algorithm>
+
+int FileCheck::count(Finding::Severity severity) const {
+    return static_cast<int>(std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
+        return f.severity == severity;
+    }));
+}
+
+int FileCheck::exitStatus() const {
+    if (count(Finding::Severity::Error) > 0)
+        return 2;
+    return findings.empty() ? 0 : 1;
+}
+
+void FileCheck::add(int line, Finding::Severity severity, const QString& text) {
+    const bool known = std::any_of(findings.begin(), findings.end(), [&](const Finding& f) {
+        return f.line == line && f.text == text;
+    });
+    if (!known)
+        findings.push_back({line, severity, text});
+}
+
+void FileCheck::sort() {
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+}
+
+namespace {
+
+// The line as a pupil would see it: UTF-8 bytes shown as code page 1251 letters.
+QString garbled(const QByteArray& bytes, int lineNo) {
+    const QByteArray line = bytes.split('\n').value(lineNo - 1).trimmed();
+    QStringDecoder decoder("windows-1251");
+    const QString shown = decoder.decode(line);
+    return shown.size() > 30 ? shown.left(30) + QStringLiteral("…") : shown;
+}
+
+const QString kHowToSave =
+    QStringLiteral("Сохраните файл в кодировке «Кириллица (Windows-1251)» или выполните "
+                   "qwst-check --convert");
+
+} // namespace
+
+FileCheck checkQuestionBytes(const QByteArray& bytes) {
+    FileCheck check;
+    const EncodingGuess guess = guessEncoding(bytes);
+    QByteArray asRead = bytes;
+    switch (guess.encoding) {
+    case FileEncoding::Cp1251:
+        break;
+    case FileEncoding::Utf16:
+        check.add(guess.line, Finding::Severity::Error,
+                  QStringLiteral("файл сохранён в UTF-16 («Юникод»): программа его не прочтёт. ") +
+                      kHowToSave.left(kHowToSave.indexOf(QStringLiteral(" или"))));
+        return check;
+    case FileEncoding::Utf8Bom:
+        check.add(guess.line, Finding::Severity::Error,
+                  QStringLiteral("файл сохранён в UTF-8 с меткой порядка байтов (BOM): перед "
+                                 "первой строкой стоят лишние байты, и тест остановится на ней, "
+                                 "а русские буквы ученик увидит искажёнными. ") +
+                      kHowToSave + QStringLiteral(". Остальное проверено как после перевода"));
+        break;
+    case FileEncoding::Utf8:
+        check.add(guess.line, Finding::Severity::Error,
+                  QStringLiteral("файл сохранён в UTF-8, а программа читает Windows-1251: "
+                                 "ученик увидит «%1». ")
+                          .arg(garbled(bytes, guess.line)) +
+                      kHowToSave + QStringLiteral(". Остальное проверено как после перевода"));
+        break;
+    }
+    if (guess.encoding == FileEncoding::Utf8 || guess.encoding == FileEncoding::Utf8Bom) {
+        const Conversion converted = utf8ToCp1251(bytes);
+        if (converted.ok())
+            asRead = converted.bytes;
+        else
+            for (const Finding& f : converted.refusals)
+                check.add(f.line, f.severity, f.text);
+    }
+    walkQuestions(asRead, check);
+    check.sort();
+    return check;
+}
+
+FileCheck checkQuestionFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        FileCheck check;
+        check.add(0, Finding::Severity::Error,
+                  QStringLiteral("не удалось открыть файл: %1").arg(file.errorString()));
+        return check;
+    }
+    return checkQuestionBytes(file.readAll());
+}
+
+QString formatCheck(const FileCheck& check, const QString& name) {
+    QString out;
+    for (const Finding& f : check.findings) {
+        const QString where = f.line > 0 ? QStringLiteral("%1:%2").arg(name).arg(f.line) : name;
+        const QString kind = f.severity == Finding::Severity::Error
+                                 ? QStringLiteral("ошибка")
+                                 : QStringLiteral("предупреждение");
+        out += QStringLiteral("%1: %2: %3\n").arg(where, kind, f.text);
+    }
+    std::array<int, 5> byStyle{};
+    for (const ShownQuestion& q : check.questions)
+        if (q.style >= 1 && q.style <= 4)
+            ++byStyle[static_cast<size_t>(q.style)];
+    if (!check.findings.empty())
+        out += QLatin1Char('\n');
+    out += QStringLiteral("%1: %2 (несколько верных: %3, один верный: %4, соединение: %5, "
+                          "ввод ответа: %6)\n")
+               .arg(check.reachesEnd ? QStringLiteral("Вопросов")
+                                     : QStringLiteral("Вопросов до остановки"))
+               .arg(check.questions.size())
+               .arg(byStyle[1])
+               .arg(byStyle[2])
+               .arg(byStyle[3])
+               .arg(byStyle[4]);
+    if (check.questionCount != static_cast<int>(check.questions.size()))
+        out += QStringLiteral("Программа насчитает вопросов: %1 (по строкам «#» до «EXIT»)\n")
+                   .arg(check.questionCount);
+    out += QStringLiteral("Время на тест: %1 сек. (%2 мин %3 сек)\n")
+               .arg(check.timeTotal)
+               .arg(check.timeTotal / 60)
+               .arg(check.timeTotal % 60);
+    out += QStringLiteral("Максимум баллов: %1\n").arg(check.maxPoints);
+    if (!check.reachesEnd)
+        out += QStringLiteral("Кнопкой «Вперед» тест до конца не дойдёт.\n");
+    out += QStringLiteral("Ошибок: %1, предупреждений: %2\n")
+               .arg(check.count(Finding::Severity::Error))
+               .arg(check.count(Finding::Severity::Warning));
+    return out;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "FileCheck.h"
+
+#include <QByteArray>
+
+// Takes the test in a question file as a pupil would, pressing the start button and then the
+// forward button, with the program's own routines on a window model, and adds to `check` what
+// the walk shows: where the keyword chain stops, what each question shows, what it scores.
+// The bytes are the file as the program reads it, in code page 1251.
+void walkQuestions(const QByteArray& bytes, FileCheck& check);
