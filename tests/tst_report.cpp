@@ -301,7 +301,8 @@ void ReportTest::csvBytes() {
     Logs logs;
     ClassLogs read = logs.read(
         {{"a.pro", cp1251Text(name("Ким; Ли") + single(1, true) + grade(5) + single(1, false) +
-                              name("\"Тигр\"") + grade(2) + single(1, false))}});
+                              name("\"Тигр\"") + grade(2) + single(1, false) +
+                              name("=HYPERLINK(\"x\")") + single(1, true) + grade(5))}});
     const FileCheck questions = checkQuestionBytes(
         cp1251Text({"STYLE 2", "#", "QWST:", "Столица;", "России?", "END.", "GOTHIC:", "+",
                     "Москва", "-", "Омск", "-", "Тверь", "-", "Пермь", "END.", "EXIT"}));
@@ -312,12 +313,13 @@ void ReportTest::csvBytes() {
                          "\"Ким; Ли\";a.pro;2;;кнопкой «Вперед»;4;4;5;4\r\n"
                          "\"Ким; Ли\";a.pro;5;да;прервана, оценки нет;0;4;;0\r\n"
                          "\"\"\"Тигр\"\"\";a.pro;8;;время вышло на вопросе 1 (в оценку он не "
-                         "вошёл);0;4;2;0\r\n")
+                         "вошёл);0;4;2;0\r\n"
+                         "\"'=HYPERLINK(\"\"x\"\")\";a.pro;12;;кнопкой «Вперед»;4;4;5;4\r\n")
                      .toUtf8());
     QCOMPARE(report.questionsCsv(),
              QByteArray("\xEF\xBB\xBF") +
                  QString("Вопрос;Тип;Текст;Ответов;Верно;Доля верных, %;Средний балл\r\n"
-                         "1;один верный;\"Столица; России?\";3;1;33;1,3\r\n")
+                         "1;один верный;\"Столица; России?\";4;2;50;2,0\r\n")
                      .toUtf8());
 }
 

@@ -26,7 +26,19 @@ namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-QString field(const QString& text) {
+// A text that a spreadsheet would take for a formula (a pupil may type "=..." as a name) is
+// kept as text by a leading apostrophe; numbers pass as they are.
+QString notAFormula(const QString& text) {
+    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+    if (text.isEmpty() || !kFormulaStarts.contains(text.front()))
+        return text;
+    bool number = false;
+    QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&number);
+    return number ? text : QLatin1Char('\'') + text;
+}
+
+QString field(const QString& raw) {
+    const QString text = notAFormula(raw);
     if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
         !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
         return text;
