@@ -59,9 +59,25 @@ void SignInDialog::Button1Click() {
     const QString text = edit_->text();
     if (text.isEmpty())
         return;
-    signIn_(cp1251::encode(text));
+    try {
+        signIn_(cp1251::encode(text));
+    } catch (...) {
+        releaseOtherWindows();
+        throw;
+    }
     signedIn_ = true;
     hide();
+}
+
+void SignInDialog::releaseOtherWindows() {
+    if (windowModality() == Qt::NonModal)
+        return;
+    // A new modality takes effect when the window is shown again; hiding it first also
+    // unblocks the windows it held. The name typed and the place stay.
+    hide();
+    setWindowModality(Qt::NonModal);
+    show();
+    edit_->setFocus();
 }
 
 void SignInDialog::reject() {}
