@@ -398,5 +398,6 @@ void MainWindow::closeLogOnExit() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     closeLogOnExit();
     event->accept();
-    QCoreApplication::quit();
+    // Not quit(): that asks every window to close, and a sign-in dialog still up refuses.
+    QCoreApplication::exit(0);
 }

@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
+#include <csignal>
 
 namespace {
 
@@ -31,6 +33,8 @@ private slots:
     void cleanup() { AppRig::closeBoxes(); }
 
     void mainWindowUsableAfterFailedSignIn();
+    void signalsEndTheProgram_data();
+    void signalsEndTheProgram();
 };
 
 void ShellTest::mainWindowUsableAfterFailedSignIn() {
@@ -59,6 +63,62 @@ void ShellTest::mainWindowUsableAfterFailedSignIn() {
     QVERIFY(!app.form2->isVisible());
     app.form1->closeLogOnExit();
     QCOMPARE(logOf(app), QString("Имя ученика: Petrov\r\n"));
+}
+
+void ShellTest::signalsEndTheProgram_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("log"); // the results log afterwards; "-" for no file
+    const QString name = QStringLiteral("Имя ученика: Сидоров\r\n");
+    const QString question = QStringLiteral("  Вопрос №1   Тип:2\r\n     Ответил неверно\r\n");
+    const std::pair<const char*, int> kinds[] = {
+        {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    for (const auto& [signalName, sig] : kinds) {
+        auto row = [&](const char* screen, const QString& log) {
+            QTest::addRow("%s, %s", screen, signalName) << screen << sig << log;
+        };
+        row("intro", "");
+        row("sign-in", "");
+        row("failed sign-in", "-");
+        row("question", name);
+        row("results", name + question + QStringLiteral(" Оценка: 2\r\n"));
+    }
+}
+
+// The signal comes while the event loop runs; the loop must end whatever is on screen, with
+// the lines the results log holds written out.
+void ShellTest::signalsEndTheProgram() {
+    QFETCH(QString, screen);
+    QFETCH(int, signal);
+    QFETCH(QString, log);
+    AppRig app;
+    app.dir.writeLines("QWST.TVX",
+                       {"STYLE 2", "#", "QWST:", "Река?", "END.", "GOTHIC:", "+", "Волга", "-",
+                        "Дон", "-", "Днепр", "-", "Урал", "END.", "EXIT"});
+    if (screen == "failed sign-in")
+        app.dir.remove("PROFILE.pro");
+    if (screen != "intro")
+        app.tick(Ctl::Timer2, 45);
+    if (screen != "intro" && screen != "sign-in") {
+        app.form2->edit()->insert(QStringLiteral("Сидоров"));
+        app.form2->okButton()->click();
+    }
+    if (screen == "question" || screen == "results")
+        clickThroughWindow(app.control(Ctl::Button4));
+    if (screen == "results")
+        clickThroughWindow(app.control(Ctl::Button1));
+    QCOMPARE(app.form2->isVisible(), screen == "sign-in" || screen == "failed sign-in");
+
+    QTimer::singleShot(0, [signal] { std::raise(signal); });
+    // Without a working signal path the loop would run on; this ends it with another code.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(5000);
+    QCOMPARE(runEventLoop(*app.form1), 0);
+    AppRig::closeBoxes();
+    const std::string bytes = app.dir.read("PROFILE.pro");
+    QCOMPARE(bytes == "<missing>" ? QString("-") : cp1251::decode(bytes), log);
 }
 
 QTEST_MAIN(ShellTest)
