@@ -27,6 +27,7 @@
 #include <QVideoWidget>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -168,6 +169,8 @@ void MainWindow::buildControls() {
         case Kind::Edit: {
             auto* edit = new QLineEdit(parent);
             edit->setValidator(new OneLineValidator(true, edit));
+            edit->setMaxLength(std::numeric_limits<int>::max()); // no length limit
+
             w = edit;
             break;
         }

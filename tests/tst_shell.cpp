@@ -33,6 +33,9 @@ private slots:
     void cleanup() { AppRig::closeBoxes(); }
 
     void mainWindowUsableAfterFailedSignIn();
+    void pasteKeepsTextAfterCursor_data();
+    void pasteKeepsTextAfterCursor();
+    void hundredThousandCharacterName();
     void signalsEndTheProgram_data();
     void signalsEndTheProgram();
 };
@@ -63,6 +66,56 @@ void ShellTest::mainWindowUsableAfterFailedSignIn() {
     QVERIFY(!app.form2->isVisible());
     app.form1->closeLogOnExit();
     QCOMPARE(logOf(app), QString("Имя ученика: Petrov\r\n"));
+}
+
+void ShellTest::pasteKeepsTextAfterCursor_data() {
+    QTest::addColumn<bool>("answerBox"); // ed_text, else the dialog's Edit1
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("cursor");
+    QTest::newRow("Edit1, LF") << false << "x\ny"
+                               << "ABCxDEF" << 4;
+    QTest::newRow("Edit1, CR LF") << false << "x\r\ny"
+                                  << "ABCxDEF" << 4;
+    QTest::newRow("Edit1, lone surrogate")
+        << false << QString::fromUtf16(u"x\xD800\ny") << "ABCx?DEF" << 5;
+    QTest::newRow("ed_text, LF") << true << "x\ny"
+                                 << "ABCXDEF" << 4;
+    QTest::newRow("ed_text, invisible characters")
+        << true << QString::fromUtf16(u"\u200Cx\uFE0A\ry") << "ABC?X?DEF" << 6;
+}
+
+// A paste goes in at the cursor; from its first line break on it is dropped, and what stood
+// after the cursor stays.
+void ShellTest::pasteKeepsTextAfterCursor() {
+    QFETCH(bool, answerBox);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QFETCH(int, cursor);
+    AppRig app;
+    app.tick(Ctl::Timer2, 45);
+    auto* edit = answerBox ? static_cast<QLineEdit*>(app.control(Ctl::ed_text)) : app.form2->edit();
+    edit->setText("ABCDEF");
+    edit->setCursorPosition(3);
+    edit->insert(pasted);
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(edit->cursorPosition(), cursor);
+    if (answerBox)
+        QCOMPARE(app.form1->model()[Ctl::ed_text].caption, cp1251::encode(shown));
+}
+
+void ShellTest::hundredThousandCharacterName() {
+    AppRig app;
+    app.tick(Ctl::Timer2, 45);
+    QString name;
+    for (int i = 0; i < 100000; ++i)
+        name += QChar(u'А' + i % 32);
+    app.form2->edit()->insert(name);
+    QCOMPARE(app.form2->edit()->text().size(), name.size());
+    clickThroughWindow(app.form2->okButton());
+    QVERIFY(!app.form2->isVisible());
+    app.form1->closeLogOnExit();
+    QCOMPARE(logOf(app), "Имя ученика: " + name + "\r\n");
 }
 
 void ShellTest::signalsEndTheProgram_data() {
