@@ -6,6 +6,7 @@
 #include "Look.h"
 #include "OneLineValidator.h"
 #include "OptionButtons.h"
+#include "ShownCaption.h"
 #include "SignInDialog.h"
 #include "StepDriver.h"
 #include "TimeLimit.h"
@@ -244,7 +245,7 @@ void MainWindow::connectHandlers() {
 
 TextSize MainWindow::textSize(Ctl control, const Bytes& caption) const {
     const auto* label = static_cast<const CaptionLabel*>(widgets_[index(control)]);
-    const QSize size = label->textSize(cp1251::decode(caption));
+    const QSize size = label->textSize(shownCaption(caption));
     return {size.width(), size.height()};
 }
 
@@ -273,18 +274,18 @@ void MainWindow::apply(Ctl c) {
     const ControlState& state = model_[c];
     switch (layout::row(c).kind) {
     case Kind::Label:
-        static_cast<CaptionLabel*>(w)->setText(cp1251::decode(state.caption));
+        static_cast<CaptionLabel*>(w)->setText(shownCaption(state.caption));
         w->setGeometry(state.left, state.top, state.width, state.height);
         break;
     case Kind::CheckBox: {
         auto* box = static_cast<QCheckBox*>(w);
-        box->setText(cp1251::decode(state.caption));
+        box->setText(shownCaption(state.caption));
         box->setChecked(state.checked);
         break;
     }
     case Kind::RadioButton: {
         auto* radio = static_cast<QRadioButton*>(w);
-        radio->setText(cp1251::decode(state.caption));
+        radio->setText(shownCaption(state.caption));
         if (radio->isChecked() != state.checked) {
             // A radio button of a group cannot be unchecked while it is exclusive.
             radio->setAutoExclusive(false);
@@ -294,7 +295,7 @@ void MainWindow::apply(Ctl c) {
         break;
     }
     case Kind::PushButton:
-        static_cast<QPushButton*>(w)->setText(cp1251::decode(state.caption));
+        static_cast<QPushButton*>(w)->setText(shownCaption(state.caption));
         break;
     case Kind::Edit: {
         auto* edit = static_cast<QLineEdit*>(w);

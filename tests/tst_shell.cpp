@@ -1,11 +1,14 @@
 #include "AppRig.h"
+#include "CaptionLabel.h"
 #include "Cp1251.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -36,6 +39,8 @@ private slots:
     void pasteKeepsTextAfterCursor_data();
     void pasteKeepsTextAfterCursor();
     void hundredThousandCharacterName();
+    void hugeCaptionsShowTheirBeginning_data();
+    void hugeCaptionsShowTheirBeginning();
     void signalsEndTheProgram_data();
     void signalsEndTheProgram();
 };
@@ -116,6 +121,63 @@ void ShellTest::hundredThousandCharacterName() {
     QVERIFY(!app.form2->isVisible());
     app.form1->closeLogOnExit();
     QCOMPARE(logOf(app), "Имя ученика: " + name + "\r\n");
+}
+
+void ShellTest::hugeCaptionsShowTheirBeginning_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("hugeLine"); // which line after "GOTHIC:" is the huge one
+    QTest::addColumn<int>("control");
+    QTest::newRow("check box") << 1 << 2 << int(Ctl::CheckBox1);
+    QTest::newRow("radio button") << 2 << 2 << int(Ctl::RadioButton1);
+    QTest::newRow("left item") << 3 << 1 << -1; // where the draw placed it
+    QTest::newRow("right item") << 3 << 5 << int(Ctl::var_1);
+}
+
+// A caption of a megabyte: the control holds and draws its first characters only, while the
+// model and the test state keep every byte.
+void ShellTest::hugeCaptionsShowTheirBeginning() {
+    QFETCH(int, style);
+    QFETCH(int, hugeLine);
+    QFETCH(int, control);
+    const std::string huge = "Begin" + std::string(1 << 20, '\xC0') + "End";
+    std::vector<std::string> answers =
+        style == 3
+            ? std::vector<std::string>{"l1", "l2", "l3", "l4", "r1", "r2", "r3", "r4", "END."}
+            : std::vector<std::string>{"+", "a", "-", "b", "-", "c", "-", "d", "END."};
+    answers[static_cast<size_t>(hugeLine - 1)] = huge;
+    std::string file =
+        "STYLE " + std::to_string(style) + "\r\n#\r\nQWST:\r\nq\r\nEND.\r\nGOTHIC:\r\n";
+    for (const std::string& line : answers)
+        file += line + "\r\n";
+    file += "EXIT\r\n";
+    AppRig app;
+    app.dir.write("QWST.TVX", file);
+    app.tick(Ctl::Timer2, 45);
+    app.form2->edit()->insert("A");
+    clickThroughWindow(app.form2->okButton());
+    clickThroughWindow(app.control(Ctl::Button4));
+
+    Ctl c = static_cast<Ctl>(control);
+    if (control < 0)
+        c = *std::find_if(layout::kLeftItems.begin(), layout::kLeftItems.end(),
+                          [&](Ctl item) { return app.form1->model()[item].caption.size() > 2; });
+    QCOMPARE(app.form1->model()[c].caption, huge);
+    QWidget* w = app.control(c);
+    QVERIFY(w->isVisible());
+    const QString shown = style == 3 ? static_cast<CaptionLabel*>(w)->text()
+                                     : static_cast<QAbstractButton*>(w)->text();
+    QCOMPARE(shown.size(), qsizetype(CaptionLabel::kMaxShownChars));
+    QVERIFY(shown.startsWith("Begin"));
+    QVERIFY(!w->grab().isNull());
+    if (style == 3) {
+        const TestState& t = app.form1->session().state;
+        QCOMPARE(hugeLine == 1 ? t.key_pairs[0].left : t.key_pairs[0].right, huge);
+        QCOMPARE(w->width(), static_cast<CaptionLabel*>(w)->textSize(shown).width());
+        return;
+    }
+    clickThroughWindow(w);
+    QVERIFY(app.form1->model()[c].checked);
+    QCOMPARE(static_cast<QAbstractButton*>(w)->text(), shown);
 }
 
 void ShellTest::signalsEndTheProgram_data() {
