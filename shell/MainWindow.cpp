@@ -38,6 +38,8 @@ constexpr const char* kStartPicture = "start.bmp";
 constexpr const char* kThenPicture = "then.bmp";
 constexpr const char* kIntroClip = "Venom.wmv";
 constexpr int kHandOverTick = 45;
+// How far short of its length a clip may end and still count as played to its end.
+constexpr qint64 kClipEndSlackMs = 500;
 
 Qt::CursorShape cursorShape(Cursor cursor) {
     switch (cursor) {
@@ -351,17 +353,43 @@ void MainWindow::FormCreate() {
         video_->setAutoFillBackground(true);
         player_->setVideoOutput(video_);
         video_->show();
-        connect(player_.get(), &QMediaPlayer::errorOccurred, this,
-                [this](QMediaPlayer::Error, const QString& text) {
-                    gate_.report(text);
-                    sync();
-                });
+        watchClip();
         player_->setSource(QUrl::fromLocalFile(QFileInfo(kIntroClip).absoluteFilePath()));
         player_->play();
     } else {
         model_.setWidth(layout::kWorkWidth);
         model_.hide(Ctl::OleContainer1);
     }
+}
+
+void MainWindow::watchClip() {
+    // One box for a clip: a player that fails may also end the media.
+    auto reported = std::make_shared<bool>(false);
+    auto report = [this, reported](const QString& text) {
+        if (*reported)
+            return;
+        *reported = true;
+        gate_.report(text);
+        sync();
+    };
+    connect(player_.get(), &QMediaPlayer::errorOccurred, this,
+            [this, report](QMediaPlayer::Error, const QString& text) {
+                report(text.isEmpty() ? player_->errorString() : text);
+            });
+    // A clip whose data breaks off midway is no error to the player: it ends there, well
+    // before its length.
+    connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this,
+            [this, report](QMediaPlayer::MediaStatus status) {
+                const qint64 played = player_->position();
+                const qint64 length = player_->duration();
+                if (status != QMediaPlayer::EndOfMedia || length <= 0 ||
+                    played + kClipEndSlackMs >= length)
+                    return;
+                report(QStringLiteral("The clip \"%1\" broke off after %2 of its %3 seconds")
+                           .arg(QString::fromUtf8(kIntroClip),
+                                QString::number(played / 1000.0, 'f', 1),
+                                QString::number(length / 1000.0, 'f', 1)));
+            });
 }
 
 void MainWindow::Timer2Timer() {

@@ -72,6 +72,8 @@ private:
     void applyWindow();
     void applyProgress();
     void invalTimer();
+    // Reports a failure of the intro clip, at its open or while it plays.
+    void watchClip();
 
     WindowModel model_;
     LogWriter log_;

@@ -4,7 +4,10 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QMediaPlayer>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -41,6 +44,8 @@ private slots:
     void hundredThousandCharacterName();
     void hugeCaptionsShowTheirBeginning_data();
     void hugeCaptionsShowTheirBeginning();
+    void clipThatBreaksOffIsReported_data();
+    void clipThatBreaksOffIsReported();
     void signalsEndTheProgram_data();
     void signalsEndTheProgram();
 };
@@ -178,6 +183,53 @@ void ShellTest::hugeCaptionsShowTheirBeginning() {
     clickThroughWindow(w);
     QVERIFY(app.form1->model()[c].checked);
     QCOMPARE(static_cast<QAbstractButton*>(w)->text(), shown);
+}
+
+void ShellTest::clipThatBreaksOffIsReported_data() {
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("intact") << false;
+    QTest::newRow("data zeroed from the middle on") << true;
+}
+
+// The clip opens and starts playing; a clip whose data breaks off is reported when playing
+// stops there, one played to its end is not.
+void ShellTest::clipThatBreaksOffIsReported() {
+    QFETCH(bool, damaged);
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (ffmpeg.isEmpty())
+        QSKIP("ffmpeg is needed to make a clip");
+    AppRig app(false);
+    const QString clip = app.dir.path("Venom.wmv");
+    QProcess make;
+    make.start(ffmpeg, {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi", "-i",
+                        "sine=frequency=440:duration=2", "-c:v", "wmv2", "-c:a", "wmav2", "-f",
+                        "asf", clip});
+    QVERIFY(make.waitForFinished(60000));
+    QCOMPARE(make.exitCode(), 0);
+    if (damaged) {
+        QFile file(clip);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 half = file.size() / 2;
+        QVERIFY(file.seek(half));
+        file.write(QByteArray(file.size() - half, '\0'));
+    }
+    app.form1->create();
+    app.form1->showCentred();
+    QMediaPlayer* player = app.form1->player();
+    QVERIFY(player != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(player->mediaStatus() == QMediaPlayer::EndOfMedia ||
+                                 app.form1->gate().failures() > 0,
+                             20000);
+    QTRY_COMPARE(player->mediaStatus(), QMediaPlayer::EndOfMedia);
+    QVERIFY(player->duration() > 1500);
+    if (!damaged) {
+        QCOMPARE(app.form1->gate().lastFailure(), QString());
+        return;
+    }
+    QCOMPARE(app.form1->gate().failures(), 1);
+    QVERIFY2(app.form1->gate().lastFailure().startsWith("The clip \"Venom.wmv\" broke off after "),
+             qPrintable(app.form1->gate().lastFailure()));
 }
 
 void ShellTest::signalsEndTheProgram_data() {
