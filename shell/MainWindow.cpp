@@ -173,7 +173,6 @@ void MainWindow::buildControls() {
             auto* edit = new QLineEdit(parent);
             edit->setValidator(new OneLineValidator(true, edit));
             edit->setMaxLength(std::numeric_limits<int>::max()); // no length limit
-
             w = edit;
             break;
         }
