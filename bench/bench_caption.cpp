@@ -2,6 +2,8 @@
 // repaint, a click, and the peak memory of the process. One kind of caption a run:
 //   bench_caption KIND BYTES   (KIND: row, checkbox, radio, left, right)
 #include "AppRig.h"
+#include "Fakes.h"
+#include "StepDriver.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -88,8 +90,20 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     app.form1->repaint();
 
+    // The engine's share of the start: the same question read into a window model alone.
     QElapsedTimer t;
     t.start();
+    {
+        FixedMeasure measure;
+        WindowModel window(&measure);
+        LogWriter log;
+        ScriptedRandom random;
+        Session s(window, log, random);
+        Button4Click(s);
+    }
+    const double engine = msSince(t);
+
+    t.restart();
     static_cast<QPushButton*>(app.control(Ctl::Button4))->click();
     QCoreApplication::processEvents();
     app.form1->repaint();
@@ -112,7 +126,9 @@ int main(int argc, char** argv) {
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%-8s %10zu bytes  show %8.1f ms  repaint %7.2f ms  click %8.1f ms  peak %6ld MB\n",
-                kind.c_str(), huge.size(), show, repaints[2], click, usage.ru_maxrss / 1024);
+    std::printf("%-8s %8zu bytes  show %8.1f ms (engine alone %7.1f ms)  repaint %7.2f ms  "
+                "click %8.1f ms  peak %5ld MB\n",
+                kind.c_str(), huge.size(), show, engine, repaints[2], click,
+                usage.ru_maxrss / 1024);
     return 0;
 }
