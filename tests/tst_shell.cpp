@@ -13,11 +13,23 @@
 #include <QWindow>
 #include <algorithm>
 #include <csignal>
+#include <sys/types.h>
 
 namespace {
 
 QString logOf(const AppRig& app) {
     return cp1251::decode(app.dir.read("PROFILE.pro"));
+}
+
+// Whether a process has a handler of its own for a signal (Linux).
+bool catches(qint64 pid, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1) & 1;
+    return false;
 }
 
 // A click as the window system delivers it: to the top-level window at the control's place,
@@ -48,6 +60,8 @@ private slots:
     void clipThatBreaksOffIsReported();
     void signalsEndTheProgram_data();
     void signalsEndTheProgram();
+    void signalsEndTheRealProgram_data();
+    void signalsEndTheRealProgram();
 };
 
 void ShellTest::mainWindowUsableAfterFailedSignIn() {
@@ -286,6 +300,33 @@ void ShellTest::signalsEndTheProgram() {
     AppRig::closeBoxes();
     const std::string bytes = app.dir.read("PROFILE.pro");
     QCOMPARE(bytes == "<missing>" ? QString("-") : cp1251::decode(bytes), log);
+}
+
+void ShellTest::signalsEndTheRealProgram_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// The program itself, started as a desktop session starts it, ends normally on the signal.
+void ShellTest::signalsEndTheRealProgram() {
+    QFETCH(int, signal);
+    AppRig files(false); // the sample files in a working directory
+    QProcess program;
+    program.setWorkingDirectory(QDir::currentPath());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0"); // this test is about the signal only
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(PROGRAM_PATH), {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), signal), 20000);
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(files.dir.read("PROFILE.pro"), std::string());
 }
 
 QTEST_MAIN(ShellTest)
