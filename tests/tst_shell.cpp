@@ -3,6 +3,7 @@
 #include "Cp1251.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QProcess>
@@ -121,7 +122,8 @@ void ShellTest::pasteKeepsTextAfterCursor() {
     auto* edit = answerBox ? static_cast<QLineEdit*>(app.control(Ctl::ed_text)) : app.form2->edit();
     edit->setText("ABCDEF");
     edit->setCursorPosition(3);
-    edit->insert(pasted);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(edit->text(), shown);
     QCOMPARE(edit->cursorPosition(), cursor);
     if (answerBox)
