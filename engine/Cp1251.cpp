@@ -1,34 +1,57 @@
 #include "Cp1251.h"
 
-#include <QList>
 #include <QStringDecoder>
-#include <QStringEncoder>
+#include <algorithm>
+#include <array>
+#include <vector>
 
 namespace cp1251 {
 
 namespace {
-constexpr char kSubstitute = '\x1a'; // what the converter writes for a character it lacks
-constexpr const char* kCodec = "windows-1251";
+
+constexpr char kMissing = '?';
+
+// Both directions of the code page, taken once from Qt's converter. Each of the 256 bytes
+// stands for one character of the Basic Multilingual Plane; every other UTF-16 unit has no byte.
+struct Table {
+    std::array<char16_t, 256> toUnicode{};
+    std::vector<short> fromUnicode = std::vector<short>(0x10000, -1); // -1: no byte
+
+    Table() {
+        QStringDecoder decoder("windows-1251");
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            const QString one = decoder.decode(QByteArrayView(&byte, 1));
+            toUnicode[static_cast<size_t>(b)] = one.size() == 1 ? one[0].unicode() : u'\uFFFD';
+        }
+        for (int b = 0; b < 256; ++b)
+            fromUnicode[toUnicode[static_cast<size_t>(b)]] = static_cast<short>(b);
+    }
+};
+
+const Table& table() {
+    static const Table t;
+    return t;
+}
+
 } // namespace
 
-Bytes encode(const QString& text) {
-    QStringEncoder encoder(kCodec);
-    const QByteArray encoded = encoder.encode(text);
-    Bytes bytes(encoded.constData(), static_cast<size_t>(encoded.size()));
-    if (!encoder.hasError())
-        return bytes;
-    // A single-byte code page gives one byte per code point; where the converter put its
-    // substitute for anything but a real U+001A, the character was not representable.
-    const QList<uint> points = text.toUcs4();
-    if (points.size() != static_cast<qsizetype>(bytes.size())) {
-        for (char& c : bytes)
-            if (c == kSubstitute)
-                c = '?';
-        return bytes;
+Bytes encode(QStringView text) {
+    const Table& t = table();
+    Bytes bytes;
+    bytes.reserve(static_cast<size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            // A character beyond the Basic Multilingual Plane: the code page has none.
+            bytes += kMissing;
+            ++i;
+            continue;
+        }
+        const short b = t.fromUnicode[unit];
+        bytes += b < 0 ? kMissing : static_cast<char>(b);
     }
-    for (size_t i = 0; i < bytes.size(); ++i)
-        if (bytes[i] == kSubstitute && points[static_cast<qsizetype>(i)] != 0x1a)
-            bytes[i] = '?';
     return bytes;
 }
 
@@ -37,8 +60,17 @@ Bytes fromUtf8(const char* utf8) {
 }
 
 QString decode(const Bytes& bytes) {
-    QStringDecoder decoder(kCodec);
-    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return decode(bytes, bytes.size());
+}
+
+QString decode(const Bytes& bytes, std::size_t maxBytes) {
+    const Table& t = table();
+    const size_t n = std::min(bytes.size(), maxBytes);
+    QString text(static_cast<qsizetype>(n), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (size_t i = 0; i < n; ++i)
+        out[i] = QChar(t.toUnicode[static_cast<unsigned char>(bytes[i])]);
+    return text;
 }
 
 } // namespace cp1251

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+#include <cstddef>
 #include <string>
 
 // Text inside the engine: bytes in Windows code page 1251, compared byte for byte.
@@ -8,12 +10,17 @@ using Bytes = std::string;
 
 namespace cp1251 {
 
-// Encodes text; a character the code page cannot hold becomes "?".
-Bytes encode(const QString& text);
+// Encodes text, one byte for each code point: a character the code page cannot hold, an
+// invisible one and a lone surrogate included, becomes "?".
+Bytes encode(QStringView text);
 
 // Encodes a UTF-8 literal of the program's own texts.
 Bytes fromUtf8(const char* utf8);
 
+// Decodes every byte to one UTF-16 unit.
 QString decode(const Bytes& bytes);
+
+// Decodes the first `maxBytes` bytes only, for a widget that shows no more of a caption.
+QString decode(const Bytes& bytes, std::size_t maxBytes);
 
 } // namespace cp1251

@@ -10,7 +10,7 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 questions="${QUESTIONS:-1300000}"
 runs="${RUNS:-7}"
 
-cmake -S "$repo" -B "$repo/build/bench" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+cmake -S "$repo" -B "$repo/build/bench" -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$repo/build/bench" --target bench_count -j "$(nproc)" >/dev/null
 
 work="$(mktemp -d)"
@@ -92,7 +92,7 @@ for _ in $(seq "$runs"); do
     if [ -z "$best_wc" ] || [ "$ms" -lt "$best_wc" ]; then best_wc=$ms; fi
 done
 
-out="$("$repo/build/bench/tests/bench_count" "$work" "$runs")"
+out="$("$repo/build/bench/bench/bench_count" "$work" "$runs")"
 count_ms=$(awk '$1 == "count_ms" {print $2}' <<<"$out")
 start_ms=$(awk '$1 == "start_ms" {print $2}' <<<"$out")
 counted=$(awk '$1 == "questions" {print $2}' <<<"$out")

@@ -4,18 +4,19 @@
 #   still   the pointer rests over the item rows, a left item picked (the band showing)
 #   moving  the pointer crosses the item rows at about 100 moves a second
 # Each figure is the CPU time of the window's process, all its threads, over SECONDS (default
-# 20), as a share of one core. Build first (scripts/test.sh or scripts/run.sh); BUILD names
-# another build folder.
+# 20), as a share of one core. It builds what it runs in build/bench first.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-20}"
 
 if [ -z "${MEASURE_ON_SCREEN:-}" ]; then
+    cmake -S "$repo" -B "$repo/build/bench" -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON \
+        > /dev/null
+    cmake --build "$repo/build/bench" --target bench_board_cpu -j "$(nproc)" > /dev/null
     MEASURE_ON_SCREEN=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$seconds"
 fi
 
-build="${BUILD:-$repo/build/ci}"
-bench="$(realpath "$build/tests/bench_board_cpu")"
+bench="$repo/build/bench/bench/bench_board_cpu"
 work="$(mktemp -d)"
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the program and runs every test headless: once in a normal build and once with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Warnings are errors; a file that is not
-# clang-formatted fails the run. Installs what it needs first (Debian 12).
+# AddressSanitizer and UndefinedBehaviorSanitizer; then a short run of each fuzz target.
+# Warnings are errors; a file that is not clang-formatted fails the run. Installs what it
+# needs first (Debian 12).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
 echo "== formatting"
-mapfile -t sources < <(find main.cpp engine matching shell tests tools -name '*.cpp' -o -name '*.h')
+mapfile -t sources < <(find main.cpp engine matching shell tests tools fuzz bench -name '*.cpp' -o -name '*.h')
 clang-format --dry-run --Werror "${sources[@]}"
 
 export QT_QPA_PLATFORM=offscreen
@@ -26,4 +27,23 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir build/asan --output-on-failure --timeout 600
+echo "== fuzzing"
+# Each target from its seed corpus for a short while. New inputs and any crash go to a
+# temporary directory only; the seeds in the repository stay as they are.
+cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/fuzz -j "$jobs"
+repo=$PWD
+fuzz_tmp=$(mktemp -d)
+for target in oneline cp1251 driver; do
+    mkdir -p "$fuzz_tmp/$target"
+    if ! (cd "$fuzz_tmp" && "$repo/build/fuzz/fuzz_$target" -max_total_time="${FUZZ_SECONDS:-20}" \
+            -artifact_prefix="$fuzz_tmp/" -print_final_stats=1 \
+            "$fuzz_tmp/$target" "$repo/fuzz/corpus/$target" > "$fuzz_tmp/$target.log" 2>&1); then
+        tail -n 40 "$fuzz_tmp/$target.log"
+        echo "fuzz_$target found a failure; the input is in $fuzz_tmp"
+        exit 1
+    fi
+    grep -E '^(Done|stat::number_of_executed_units)' "$fuzz_tmp/$target.log"
+done
+rm -rf "$fuzz_tmp"
 echo "== all tests passed"

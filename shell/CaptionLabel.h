@@ -19,7 +19,8 @@ public:
     QSize textSize(const QString& text) const;
 
     // Texts longer than this are measured and drawn by their beginning only: no screen shows
-    // more, and a line of many megabytes must not stall the window.
+    // more, and a line of many megabytes must not stall the window. Every caption a control of
+    // the window shows is cut to it (ShownCaption.h).
     static constexpr int kMaxShownChars = 4096;
 
 signals:

@@ -9,6 +9,7 @@
 #include "OptionButtons.h"
 #include "PairSelection.h"
 #include "PointerTracking.h"
+#include "ShownCaption.h"
 #include "SignInDialog.h"
 #include "StepDriver.h"
 #include "TimeLimit.h"
@@ -32,6 +33,7 @@
 #include <QVideoWidget>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -41,6 +43,8 @@ constexpr const char* kStartPicture = "start.bmp";
 constexpr const char* kThenPicture = "then.bmp";
 constexpr const char* kIntroClip = "Venom.wmv";
 constexpr int kHandOverTick = 45;
+// How far short of its length a clip may end and still count as played to its end.
+constexpr qint64 kClipEndSlackMs = 500;
 
 Qt::CursorShape cursorShape(Cursor cursor) {
     switch (cursor) {
@@ -181,6 +185,7 @@ void MainWindow::buildControls() {
         case Kind::Edit: {
             auto* edit = new QLineEdit(parent);
             edit->setValidator(new OneLineValidator(true, edit));
+            edit->setMaxLength(std::numeric_limits<int>::max()); // no length limit
             w = edit;
             break;
         }
@@ -253,7 +258,7 @@ void MainWindow::connectHandlers() {
 
 TextSize MainWindow::textSize(Ctl control, const Bytes& caption) const {
     const auto* label = static_cast<const CaptionLabel*>(widgets_[index(control)]);
-    const QSize size = label->textSize(cp1251::decode(caption));
+    const QSize size = label->textSize(shownCaption(caption));
     return {size.width(), size.height()};
 }
 
@@ -282,18 +287,18 @@ void MainWindow::apply(Ctl c) {
     const ControlState& state = model_[c];
     switch (layout::row(c).kind) {
     case Kind::Label:
-        static_cast<CaptionLabel*>(w)->setText(cp1251::decode(state.caption));
+        static_cast<CaptionLabel*>(w)->setText(shownCaption(state.caption));
         w->setGeometry(state.left, state.top, state.width, state.height);
         break;
     case Kind::CheckBox: {
         auto* box = static_cast<QCheckBox*>(w);
-        box->setText(cp1251::decode(state.caption));
+        box->setText(shownCaption(state.caption));
         box->setChecked(state.checked);
         break;
     }
     case Kind::RadioButton: {
         auto* radio = static_cast<QRadioButton*>(w);
-        radio->setText(cp1251::decode(state.caption));
+        radio->setText(shownCaption(state.caption));
         if (radio->isChecked() != state.checked) {
             // A radio button of a group cannot be unchecked while it is exclusive.
             radio->setAutoExclusive(false);
@@ -303,7 +308,7 @@ void MainWindow::apply(Ctl c) {
         break;
     }
     case Kind::PushButton:
-        static_cast<QPushButton*>(w)->setText(cp1251::decode(state.caption));
+        static_cast<QPushButton*>(w)->setText(shownCaption(state.caption));
         break;
     case Kind::Edit: {
         auto* edit = static_cast<QLineEdit*>(w);
@@ -446,17 +451,43 @@ void MainWindow::FormCreate() {
         video_->setAutoFillBackground(true);
         player_->setVideoOutput(video_);
         video_->show();
-        connect(player_.get(), &QMediaPlayer::errorOccurred, this,
-                [this](QMediaPlayer::Error, const QString& text) {
-                    gate_.report(text);
-                    afterEvent();
-                });
+        watchClip();
         player_->setSource(QUrl::fromLocalFile(QFileInfo(kIntroClip).absoluteFilePath()));
         player_->play();
     } else {
         model_.setWidth(layout::kWorkWidth);
         model_.hide(Ctl::OleContainer1);
     }
+}
+
+void MainWindow::watchClip() {
+    // One box for a clip: a player that fails may also end the media.
+    auto reported = std::make_shared<bool>(false);
+    auto report = [this, reported](const QString& text) {
+        if (*reported)
+            return;
+        *reported = true;
+        gate_.report(text);
+        afterEvent();
+    };
+    connect(player_.get(), &QMediaPlayer::errorOccurred, this,
+            [this, report](QMediaPlayer::Error, const QString& text) {
+                report(text.isEmpty() ? player_->errorString() : text);
+            });
+    // A clip whose data breaks off midway is no error to the player: it ends there, well
+    // before its length.
+    connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this,
+            [this, report](QMediaPlayer::MediaStatus status) {
+                const qint64 played = player_->position();
+                const qint64 length = player_->duration();
+                if (status != QMediaPlayer::EndOfMedia || length <= 0 ||
+                    played + kClipEndSlackMs >= length)
+                    return;
+                report(QStringLiteral("The clip \"%1\" broke off after %2 of its %3 seconds")
+                           .arg(QString::fromUtf8(kIntroClip),
+                                QString::number(played / 1000.0, 'f', 1),
+                                QString::number(length / 1000.0, 'f', 1)));
+            });
 }
 
 void MainWindow::Timer2Timer() {
@@ -497,5 +528,6 @@ void MainWindow::closeLogOnExit() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     closeLogOnExit();
     event->accept();
-    QCoreApplication::quit();
+    // Not quit(): that asks every window to close, and a sign-in dialog still up refuses.
+    QCoreApplication::exit(0);
 }

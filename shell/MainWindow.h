@@ -86,6 +86,8 @@ private:
     // A repaint where the drawing changes, then the cursor refresh of the item labels. Nothing
     // but an event can change either, so it runs after each one instead of on a clock.
     void invalTimer();
+    // Reports a failure of the intro clip, at its open or while it plays.
+    void watchClip();
 
     WindowModel model_;
     LogWriter log_;

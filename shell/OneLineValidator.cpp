@@ -1,21 +1,16 @@
 #include "OneLineValidator.h"
 
-#include "Cp1251.h"
-
-#include <QRegularExpression>
-#include <algorithm>
+#include "OneLine.h"
 
 OneLineValidator::OneLineValidator(bool upperCase, QObject* parent)
     : QValidator(parent)
     , upperCase_(upperCase) {}
 
 QValidator::State OneLineValidator::validate(QString& input, int& pos) const {
-    const qsizetype lineBreak = input.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    if (lineBreak >= 0)
-        input.truncate(lineBreak);
-    if (upperCase_)
-        input = input.toUpper();
-    input = cp1251::decode(cp1251::encode(input));
-    pos = std::min(pos, static_cast<int>(input.size()));
+    // Called with the cursor just after what was typed or pasted.
+    EditText kept = keepOneLine(input, pos, upperCase_);
+    if (kept.text != input)
+        input = std::move(kept.text);
+    pos = static_cast<int>(kept.cursor);
     return Acceptable;
 }

@@ -41,9 +41,12 @@ int runProgram(int& argc, char** argv) {
     form1.create();
     SignInDialog form2(form1.gate(), [&form1](const Bytes& name) { form1.signIn(name); });
     form1.setSignInDialog(&form2);
-    ShutdownSignals shutdownSignals;
     form1.showCentred();
+    return runEventLoop(form1);
+}
 
+int runEventLoop(MainWindow& form1) {
+    ShutdownSignals shutdownSignals;
     const int result = QApplication::exec();
     form1.closeLogOnExit();
     return result;

@@ -25,7 +25,8 @@ ShutdownSignals::ShutdownSignals(QObject* parent)
     connect(notifier_, &QSocketNotifier::activated, this, [] {
         char byte = 0;
         [[maybe_unused]] const auto n = ::read(pipeEnds[1], &byte, 1);
-        QCoreApplication::quit();
+        // Not quit(): that asks every window to close, and the sign-in dialog refuses.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

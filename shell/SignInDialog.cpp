@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <limits>
 
 namespace {
 constexpr int kWidth = 358;
@@ -38,6 +39,8 @@ SignInDialog::SignInDialog(EventGate& gate, std::function<void(const Bytes&)> si
     edit_->setObjectName(QStringLiteral("Edit1"));
     edit_->setGeometry(16, 32, 249, 21);
     edit_->setValidator(new OneLineValidator(false, edit_));
+    // A name of any length: lifts the edit box's default limit of 32,767 characters.
+    edit_->setMaxLength(std::numeric_limits<int>::max());
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("Button1"));
@@ -59,9 +62,25 @@ void SignInDialog::Button1Click() {
     const QString text = edit_->text();
     if (text.isEmpty())
         return;
-    signIn_(cp1251::encode(text));
+    try {
+        signIn_(cp1251::encode(text));
+    } catch (...) {
+        releaseOtherWindows();
+        throw;
+    }
     signedIn_ = true;
     hide();
+}
+
+void SignInDialog::releaseOtherWindows() {
+    if (windowModality() == Qt::NonModal)
+        return;
+    // A new modality takes effect when the window is shown again; hiding it first also
+    // unblocks the windows it held. The name typed and the place stay.
+    hide();
+    setWindowModality(Qt::NonModal);
+    show();
+    edit_->setFocus();
 }
 
 void SignInDialog::reject() {}

@@ -35,6 +35,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // After a failed sign-in the main window is shown again and must be usable while the
+    // dialog stays up, as a window that was hidden when the dialog opened is not blocked by
+    // it: the dialog stops being modal.
+    void releaseOtherWindows();
+
     EventGate& gate_;
     std::function<void(const Bytes&)> signIn_;
     CaptionLabel* label_;

@@ -388,7 +388,8 @@ void GuiTest::hugeQuestionLine() {
     signIn(app, "A");
     click(app.control(Ctl::Button4));
     auto* row = static_cast<CaptionLabel*>(app.control(Ctl::Label1));
-    QCOMPARE(row->text().size(), qsizetype(huge.size()));
+    QCOMPARE(app.form1->model()[Ctl::Label1].caption, huge);
+    QCOMPARE(row->text().size(), qsizetype(CaptionLabel::kMaxShownChars));
     QCOMPARE(row->width(), row->textSize(row->text()).width());
     QVERIFY(!row->grab().isNull()); // painting it does not stall
     click(app.control(Ctl::Button1));

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -524,8 +525,8 @@ void TestLayout::signInDialog() {
     QVERIFY(edit != nullptr);
     QCOMPARE(edit->geometry(), QRect(16, 32, 249, 21));
     QVERIFY(edit->text().isEmpty());
-    // No limit beyond the longest text a line edit takes.
-    QCOMPARE(edit->maxLength(), 32767);
+    // No length limit.
+    QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());
     QCOMPARE(edit->font().family(), QStringLiteral("MS Sans Serif"));
     typeText(edit, QStringLiteral("Иванов 5б"));
     QCOMPARE(edit->text(), QStringLiteral("Иванов 5б"));

@@ -1,0 +1,335 @@
+#include "AppRig.h"
+#include "CaptionLabel.h"
+#include "Cp1251.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+QString logOf(const AppRig& app) {
+    return cp1251::decode(app.dir.read("PROFILE.pro"));
+}
+
+// Whether a process has a handler of its own for a signal (Linux).
+bool catches(qint64 pid, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1) & 1;
+    return false;
+}
+
+// A click as the window system delivers it: to the top-level window at the control's place,
+// so that it passes the check for windows blocked by a modal one.
+void clickThroughWindow(QWidget* control) {
+    QWidget* top = control->window();
+    QWindow* window = top->windowHandle();
+    QVERIFY(window != nullptr);
+    const QPoint at = control->mapTo(top, control->rect().center());
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { installFontSubstitutes(); }
+    void cleanup() { AppRig::closeBoxes(); }
+
+    void mainWindowUsableAfterFailedSignIn();
+    void pasteKeepsTextAfterCursor_data();
+    void pasteKeepsTextAfterCursor();
+    void hundredThousandCharacterName();
+    void hugeCaptionsShowTheirBeginning_data();
+    void hugeCaptionsShowTheirBeginning();
+    void clipThatBreaksOffIsReported_data();
+    void clipThatBreaksOffIsReported();
+    void signalsEndTheProgram_data();
+    void signalsEndTheProgram();
+    void signalsEndTheRealProgram_data();
+    void signalsEndTheRealProgram();
+};
+
+void ShellTest::mainWindowUsableAfterFailedSignIn() {
+    AppRig app;
+    app.dir.remove("PROFILE.pro");
+    app.tick(Ctl::Timer2, 45);
+    QCOMPARE(app.form2->windowModality(), Qt::ApplicationModal);
+    app.form2->edit()->insert(QStringLiteral("Petrov"));
+    clickThroughWindow(app.form2->okButton());
+    QCOMPARE(AppRig::closeBoxes(), QStringList{"File not found."});
+    QVERIFY(app.form1->isVisible());
+    QVERIFY(app.form2->isVisible());
+    QCOMPARE(app.form2->edit()->text(), QString("Petrov"));
+
+    // The main window takes clicks: the test starts, and the exit fails on the log.
+    clickThroughWindow(app.control(Ctl::Button4));
+    QVERIFY(!app.control(Ctl::Button4)->isVisible());
+    QVERIFY(app.control(Ctl::Button3)->isVisible());
+    clickThroughWindow(app.control(Ctl::Button3));
+    QCOMPARE(AppRig::closeBoxes(), QStringList{"I/O error 103."});
+    QVERIFY(app.form1->isVisible());
+
+    // The dialog still signs in once the file exists.
+    app.dir.write("PROFILE.pro", "");
+    clickThroughWindow(app.form2->okButton());
+    QVERIFY(!app.form2->isVisible());
+    app.form1->closeLogOnExit();
+    QCOMPARE(logOf(app), QString("Имя ученика: Petrov\r\n"));
+}
+
+void ShellTest::pasteKeepsTextAfterCursor_data() {
+    QTest::addColumn<bool>("answerBox"); // ed_text, else the dialog's Edit1
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("cursor");
+    QTest::newRow("Edit1, LF") << false << "x\ny"
+                               << "ABCxDEF" << 4;
+    QTest::newRow("Edit1, CR LF") << false << "x\r\ny"
+                                  << "ABCxDEF" << 4;
+    QTest::newRow("Edit1, lone surrogate")
+        << false << QString::fromUtf16(u"x\xD800\ny") << "ABCx?DEF" << 5;
+    QTest::newRow("ed_text, LF") << true << "x\ny"
+                                 << "ABCXDEF" << 4;
+    QTest::newRow("ed_text, invisible characters")
+        << true << QString::fromUtf16(u"\u200Cx\uFE0A\ry") << "ABC?X?DEF" << 6;
+}
+
+// A paste goes in at the cursor; from its first line break on it is dropped, and what stood
+// after the cursor stays.
+void ShellTest::pasteKeepsTextAfterCursor() {
+    QFETCH(bool, answerBox);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QFETCH(int, cursor);
+    AppRig app;
+    app.tick(Ctl::Timer2, 45);
+    auto* edit = answerBox ? static_cast<QLineEdit*>(app.control(Ctl::ed_text)) : app.form2->edit();
+    edit->setText("ABCDEF");
+    edit->setCursorPosition(3);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(edit->cursorPosition(), cursor);
+    if (answerBox)
+        QCOMPARE(app.form1->model()[Ctl::ed_text].caption, cp1251::encode(shown));
+}
+
+void ShellTest::hundredThousandCharacterName() {
+    AppRig app;
+    app.tick(Ctl::Timer2, 45);
+    QString name;
+    for (int i = 0; i < 100000; ++i)
+        name += QChar(u'А' + i % 32);
+    app.form2->edit()->insert(name);
+    QCOMPARE(app.form2->edit()->text().size(), name.size());
+    clickThroughWindow(app.form2->okButton());
+    QVERIFY(!app.form2->isVisible());
+    app.form1->closeLogOnExit();
+    QCOMPARE(logOf(app), "Имя ученика: " + name + "\r\n");
+}
+
+void ShellTest::hugeCaptionsShowTheirBeginning_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("hugeLine"); // which line after "GOTHIC:" is the huge one
+    QTest::addColumn<int>("control");
+    QTest::newRow("check box") << 1 << 2 << int(Ctl::CheckBox1);
+    QTest::newRow("radio button") << 2 << 2 << int(Ctl::RadioButton1);
+    QTest::newRow("left item") << 3 << 1 << -1; // where the draw placed it
+    QTest::newRow("right item") << 3 << 5 << int(Ctl::var_1);
+}
+
+// A caption of a megabyte: the control holds and draws its first characters only, while the
+// model and the test state keep every byte.
+void ShellTest::hugeCaptionsShowTheirBeginning() {
+    QFETCH(int, style);
+    QFETCH(int, hugeLine);
+    QFETCH(int, control);
+    const std::string huge = "Begin" + std::string(1 << 20, '\xC0') + "End";
+    std::vector<std::string> answers =
+        style == 3
+            ? std::vector<std::string>{"l1", "l2", "l3", "l4", "r1", "r2", "r3", "r4", "END."}
+            : std::vector<std::string>{"+", "a", "-", "b", "-", "c", "-", "d", "END."};
+    answers[static_cast<size_t>(hugeLine - 1)] = huge;
+    std::string file =
+        "STYLE " + std::to_string(style) + "\r\n#\r\nQWST:\r\nq\r\nEND.\r\nGOTHIC:\r\n";
+    for (const std::string& line : answers)
+        file += line + "\r\n";
+    file += "EXIT\r\n";
+    AppRig app;
+    app.dir.write("QWST.TVX", file);
+    app.tick(Ctl::Timer2, 45);
+    app.form2->edit()->insert("A");
+    clickThroughWindow(app.form2->okButton());
+    clickThroughWindow(app.control(Ctl::Button4));
+
+    Ctl c = static_cast<Ctl>(control);
+    if (control < 0)
+        c = *std::find_if(layout::kLeftItems.begin(), layout::kLeftItems.end(),
+                          [&](Ctl item) { return app.form1->model()[item].caption.size() > 2; });
+    QCOMPARE(app.form1->model()[c].caption, huge);
+    QWidget* w = app.control(c);
+    QVERIFY(w->isVisible());
+    const QString shown = style == 3 ? static_cast<CaptionLabel*>(w)->text()
+                                     : static_cast<QAbstractButton*>(w)->text();
+    QCOMPARE(shown.size(), qsizetype(CaptionLabel::kMaxShownChars));
+    QVERIFY(shown.startsWith("Begin"));
+    QVERIFY(!w->grab().isNull());
+    if (style == 3) {
+        const TestState& t = app.form1->session().state;
+        QCOMPARE(hugeLine == 1 ? t.key_pairs[0].left : t.key_pairs[0].right, huge);
+        QCOMPARE(w->width(), static_cast<CaptionLabel*>(w)->textSize(shown).width());
+        return;
+    }
+    clickThroughWindow(w);
+    QVERIFY(app.form1->model()[c].checked);
+    QCOMPARE(static_cast<QAbstractButton*>(w)->text(), shown);
+}
+
+void ShellTest::clipThatBreaksOffIsReported_data() {
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("intact") << false;
+    QTest::newRow("data zeroed from the middle on") << true;
+}
+
+// The clip opens and starts playing; a clip whose data breaks off is reported when playing
+// stops there, one played to its end is not.
+void ShellTest::clipThatBreaksOffIsReported() {
+    QFETCH(bool, damaged);
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (ffmpeg.isEmpty())
+        QSKIP("ffmpeg is needed to make a clip");
+    AppRig app(false);
+    const QString clip = app.dir.path("Venom.wmv");
+    QProcess make;
+    make.start(ffmpeg, {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi", "-i",
+                        "sine=frequency=440:duration=2", "-c:v", "wmv2", "-c:a", "wmav2", "-f",
+                        "asf", clip});
+    QVERIFY(make.waitForFinished(60000));
+    QCOMPARE(make.exitCode(), 0);
+    if (damaged) {
+        QFile file(clip);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 half = file.size() / 2;
+        QVERIFY(file.seek(half));
+        file.write(QByteArray(file.size() - half, '\0'));
+    }
+    app.form1->create();
+    app.form1->showCentred();
+    QMediaPlayer* player = app.form1->player();
+    QVERIFY(player != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(player->mediaStatus() == QMediaPlayer::EndOfMedia ||
+                                 app.form1->gate().failures() > 0,
+                             20000);
+    QTRY_COMPARE(player->mediaStatus(), QMediaPlayer::EndOfMedia);
+    QVERIFY(player->duration() > 1500);
+    if (!damaged) {
+        QCOMPARE(app.form1->gate().lastFailure(), QString());
+        return;
+    }
+    QCOMPARE(app.form1->gate().failures(), 1);
+    QVERIFY2(app.form1->gate().lastFailure().startsWith("The clip \"Venom.wmv\" broke off after "),
+             qPrintable(app.form1->gate().lastFailure()));
+}
+
+void ShellTest::signalsEndTheProgram_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("log"); // the results log afterwards; "-" for no file
+    const QString name = QStringLiteral("Имя ученика: Сидоров\r\n");
+    const QString question = QStringLiteral("  Вопрос №1   Тип:2\r\n     Ответил неверно\r\n");
+    const std::pair<const char*, int> kinds[] = {
+        {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    for (const auto& [signalName, sig] : kinds) {
+        auto row = [&](const char* screen, const QString& log) {
+            QTest::addRow("%s, %s", screen, signalName) << screen << sig << log;
+        };
+        row("intro", "");
+        row("sign-in", "");
+        row("failed sign-in", "-");
+        row("question", name);
+        row("results", name + question + QStringLiteral(" Оценка: 2\r\n"));
+    }
+}
+
+// The signal comes while the event loop runs; the loop must end whatever is on screen, with
+// the lines the results log holds written out.
+void ShellTest::signalsEndTheProgram() {
+    QFETCH(QString, screen);
+    QFETCH(int, signal);
+    QFETCH(QString, log);
+    AppRig app;
+    app.dir.writeLines("QWST.TVX",
+                       {"STYLE 2", "#", "QWST:", "Река?", "END.", "GOTHIC:", "+", "Волга", "-",
+                        "Дон", "-", "Днепр", "-", "Урал", "END.", "EXIT"});
+    if (screen == "failed sign-in")
+        app.dir.remove("PROFILE.pro");
+    if (screen != "intro")
+        app.tick(Ctl::Timer2, 45);
+    if (screen != "intro" && screen != "sign-in") {
+        app.form2->edit()->insert(QStringLiteral("Сидоров"));
+        app.form2->okButton()->click();
+    }
+    if (screen == "question" || screen == "results")
+        clickThroughWindow(app.control(Ctl::Button4));
+    if (screen == "results")
+        clickThroughWindow(app.control(Ctl::Button1));
+    QCOMPARE(app.form2->isVisible(), screen == "sign-in" || screen == "failed sign-in");
+
+    QTimer::singleShot(0, [signal] { std::raise(signal); });
+    // Without a working signal path the loop would run on; this ends it with another code.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(5000);
+    QCOMPARE(runEventLoop(*app.form1), 0);
+    AppRig::closeBoxes();
+    const std::string bytes = app.dir.read("PROFILE.pro");
+    QCOMPARE(bytes == "<missing>" ? QString("-") : cp1251::decode(bytes), log);
+}
+
+void ShellTest::signalsEndTheRealProgram_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// The program itself, started as a desktop session starts it, ends normally on the signal.
+void ShellTest::signalsEndTheRealProgram() {
+    QFETCH(int, signal);
+    AppRig files(false); // the sample files in a working directory
+    QProcess program;
+    program.setWorkingDirectory(QDir::currentPath());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0"); // this test is about the signal only
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(PROGRAM_PATH), {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), signal), 20000);
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(files.dir.read("PROFILE.pro"), std::string());
+}
+
+QTEST_MAIN(ShellTest)
+#include "tst_shell.moc"
