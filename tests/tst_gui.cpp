@@ -18,11 +18,6 @@
 
 namespace {
 
-void click(QWidget* w) {
-    QVERIFY2(w->isVisible() && w->isEnabled(), qPrintable(w->objectName()));
-    QTest::mouseClick(w, Qt::LeftButton);
-}
-
 // The window a control lies in, and the control's centre in that window's coordinates.
 QWindow* windowOf(QWidget* w) {
     return w->window()->windowHandle();
@@ -33,7 +28,7 @@ QPoint centreIn(QWidget* w) {
 
 // A click as the window system delivers it: to the window, at the control's centre, so that
 // Qt's modality and routing rules apply.
-void pupilClick(QWidget* w) {
+void click(QWidget* w) {
     QVERIFY2(w->isVisible() && w->isEnabled(), qPrintable(w->objectName()));
     QVERIFY(windowOf(w) != nullptr);
     QTest::mouseClick(windowOf(w), Qt::LeftButton, Qt::NoModifier, centreIn(w));
@@ -62,8 +57,8 @@ void makePair(AppRig& app, const QString& left, const QString& right) {
     QWidget* l = itemShowing(app, layout::kLeftItems, left);
     QWidget* r = itemShowing(app, layout::kRightItems, right);
     QVERIFY2(l && r, qPrintable(left + " " + right));
-    pupilClick(l);
-    pupilClick(r);
+    click(l);
+    click(r);
 }
 
 QString logOf(const AppRig& app) {
@@ -407,7 +402,7 @@ void onMatchingQuestion(AppRig& app) {
     app.dir.writeLines("QWST.TVX", {"STYLE 3", "#", "QWST:", "Соедините", "END.", "GOTHIC:", "A",
                                     "B", "C", "D", "a", "b", "c", "d", "END.", "EXIT"});
     signIn(app, "Pupil");
-    pupilClick(app.control(Ctl::Button4));
+    click(app.control(Ctl::Button4));
     QCOMPARE(app.form1->session().state.style, 3);
 }
 
@@ -426,20 +421,20 @@ void GuiTest::exampleTestAnsweredByClicks() {
     AppRig app;
     app.dir.writeLines("QWST.TVX", withTypedAnswer("МОСКВА"));
     signIn(app, "Ученик 5А");
-    pupilClick(app.control(Ctl::Button4));
-    pupilClick(app.control(Ctl::CheckBox1));
-    pupilClick(app.control(Ctl::CheckBox2));
-    pupilClick(app.control(Ctl::Button1));
-    pupilClick(app.control(Ctl::RadioButton2));
-    pupilClick(app.control(Ctl::Button1));
+    click(app.control(Ctl::Button4));
+    click(app.control(Ctl::CheckBox1));
+    click(app.control(Ctl::CheckBox2));
+    click(app.control(Ctl::Button1));
+    click(app.control(Ctl::RadioButton2));
+    click(app.control(Ctl::Button1));
     makePair(app, "Италия", "Рим");
     makePair(app, "Франция", "Париж");
     makePair(app, "Испания", "Берлин");
-    pupilClick(app.control(Ctl::Button1));
+    click(app.control(Ctl::Button1));
     typeText(app.control(Ctl::ed_text), "москва");
-    pupilClick(app.control(Ctl::Button1));
+    click(app.control(Ctl::Button1));
     QCOMPARE(static_cast<CaptionLabel*>(app.control(Ctl::Label19))->text(), QString("4"));
-    pupilClick(app.control(Ctl::Button3));
+    click(app.control(Ctl::Button3));
     QCOMPARE(app.dir.read("PROFILE.pro"), WorkDir::crlf(kExampleLog));
 }
 
@@ -463,7 +458,7 @@ void GuiTest::startScreenPicture() {
 
     // After the start, and after a restart, no picture.
     signIn(app, "Pupil");
-    pupilClick(app.control(Ctl::Button4));
+    click(app.control(Ctl::Button4));
     QCOMPARE(pixel(app.form1->grab().toImage(), coloured.x(), coloured.y()), kWindow);
 }
 
@@ -475,8 +470,8 @@ void GuiTest::matchingBoardPaint() {
     QWidget* right = app.control(Ctl::var_1);
     const int row = middleOf(left);
     QCOMPARE(middleOf(right), row);
-    pupilClick(left);
-    pupilClick(right);
+    click(left);
+    click(right);
     QImage shown = app.form1->grab().toImage();
     // Without smoothing, a line 6 wide covers the rows from 2 above its middle to 3 below, one 4
     // wide from 1 above to 2 below.
@@ -492,7 +487,7 @@ void GuiTest::matchingBoardPaint() {
     // A second left item picked, the pointer in the item rows: the rubber band, green edged
     // with red, and the pair line under the band's pen, green and 4 wide.
     QWidget* second = app.control(Ctl::soo_3);
-    pupilClick(second);
+    click(second);
     const int bandRow = middleOf(second);
     pointerTo(app, QPoint(380, bandRow));
     shown = app.form1->grab().toImage();
@@ -526,7 +521,7 @@ void GuiTest::screenFollowsTheBand() {
         return app.form1->screen()->grabWindow(app.form1->winId()).toImage().pixelColor(x, y);
     };
     QWidget* left = app.control(Ctl::soo_3);
-    pupilClick(left);
+    click(left);
     const int row = middleOf(left);
     QCOMPARE(onScreen(340, row), kWindow);
     pointerTo(app, QPoint(380, row));
@@ -538,7 +533,7 @@ void GuiTest::screenFollowsTheBand() {
     QCOMPARE(onScreen(340, row), kWindow);
     pointerTo(app, QPoint(380, row));
     QCOMPARE(onScreen(340, row), kGreen);
-    pupilClick(app.control(Ctl::var_3));
+    click(app.control(Ctl::var_3));
     QCOMPARE(onScreen(340, row), kRed);
     QCOMPARE(app.control(Ctl::soo_1)->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(!app.control(Ctl::var_1)->testAttribute(Qt::WA_SetCursor));
@@ -561,7 +556,7 @@ void GuiTest::pointerTrackingThroughTheWindow() {
                      "#",       "QWST:", "q",     "END.",  "GOTHIC:", "A",       "B",    "C",
                      "D",       "a",     "b",     "c",     "d",       "END.",    "EXIT"});
     signIn(app, "Pupil");
-    pupilClick(app.control(Ctl::Button4));
+    click(app.control(Ctl::Button4));
     QWidget* panel = app.control(Ctl::Panel1);
     for (Ctl c :
          {Ctl::Panel1, Ctl::Label9, Ctl::Label10, Ctl::Button1, Ctl::Label21, Ctl::ProgressBar1}) {
@@ -584,9 +579,9 @@ void GuiTest::pointerTrackingThroughTheWindow() {
     QCOMPARE(recordedPointer(app), onPanel);
 
     // On the matching question a disabled item passes the move to the window.
-    pupilClick(app.control(Ctl::Button1));
+    click(app.control(Ctl::Button1));
     QWidget* picked = itemShowing(app, layout::kLeftItems, "B");
-    pupilClick(picked);
+    click(picked);
     QVERIFY(!picked->isEnabled());
     pointerTo(app, centreIn(picked));
     QCOMPARE(recordedPointer(app), centreIn(picked));
