@@ -20,21 +20,25 @@ WindowModel::WindowModel(const TextMeasure* measure)
 
 void WindowModel::setCaption(Ctl c, const Bytes& caption) {
     ControlState& state = controls_[index(c)];
-    ControlState next = state;
-    next.caption = caption;
+    int left = state.left;
+    int width = state.width;
+    int height = state.height;
     const ControlRow& s = layout::row(c);
     if (s.kind == Kind::Label && measure_ != nullptr) {
         // An empty caption is measured as a single blank.
         const TextSize size = measure_->textSize(c, caption.empty() ? Bytes(" ") : caption);
         if (s.rightJustified)
-            next.left += next.width - size.width;
-        next.width = size.width;
-        next.height = size.height;
+            left += width - size.width;
+        width = size.width;
+        height = size.height;
     }
-    if (next.caption == state.caption && next.left == state.left && next.width == state.width &&
-        next.height == state.height)
+    if (caption == state.caption && left == state.left && width == state.width &&
+        height == state.height)
         return;
-    state = std::move(next);
+    state.caption = caption;
+    state.left = left;
+    state.width = width;
+    state.height = height;
     touch(c);
 }
 
