@@ -243,6 +243,34 @@ bool TextReader::eof() {
     return pos_ == end_ && !fill();
 }
 
+void TextReader::reserveLongLine(Bytes& line, size_t inBuffer) {
+#ifndef _WIN32
+    // Where the line ends, found by reads ahead of the buffer that leave the file's position
+    // alone; a file that cannot be read that way simply lets the line grow.
+    const off_t offset = ::lseek(fd_, 0, SEEK_CUR);
+    if (offset < 0)
+        return;
+    std::vector<char> ahead(kBufferSize);
+    size_t more = 0;
+    for (;;) {
+        const auto got =
+            ::pread(fd_, ahead.data(), ahead.size(), offset + static_cast<off_t>(more));
+        if (got <= 0)
+            break;
+        const void* lf = std::memchr(ahead.data(), '\n', static_cast<size_t>(got));
+        if (lf != nullptr) {
+            more += static_cast<size_t>(static_cast<const char*>(lf) - ahead.data());
+            break;
+        }
+        more += static_cast<size_t>(got);
+    }
+    line.reserve(inBuffer + more);
+#else
+    (void)line;
+    (void)inBuffer;
+#endif
+}
+
 void TextReader::readLine(Bytes& line) {
     if (fd_ < 0)
         throw IoError(IoError::kNotOpen);
@@ -256,6 +284,8 @@ void TextReader::readLine(Bytes& line) {
         const char* stop = buffer_.data() + end_;
         const char* lf = static_cast<const char*>(std::memchr(start, '\n', stop - start));
         if (lf == nullptr) {
+            if (line.empty())
+                reserveLongLine(line, static_cast<size_t>(stop - start));
             line.append(start, stop);
             pos_ = end_;
             continue;

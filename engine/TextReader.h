@@ -38,6 +38,9 @@ public:
 private:
     bool fill();
     bool readMore();
+    // A line longer than the buffer takes its memory in one piece instead of growing step by
+    // step: each step would copy it again into memory never touched before.
+    void reserveLongLine(Bytes& line, size_t inBuffer);
 
     int fd_ = -1;
     std::vector<char> buffer_;
