@@ -1,6 +1,7 @@
 #include "AppRig.h"
 #include "Cp1251.h"
 #include "Cp1251Conversion.h"
+#include "Examples.h"
 #include "FileCheck.h"
 #include "OneLineValidator.h"
 
@@ -13,81 +14,30 @@
 
 namespace {
 
-// One question of each style; line numbers count from 1.
-const QStringList kFourQuestions{
-    "STYLE 1",
-    "#",
-    "QWST:",
-    "Какие из чисел чётные?",
-    "END.",
-    "GOTHIC:", // 1-6
-    "+",
-    "2",
-    "-",
-    "3",
-    "+",
-    "8", // 7-12
-    "",
-    "9",
-    "END.", // 13-15
-    "STYLE 2",
-    "#",
-    "QWST:",
-    "Какой город",
-    "является столицей России?", // 16-20
-    "END.",
-    "GOTHIC:",
-    "-",
-    "Казань",
-    "+",
-    "Москва",
-    "-",
-    "Самара",
-    "-",
-    "Омск", // 21-30
-    "END.", // 31
-    "STYLE 3",
-    "#",
-    "QWST:",
-    "Соедините страну и её столицу",
-    "END.", // 32-36
-    "GOTHIC:",
-    "Франция",
-    "Италия",
-    "Испания",
-    "Германия", // 37-41
-    "Париж",
-    "Рим",
-    "Мадрид",
-    "Берлин",
-    "END.", // 42-46
-    "STYLE 4",
-    "#",
-    "QWST:",
-    "Как называется столица Японии?",
-    "END.", // 47-51
-    "GOTHIC:",
-    "ТОКИО",
-    "END.", // 52-54
-    "EXIT", // 55
-};
+// The four-question example test as text lines.
+const QStringList kExampleTest = [] {
+    QStringList lines;
+    for (const char* line : kFourQuestions)
+        lines << QString::fromUtf8(line);
+    return lines;
+}();
 
 QStringList replaced(int line, const QString& text) {
-    QStringList lines = kFourQuestions;
+    QStringList lines = kExampleTest;
     lines[line - 1] = text;
     return lines;
 }
 
 // `added` goes in front of line `line`.
 QStringList inserted(int line, const QStringList& added) {
-    QStringList lines = kFourQuestions;
+    QStringList lines = kExampleTest;
     for (qsizetype i = 0; i < added.size(); ++i)
         lines.insert(line - 1 + i, added[i]);
     return lines;
 }
 
 QStringList removed(int line) {
-    QStringList lines = kFourQuestions;
+    QStringList lines = kExampleTest;
     lines.removeAt(line - 1);
     return lines;
 }
@@ -162,13 +112,13 @@ void CheckerTest::brokenFiles_data() {
     QTest::newRow("no # before QWST:")
         << cp1251File(removed(17)) << QStringList{"17|E|нет строки «#»"} << 2;
     QTest::newRow("three options after four")
-        << cp1251File(kFourQuestions.mid(0, 31) +
+        << cp1251File(kExampleTest.mid(0, 31) +
                       QStringList{"#", "QWST:", "Верно?", "END.", "GOTHIC:", "+", "Да", "-", "Нет",
                                   "-", "Не знаю", "END."} +
-                      kFourQuestions.mid(31))
+                      kExampleTest.mid(31))
         << QStringList{"43|E|вопросе 3 вариантов 3 из 4: кнопки 4 «Омск»"} << 2;
     QTest::newRow("three options on the first question")
-        << cp1251File(kFourQuestions.mid(0, 12) + kFourQuestions.mid(14))
+        << cp1251File(kExampleTest.mid(0, 12) + kExampleTest.mid(14))
         << QStringList{"13|E|вариантов 3 из 4: флажки 4 «CheckBox4»"} << 2;
     QTest::newRow("five options")
         << cp1251File(inserted(31, {"+", "Пермь"}))
@@ -220,23 +170,23 @@ void CheckerTest::brokenFiles_data() {
         << QStringList{"6|E|здесь стоит «END.», а должна стоять строка «GOTHIC:» (текст вопроса "
                        "закрыла «END.» на строке 5)"}
         << 2;
-    QTest::newRow("no EXIT") << cp1251File(kFourQuestions.mid(0, 54))
+    QTest::newRow("no EXIT") << cp1251File(kExampleTest.mid(0, 54))
                              << QStringList{"54|E|строки «EXIT» тест не встретил"} << 2;
     QTest::newRow("no style line after a typed answer")
-        << cp1251File(kFourQuestions.mid(46, 8) + kFourQuestions.mid(1, 14) + QStringList{"EXIT"})
+        << cp1251File(kExampleTest.mid(46, 8) + kExampleTest.mid(1, 14) + QStringList{"EXIT"})
         << QStringList{"9|E|стиль не переносится"} << 2;
     QTest::newRow("no style line on the first question")
         << cp1251File(removed(1)) << QStringList{"1|E|у первого вопроса нет строки «STYLE n»"} << 2;
     QTest::newRow("no style line on a second matching question")
-        << cp1251File(kFourQuestions.mid(0, 46) + kFourQuestions.mid(32, 14) + QStringList{"EXIT"})
+        << cp1251File(kExampleTest.mid(0, 46) + kExampleTest.mid(32, 14) + QStringList{"EXIT"})
         << QStringList{"47|E|без строки «STYLE 3»"} << 2;
     QTest::newRow("lines after EXIT")
-        << cp1251File(kFourQuestions + QStringList{"", "STYLE 1"})
+        << cp1251File(kExampleTest + QStringList{"", "STYLE 1"})
         << QStringList{"57|W|программа их не читает (строки 56–57)"} << 1;
     QTest::newRow("only EXIT") << cp1251File({"EXIT"})
                                << QStringList{"1|E|не насчитала ни одного вопроса"} << 2;
     QTest::newRow("empty file") << QByteArray() << QStringList{"0|E|файл пуст"} << 2;
-    QTest::newRow("UTF-8") << utf8File(kFourQuestions)
+    QTest::newRow("UTF-8") << utf8File(kExampleTest)
                            << QStringList{"4|E|сохранён в UTF-8, а программа читает Windows-1251: "
                                           "ученик увидит «РљР°РєРёРµ"}
                            << 2;
@@ -302,10 +252,10 @@ void CheckerTest::cleanFiles_data() {
     QTest::addColumn<int>("points");
 
     QTest::newRow("four questions")
-        << cp1251File(kFourQuestions) << std::vector<int>{1, 1, 1, 1} << 80 << 16;
+        << cp1251File(kExampleTest) << std::vector<int>{1, 1, 1, 1} << 80 << 16;
     QTest::newRow("sample test") << assetBytes("QWST.TVX") << std::vector<int>{3, 3, 2, 2} << 200
                                  << 40;
-    QTest::newRow("bare line feeds") << QByteArray(cp1251File(kFourQuestions)).replace("\r\n", "\n")
+    QTest::newRow("bare line feeds") << QByteArray(cp1251File(kExampleTest)).replace("\r\n", "\n")
                                      << std::vector<int>{1, 1, 1, 1} << 80 << 16;
 }
 
@@ -345,7 +295,7 @@ void CheckerTest::reportFormat() {
 
 void CheckerTest::workingFolderIsKept() {
     const QString before = QDir::currentPath();
-    checkQuestionBytes(cp1251File(kFourQuestions));
+    checkQuestionBytes(cp1251File(kExampleTest));
     QCOMPARE(QDir::currentPath(), before);
 }
 

@@ -1,5 +1,6 @@
 #include "ClassReport.h"
 #include "Cp1251.h"
+#include "Examples.h"
 #include "FileCheck.h"
 #include "ReportChart.h"
 #include "ResultsLog.h"
@@ -43,64 +44,13 @@ QStringList exampleLog() {
            typed(4, "МОСКВА", "МОСКВА") + grade(4);
 }
 
-// The four-question test that the example log comes from.
-const QStringList kFourQuestions{
-    "STYLE 1",
-    "#",
-    "QWST:",
-    "Какие из чисел чётные?",
-    "END.",
-    "GOTHIC:",
-    "+",
-    "2",
-    "-",
-    "3",
-    "+",
-    "8",
-    "",
-    "9",
-    "END.",
-    "STYLE 2",
-    "#",
-    "QWST:",
-    "Какой город",
-    "является столицей России?",
-    "END.",
-    "GOTHIC:",
-    "-",
-    "Казань",
-    "+",
-    "Москва",
-    "-",
-    "Самара",
-    "-",
-    "Омск",
-    "END.",
-    "STYLE 3",
-    "#",
-    "QWST:",
-    "Соедините страну и её столицу",
-    "END.",
-    "GOTHIC:",
-    "Франция",
-    "Италия",
-    "Испания",
-    "Германия",
-    "Париж",
-    "Рим",
-    "Мадрид",
-    "Берлин",
-    "END.",
-    "STYLE 4",
-    "#",
-    "QWST:",
-    "Как называется столица Японии?",
-    "END.",
-    "GOTHIC:",
-    "ТОКИО",
-    "END.",
-    "EXIT",
-};
+// The four-question example test as text lines.
+const QStringList kExampleTest = [] {
+    QStringList lines;
+    for (const char* line : kFourQuestions)
+        lines << QString::fromUtf8(line);
+    return lines;
+}();
 
 QByteArray cp1251Text(const QStringList& lines) {
     QByteArray out;
@@ -184,7 +134,7 @@ void ReportTest::exampleLogGivesTwelveOfSixteen() {
     QCOMPARE(summaries(read), QStringList{"Ученик 5А||кнопка|12|4|1:2 2:4 3:2 4:4"});
     QVERIFY(read.problems.empty());
 
-    const FileCheck questions = checkQuestionBytes(cp1251Text(kFourQuestions));
+    const FileCheck questions = checkQuestionBytes(cp1251Text(kExampleTest));
     const ClassReport report(std::move(read), &questions);
     QCOMPARE(report.questionCount(), 4);
     const QStringList rows = QString::fromUtf8(report.attemptsCsv()).split("\r\n");
