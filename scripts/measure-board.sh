@@ -34,7 +34,7 @@ moves() {
     for ((i = 0; i < n; i++)); do
         x=$((x0 + 320 + (i % 40) * 4))
         y=$((y0 + row + (i % 120)))
-        args+=(mousemove "$x" "$y" sleep 0.0085)
+        args+=(mousemove "$x" "$y" sleep 0.0095)
     done
     xdotool "${args[@]}"
 }
