@@ -17,6 +17,25 @@ void typeAnswer(Rig& r, const char* utf8) {
     r.window.recordText(Ctl::ed_text, cp1251::fromUtf8(utf8));
 }
 
+// The lines of a question file: `head`, four options o1..o4 marked right where `marks` holds
+// "+", then "END." and "EXIT".
+std::vector<std::string> withOptions(std::vector<std::string> head, const QString& marks) {
+    for (int i = 0; i < 4; ++i) {
+        head.push_back(marks[i] == '+' ? "+" : "-");
+        head.push_back("o" + std::to_string(i + 1));
+    }
+    head.insert(head.end(), {"END.", "EXIT"});
+    return head;
+}
+
+// The lines as the rig takes them; `lines` must outlive the result.
+std::vector<const char*> pointers(const std::vector<std::string>& lines) {
+    std::vector<const char*> out;
+    for (const auto& l : lines)
+        out.push_back(l.c_str());
+    return out;
+}
+
 // A pair put straight into the state, for what no click can make: the same pair twice.
 void pick(Rig& r, size_t slot, const char* left, const char* right) {
     r.s.state.picked_pairs[slot] = {cp1251::fromUtf8(left), cp1251::fromUtf8(right)};
@@ -303,16 +322,9 @@ void EngineTest::checkSeveralOptions() {
     QFETCH(QString, ticked);
     QFETCH(QString, verdicts);
     QFETCH(int, points);
-    std::vector<std::string> text{"STYLE 1", "#", "QWST:", "q", "END.", "GOTHIC:"};
-    for (int i = 0; i < 4; ++i) {
-        text.push_back(marks[i] == '+' ? "+" : "-");
-        text.push_back("o" + std::to_string(i + 1));
-    }
-    text.insert(text.end(), {"END.", "EXIT"});
-    std::vector<const char*> lines;
-    for (const auto& l : text)
-        lines.push_back(l.c_str());
-    Rig r(lines);
+    const std::vector<std::string> text =
+        withOptions({"STYLE 1", "#", "QWST:", "q", "END.", "GOTHIC:"}, marks);
+    Rig r(pointers(text));
     Button4Click(r.s);
     for (int i = 0; i < 4; ++i)
         r.window.recordChecked(layout::kCheckBoxes[i], ticked[i] == 'x');
@@ -365,18 +377,11 @@ void EngineTest::oneOptionScore() {
     QFETCH(QString, marks);
     QFETCH(int, chosen);
     QFETCH(bool, right);
-    std::vector<std::string> text{"STYLE 2", "#", "QWST:", "q", "END.", "GOTHIC:", "-",
-                                  "a",       "-", "b",     "-", "c",    "+",       "d",
-                                  "END.",    "#", "QWST:", "q", "END.", "GOTHIC:"};
-    for (int i = 0; i < 4; ++i) {
-        text.push_back(marks[i] == '+' ? "+" : "-");
-        text.push_back("o" + std::to_string(i + 1));
-    }
-    text.insert(text.end(), {"END.", "EXIT"});
-    std::vector<const char*> lines;
-    for (const auto& l : text)
-        lines.push_back(l.c_str());
-    Rig r(lines);
+    const std::vector<std::string> text = withOptions(
+        {"STYLE 2", "#", "QWST:", "q", "END.", "GOTHIC:", "-",     "a", "-",    "b",
+         "-",       "c", "+",     "d", "END.", "#",       "QWST:", "q", "END.", "GOTHIC:"},
+        marks);
+    Rig r(pointers(text));
     Button4Click(r.s);
     Button1Click(r.s);
     QCOMPARE(r.caption(Ctl::Label10), QString("2"));
