@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <vector>
 
 // One question of each style; the line numbers of the comments count from 1.
@@ -60,6 +61,14 @@ inline const std::vector<const char*> kFourQuestions{
     "END.", // 52-54
     "EXIT", // 55
 };
+
+// The example test as text lines.
+inline QStringList exampleTestLines() {
+    QStringList lines;
+    for (const char* line : kFourQuestions)
+        lines << QString::fromUtf8(line);
+    return lines;
+}
 
 // The example test with another expected answer for its typed-answer question.
 inline std::vector<const char*> withTypedAnswer(const char* answer) {

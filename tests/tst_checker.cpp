@@ -15,12 +15,7 @@
 namespace {
 
 // The four-question example test as text lines.
-const QStringList kExampleTest = [] {
-    QStringList lines;
-    for (const char* line : kFourQuestions)
-        lines << QString::fromUtf8(line);
-    return lines;
-}();
+const QStringList kExampleTest = exampleTestLines();
 
 QStringList replaced(int line, const QString& text) {
     QStringList lines = kExampleTest;

@@ -45,12 +45,7 @@ QStringList exampleLog() {
 }
 
 // The four-question example test as text lines.
-const QStringList kExampleTest = [] {
-    QStringList lines;
-    for (const char* line : kFourQuestions)
-        lines << QString::fromUtf8(line);
-    return lines;
-}();
+const QStringList kExampleTest = exampleTestLines();
 
 QByteArray cp1251Text(const QStringList& lines) {
     QByteArray out;

@@ -1,4 +1,5 @@
 #include "ClassReport.h"
+#include "ConsoleText.h"
 #include "FileCheck.h"
 #include "ReportChart.h"
 #include "ResultsLog.h"
@@ -15,11 +16,6 @@
 #endif
 
 namespace {
-
-void print(FILE* to, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
-}
 
 const char kUsage[] =
     "Сводка по журналам результатов класса:\n"

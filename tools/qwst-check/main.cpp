@@ -1,3 +1,4 @@
+#include "ConsoleText.h"
 #include "Cp1251Conversion.h"
 #include "FileCheck.h"
 
@@ -12,11 +13,6 @@
 #endif
 
 namespace {
-
-void print(FILE* to, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
-}
 
 const char kUsage[] = "Проверка файла с вопросами теста:\n"
                       "  qwst-check QWST.TVX\n"
