@@ -12,6 +12,7 @@
 #include "StepDriver.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
         return QApplication::exec();
     }
 
-    MainWindow form1;
+    MainWindow form1(QDir::currentPath());
     form1.create();
     SignInDialog form2(form1.gate(), [&form1](const Bytes& name) { form1.signIn(name); });
     form1.setSignInDialog(&form2);

@@ -12,7 +12,7 @@ namespace {
 // A file that lacks "close;" is read to its end, as if the line stood there.
 void readSettings(Session& s) {
     TextReader settings;
-    settings.open(files::kSettings);
+    settings.open(s.path(files::kSettings));
     Bytes line;
     for (;;) {
         settings.readLine(line);

@@ -79,8 +79,8 @@ bool isWindowed(Kind kind) {
 
 // Loads a picture file as the window system does: a file it cannot open gives the file-open
 // error naming the full path and the reason, anything but a bitmap the invalid-bitmap error.
-QPixmap loadBitmap(const char* name) {
-    QFile file(QString::fromUtf8(name));
+QPixmap loadBitmap(const QString& path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(
             QStringLiteral("Cannot open file \"%1\". %2")
@@ -95,9 +95,10 @@ QPixmap loadBitmap(const char* name) {
 
 } // namespace
 
-MainWindow::MainWindow()
+MainWindow::MainWindow(const QString& folder)
     : model_()
-    , session_(model_, log_, random_)
+    , folder_(folder)
+    , session_(QFile::encodeName(folder).toStdString(), model_, log_, random_)
     , gate_([this] { afterEvent(); }) {
     gate_.setBoxParent(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -434,14 +435,18 @@ void MainWindow::invalTimer() {
     refreshItemCursors(session_.state, model_);
 }
 
+QString MainWindow::inFolder(const char* name) const {
+    return folder_.filePath(QString::fromLatin1(name));
+}
+
 void MainWindow::FormCreate() {
-    start_picture = loadBitmap(kStartPicture);
+    start_picture = loadBitmap(inFolder(kStartPicture));
     start_picture.setMask(start_picture.createMaskFromColor(Qt::black));
-    then_picture = loadBitmap(kThenPicture);
+    then_picture = loadBitmap(inFolder(kThenPicture));
     // Qt composes every repaint off-screen, so double buffering needs no switch here.
     random_.seedFromClock();
     model_.setWidth(layout::kIntroWidth);
-    if (QFileInfo::exists(QString::fromUtf8(kIntroClip))) {
+    if (QFileInfo::exists(inFolder(kIntroClip))) {
         player_ = std::make_unique<QMediaPlayer>();
         audio_ = new QAudioOutput(player_.get());
         player_->setAudioOutput(audio_);
@@ -452,7 +457,7 @@ void MainWindow::FormCreate() {
         player_->setVideoOutput(video_);
         video_->show();
         watchClip();
-        player_->setSource(QUrl::fromLocalFile(QFileInfo(kIntroClip).absoluteFilePath()));
+        player_->setSource(QUrl::fromLocalFile(QFileInfo(inFolder(kIntroClip)).absoluteFilePath()));
         player_->play();
     } else {
         model_.setWidth(layout::kWorkWidth);
@@ -502,10 +507,15 @@ void MainWindow::Timer2Timer() {
         form2_->showModal();
 }
 
+void MainWindow::skipIntro() {
+    intro_ticks = kHandOverTick - 1;
+    gate_.run([this] { Timer2Timer(); });
+}
+
 void MainWindow::signIn(const Bytes& name) {
     student_name = name;
     model_.setShown(true);
-    log_.open_log(files::kResultsLog);
+    log_.open_log(session_.path(files::kResultsLog));
     log_.log_line(cp1251::fromUtf8("Имя ученика: ") + student_name);
 }
 

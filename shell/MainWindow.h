@@ -7,6 +7,7 @@
 #include "Session.h"
 #include "WindowModel.h"
 
+#include <QDir>
 #include <QPixmap>
 #include <QRegion>
 #include <QTimer>
@@ -25,8 +26,8 @@ class MainWindow : public QWidget, private TextMeasure {
     Q_OBJECT
 public:
     // Builds the window with all its controls as the layout lists them; the timers start
-    // ticking.
-    MainWindow();
+    // ticking. Every file the window and its engine open is in `folder`.
+    explicit MainWindow(const QString& folder);
     ~MainWindow() override;
 
     // Runs the create handler, reporting a failure in the standard error box.
@@ -50,6 +51,9 @@ public:
     void FormCreate();
     void Timer2Timer();
     void Button3Click();
+
+    // Ends the intro at once, as its last tick would: for a try of a test in the editor.
+    void skipIntro();
 
     // The OK steps of the sign-in dialog after the name check: store the name, show this
     // window, open the results log and write the name line.
@@ -88,8 +92,11 @@ private:
     void invalTimer();
     // Reports a failure of the intro clip, at its open or while it plays.
     void watchClip();
+    // The path of one of the fixed files in the working folder.
+    QString inFolder(const char* name) const;
 
     WindowModel model_;
+    QDir folder_;
     LogWriter log_;
     ClockRandom random_;
     Session session_;

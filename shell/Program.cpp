@@ -5,8 +5,10 @@
 #include "SignInDialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
+#include <cstdio>
 
 void installFontSubstitutes() {
     // The stand-ins in order of preference: Liberation Sans comes closest in width to both.
@@ -37,12 +39,34 @@ int runProgram(int& argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     installFontSubstitutes();
 
-    MainWindow form1;
+    const std::optional<StartOptions> options = parseStartOptions(QCoreApplication::arguments());
+    if (!options) {
+        std::fputs("usage: knowledge_check [--folder FOLDER] [--no-intro]\n", stderr);
+        return 2;
+    }
+    MainWindow form1(options->folder);
     form1.create();
     SignInDialog form2(form1.gate(), [&form1](const Bytes& name) { form1.signIn(name); });
     form1.setSignInDialog(&form2);
     form1.showCentred();
+    if (options->skipIntro)
+        form1.skipIntro();
     return runEventLoop(form1);
+}
+
+std::optional<StartOptions> parseStartOptions(const QStringList& arguments) {
+    StartOptions options;
+    options.folder = QDir::currentPath();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--no-intro"))
+            options.skipIntro = true;
+        else if (a == QLatin1String("--folder") && i + 1 < arguments.size())
+            options.folder = QDir(arguments[++i]).absolutePath();
+        else
+            return std::nullopt;
+    }
+    return options;
 }
 
 int runEventLoop(MainWindow& form1) {

@@ -1,5 +1,19 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// How the program is started. Without arguments it works in the current directory and plays
+// the intro; the test editor starts a try on a copy of the test with both options.
+struct StartOptions {
+    QString folder;         // the working folder, absolute
+    bool skipIntro = false; // the sign-in dialog comes at once
+};
+
+// Reads "--folder FOLDER" and "--no-intro"; anything else is refused.
+std::optional<StartOptions> parseStartOptions(const QStringList& arguments);
+
 // Builds the application and its two windows and runs the event loop until the main window
 // closes.
 int runProgram(int& argc, char** argv);

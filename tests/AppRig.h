@@ -25,9 +25,9 @@ struct AppRig {
         QDirIterator it(QString::fromLocal8Bit(qgetenv("ASSETS_DIR")), QDir::Files);
         while (it.hasNext()) {
             it.next();
-            QFile::copy(it.filePath(), QDir::current().filePath(it.fileName()));
+            QFile::copy(it.filePath(), QDir(dir.folderPath()).filePath(it.fileName()));
         }
-        form1 = std::make_unique<MainWindow>();
+        form1 = std::make_unique<MainWindow>(dir.folderPath());
         form2 = std::make_unique<SignInDialog>(form1->gate(),
                                                [this](const Bytes& name) { form1->signIn(name); });
         form1->setSignInDialog(form2.get());

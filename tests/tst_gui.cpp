@@ -110,6 +110,9 @@ private slots:
 
     void sampleTestFromSignInToExit();
     void introHandOverOnTheFortyFifthTick();
+    void startOptions_data();
+    void startOptions();
+    void introSkippedForATry();
     void signInDialogIgnoresEnterAndEscape();
     void signInWithoutResultsLog();
     void startUpFailures_data();
@@ -177,6 +180,49 @@ void GuiTest::sampleTestFromSignInToExit() {
     }
     expected << " Оценка: 5";
     QCOMPARE(logOf(app), expected.join("\r\n") + "\r\n");
+}
+
+void GuiTest::startOptions_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("skipIntro");
+    const QString here = QDir::currentPath();
+    QTest::newRow("none: the current directory, with the intro")
+        << QStringList{} << true << here << false;
+    QTest::newRow("folder and no intro")
+        << QStringList{"--folder", "/tmp/try", "--no-intro"} << true << "/tmp/try" << true;
+    QTest::newRow("relative folder made absolute")
+        << QStringList{"--folder", "try"} << true << here + "/try" << false;
+    QTest::newRow("folder without its value") << QStringList{"--folder"} << false << "" << false;
+    QTest::newRow("unknown option") << QStringList{"--fast"} << false << "" << false;
+}
+
+void GuiTest::startOptions() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, accepted);
+    arguments.prepend(QStringLiteral("knowledge_check"));
+    const std::optional<StartOptions> options = parseStartOptions(arguments);
+    QCOMPARE(options.has_value(), accepted);
+    if (!accepted)
+        return;
+    QFETCH(QString, folder);
+    QFETCH(bool, skipIntro);
+    QCOMPARE(options->folder, folder);
+    QCOMPARE(options->skipIntro, skipIntro);
+}
+
+void GuiTest::introSkippedForATry() {
+    AppRig app;
+    app.form1->skipIntro();
+    QVERIFY(app.form2->isVisible());
+    QVERIFY(!app.form1->isVisible());
+    QCOMPARE(app.form1->width(), 688);
+    QVERIFY(app.control(Ctl::Button4)->isEnabled());
+    // The intro's later ticks hand over nothing a second time.
+    app.form2->hide();
+    app.tick(Ctl::Timer2, 60);
+    QVERIFY(!app.form2->isVisible());
 }
 
 void GuiTest::introHandOverOnTheFortyFifthTick() {

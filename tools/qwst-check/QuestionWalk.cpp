@@ -6,7 +6,6 @@
 #include "StepDriver.h"
 #include "TextReader.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -85,18 +84,11 @@ private:
     bool open_ = false;
 };
 
-// Makes a temporary folder the working directory for as long as it lives.
+// A temporary working folder for the walk, removed with everything in it when it goes.
 class WorkingFolder {
 public:
-    WorkingFolder()
-        : previous_(QDir::currentPath()) {
-        QDir::setCurrent(dir_.path());
-    }
-    ~WorkingFolder() { QDir::setCurrent(previous_); }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
     bool isValid() const { return dir_.isValid(); }
+    std::string path() const { return QFile::encodeName(dir_.path()).toStdString(); }
     bool write(const char* name, const QByteArray& bytes) const {
         QFile f(dir_.filePath(QString::fromLatin1(name)));
         return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -104,7 +96,6 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QString previous_;
 };
 
 const char* const kKeywords[] = {"STYLE 1", "STYLE 2", "STYLE 3", "STYLE 4", "#",
@@ -576,7 +567,7 @@ void walkQuestions(const QByteArray& bytes, FileCheck& check) {
     }
     std::vector<Bytes> lines;
     TextReader reader;
-    reader.open(files::kQuestions);
+    reader.open(inFolder(folder.path(), files::kQuestions));
     while (!reader.eof()) {
         lines.emplace_back();
         reader.readLine(lines.back());
@@ -586,9 +577,9 @@ void walkQuestions(const QByteArray& bytes, FileCheck& check) {
     PlainMeasure measure;
     WindowModel window(&measure);
     LogWriter log;
-    log.open_log(files::kResultsLog);
+    log.open_log(inFolder(folder.path(), files::kResultsLog));
     FirstOrder random;
-    Session s(window, log, random);
+    Session s(folder.path(), window, log, random);
     Recorder recorder(s);
     s.watcher = &recorder;
     try {
