@@ -18,13 +18,22 @@ block = "STYLE 3\n#\nQWST:\nСоедините\nEND.\nGOTHIC:\n" + "Франци
 with open(sys.argv[1], "wb") as f:
     f.write((block * int(sys.argv[2]) + "EXIT\n").replace("\n", "\r\n").encode("cp1251"))
 PY
-best=""
-for _ in $(seq "$runs"); do
-    start=$(date +%s.%N)
-    "$check" "$work/QWST.TVX" >"$work/out.txt" || true
-    end=$(date +%s.%N)
-    t=$(echo "$end - $start" | bc)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; then best=$t; fi
-done
-findings=$(grep -c ': ошибка: \|: предупреждение: ' "$work/out.txt" || true)
-echo "questions: $questions, findings: $findings, best of $runs: ${best} s"
+# CPU time (user and system) of the command, which other work on the machine does not inflate,
+# and its wall time.
+python3 - "$check" "$work/QWST.TVX" "$work/out.txt" "$runs" <<'PY'
+import resource, subprocess, sys, time
+check, path, out, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+best_cpu = best_wall = None
+for _ in range(runs):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.monotonic()
+    with open(out, "wb") as f:
+        subprocess.run([check, path], stdout=f)
+    wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    best_cpu = cpu if best_cpu is None else min(best_cpu, cpu)
+    best_wall = wall if best_wall is None else min(best_wall, wall)
+findings = sum(1 for line in open(out, encoding="utf-8") if ": ошибка: " in line or ": предупреждение: " in line)
+print(f"findings: {findings}, best of {runs}: CPU {best_cpu:.2f} s, wall {best_wall:.2f} s")
+PY
