@@ -4,6 +4,8 @@
 #include "Examples.h"
 #include "FileCheck.h"
 #include "OneLineValidator.h"
+#include "Rig.h"
+#include "StepDriver.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +19,13 @@ namespace {
 // The four-question example test as text lines.
 const QStringList kExampleTest = exampleTestLines();
 
-QStringList replaced(int line, const QString& text) {
-    QStringList lines = kExampleTest;
+QStringList replaced(QStringList lines, int line, const QString& text) {
     lines[line - 1] = text;
     return lines;
+}
+
+QStringList replaced(int line, const QString& text) {
+    return replaced(kExampleTest, line, text);
 }
 
 // `added` goes in front of line `line`.
@@ -46,6 +51,26 @@ QByteArray cp1251File(const QStringList& lines) {
     return out;
 }
 
+// Four questions whose options repeat the captions of the question before, as a teacher writes
+// yes-or-no and letter questions in a row.
+const QStringList kRepeatedCaptions{"STYLE 2", "#",           "QWST:", "Верно ли, что 2 + 2 = 4?",
+                                    "END.",    "GOTHIC:",     "+",     "Да",
+                                    "-",       "Нет",         "-",     "Не знаю",
+                                    "-",       "Затрудняюсь", "END.", // 1-15
+                                    "STYLE 2", "#",           "QWST:", "Верно ли, что 3 + 3 = 7?",
+                                    "END.",    "GOTHIC:",     "-",     "Да",
+                                    "+",       "Нет",         "-",     "Не знаю",
+                                    "-",       "Затрудняюсь", "END.", // 16-30
+                                    "STYLE 1", "#",           "QWST:", "Какие буквы гласные?",
+                                    "END.",    "GOTHIC:",     "+",     "А",
+                                    "-",       "Б",           "-",     "В",
+                                    "-",       "Г",           "END.", // 31-45
+                                    "STYLE 1", "#",           "QWST:", "Какие буквы согласные?",
+                                    "END.",    "GOTHIC:",     "-",     "А",
+                                    "+",       "Б",           "+",     "В",
+                                    "+",       "Г",           "END.", // 46-60
+                                    "EXIT"};
+
 QByteArray utf8File(const QStringList& lines) {
     return (lines.join("\r\n") + "\r\n").toUtf8();
 }
@@ -59,6 +84,30 @@ QStringList described(const FileCheck& check) {
                    .arg(f.line)
                    .arg(f.severity == Finding::Severity::Error ? "E" : "W")
                    .arg(f.text);
+    return out;
+}
+
+QString readLine(const ReadLine& l) {
+    return QString("%1:%2").arg(l.line).arg(cp1251::decode(l.bytes.toStdString()));
+}
+
+// What the walk read for a question, one entry a line: "style 16:STYLE 2", "text 19:…",
+// "option 23:- 24:Казань", "left 38:Франция", "right 42:Париж", "answer 53:ТОКИО".
+QStringList whatWasRead(const ShownQuestion& q) {
+    QStringList out;
+    out << QString("%1 style %2 %3").arg(q.number).arg(q.style).arg(readLine(q.styleLine));
+    for (const ReadLine& l : q.text)
+        out << "text " + readLine(l);
+    for (const ReadOption& o : q.options)
+        out << "option " + readLine(o.mark) + " " + readLine(o.caption);
+    for (const ReadLine& l : q.left)
+        if (l.line != 0)
+            out << "left " + readLine(l);
+    for (const ReadLine& l : q.right)
+        if (l.line != 0)
+            out << "right " + readLine(l);
+    if (q.answer.line != 0)
+        out << "answer " + readLine(q.answer);
     return out;
 }
 
@@ -82,6 +131,9 @@ private slots:
     void cleanFiles_data();
     void cleanFiles();
     void reportFormat();
+    void readLines_data();
+    void readLines();
+    void repeatedCaptionsScoreFull();
     void workingFolderIsKept();
     void conversion_data();
     void conversion();
@@ -188,6 +240,97 @@ void CheckerTest::brokenFiles_data() {
     QTest::newRow("UTF-8 with a byte order mark")
         << QByteArray("\xEF\xBB\xBF") + utf8File(replaced(53, "Токио"))
         << QStringList{"1|E|меткой порядка байтов", "53|E|Напишите «ТОКИО»"} << 2;
+
+    // A text closed by no "END.": the routine reads on through the answers to the next "END.".
+    QTest::newRow("END. with a blank closing the text")
+        << cp1251File(replaced(5, "END. "))
+        << QStringList{"5|E|=строка «END. » не закрывает текст вопроса: лишний пробел в конце: "
+                       "ключевое слово пишется без пробелов до и после. Текст вопроса 1 "
+                       "продолжится до «END.» на строке 15: ученик увидит ответы (строки 7–11) "
+                       "как текст вопроса, с отметками «+» у верных вариантов; флажки останутся с "
+                       "прежними подписями, и ответ оценится по прежним отметкам"}
+        << 2;
+    QTest::newRow("END. in small letters closing the text")
+        << cp1251File(replaced(21, "end."))
+        << QStringList{"21|E|=строка «end.» не закрывает текст вопроса: строчные буквы: ключевое "
+                       "слово пишется заглавными буквами: «END.». Текст вопроса 2 продолжится до "
+                       "«END.» на строке 31: ученик увидит ответы (строки 23–26) как текст "
+                       "вопроса, с отметками «+» у верных вариантов; кнопки останутся с прежними "
+                       "подписями, и ответ оценится по прежним отметкам"}
+        << 2;
+    QTest::newRow("END. with a Cyrillic E closing the text")
+        << cp1251File(replaced(36, "ЕND."))
+        << QStringList{"36|E|=строка «ЕND.» не закрывает текст вопроса: русские буквы вместо "
+                       "латинских: наберите «END.» в английской раскладке. Текст вопроса 3 "
+                       "продолжится до «END.» на строке 46: ученик увидит ответы (строки 38–42) "
+                       "как текст вопроса, с верными парами по порядку; пункты для соединения "
+                       "останутся прежними, и пары оценятся по прежним парам"}
+        << 2;
+    // The typed-answer check then takes "EXIT" for the closing line.
+    QTest::newRow("END. with a tab closing the text")
+        << cp1251File(replaced(51, "END.\t"))
+        << QStringList{"51|E|=строка «END.[Tab]» не закрывает текст вопроса: табуляция в конце: "
+                       "ключевое слово пишется без пробелов и табуляций до и после. Текст вопроса "
+                       "4 продолжится до «END.» на строке 54: ученик увидит ответы (строка 53) как "
+                       "текст вопроса, с верным ответом; ответ ученика сравнится с прежним верным "
+                       "ответом",
+                       "55|E|строки «EXIT» тест не встретил"}
+        << 2;
+    QTest::newRow("no END. before GOTHIC:")
+        << cp1251File(removed(5))
+        << QStringList{"5|E|=перед «GOTHIC:» нет строки «END.». Текст вопроса 1 продолжится до "
+                       "«END.» на строке 14: ученик увидит ответы (строки 6–11) как текст "
+                       "вопроса, с отметками «+» у верных вариантов; флажки останутся с прежними "
+                       "подписями, и ответ оценится по прежним отметкам"}
+        << 2;
+
+    // Past a stall the walk goes on at the next question, as if the stalling line were right.
+    QTest::newRow("stall, then a fault further on")
+        << cp1251File(replaced(replaced(16, "STYLE 2 "), 53, "Токио"))
+        << QStringList{"16|E|=в строке «STYLE 2 » лишний пробел в конце: ключевое слово пишется "
+                       "без пробелов до и после. Тест здесь остановится: «Вперед» будет снова "
+                       "проверять вопрос 1, а следующий не покажет (конец только по времени)",
+                       "53|E|=за строкой 16, где тест останавливается: ответ «Токио» содержит "
+                       "строчные буквы, а поле ответа печатает только заглавные: ответ не совпадёт "
+                       "никогда. Напишите «ТОКИО»"}
+        << 2;
+    QTest::newRow("stall, then a fault in the question mended")
+        << cp1251File(replaced(replaced(16, "STYLE 2 "), 25, "-"))
+        << QStringList{"16|E|лишний пробел",
+                       "22|E|=за строкой 16, где тест останавливается: в вопросе 2 с одним верным "
+                       "ответом ни один вариант не отмечен «+»: ответ ученика не засчитается "
+                       "никогда"}
+        << 2;
+    QTest::newRow("unknown style, then a fault further on")
+        << cp1251File(replaced(replaced(32, "STYLE 5"), 53, "Токио"))
+        << QStringList{"32|E|неизвестная строка «STYLE 5»",
+                       "53|E|=за строкой 32, где тест останавливается: ответ «Токио» содержит "
+                       "строчные буквы, а поле ответа печатает только заглавные: ответ не совпадёт "
+                       "никогда. Напишите «ТОКИО»"}
+        << 2;
+
+    QTest::newRow("tab after a style line")
+        << cp1251File(replaced(16, "STYLE 2\t"))
+        << QStringList{"16|E|=в строке «STYLE 2[Tab]» табуляция в конце: ключевое слово пишется "
+                       "без пробелов и табуляций до и после. Тест здесь остановится: «Вперед» "
+                       "будет снова проверять вопрос 1, а следующий не покажет (конец только по "
+                       "времени)"}
+        << 2;
+    QTest::newRow("& in the text")
+        << cp1251File(replaced(4, "Кто написал «Отцы & дети»?"))
+        << QStringList{"4|W|=знак «&» в «Кто написал «Отцы & дети»?»: окно не покажет его, а "
+                       "пробел после него подчеркнёт. Чтобы ученик увидел «&», напишите «&&»"}
+        << 1;
+    QTest::newRow("& in an option")
+        << cp1251File(replaced(12, "8&10"))
+        << QStringList{"12|W|=знак «&» в «8&10»: окно не покажет его, а «1» после него "
+                       "подчеркнёт. Чтобы ученик увидел «&», напишите «&&»"}
+        << 1;
+    QTest::newRow("& in a matching item")
+        << cp1251File(replaced(43, "Рим&"))
+        << QStringList{"43|W|=знак «&» в «Рим&»: окно не покажет его. Чтобы ученик увидел «&», "
+                       "напишите «&&»"}
+        << 1;
 }
 
 void CheckerTest::brokenFiles() {
@@ -198,8 +341,12 @@ void CheckerTest::brokenFiles() {
     const QStringList got = described(check);
     QVERIFY2(got.size() == expected.size(), qPrintable(got.join('\n')));
     for (qsizetype i = 0; i < got.size(); ++i) {
-        const QStringList want = expected[i].split('|');
-        QVERIFY2(got[i].startsWith(want[0] + '|' + want[1] + '|') && got[i].contains(want[2]),
+        // "line|E|words" wants the words in the text; "line|E|=text", exactly that text.
+        const QString head = expected[i].section('|', 0, 1) + '|';
+        const QString words = expected[i].section('|', 2);
+        const bool exact = words.startsWith('=');
+        QVERIFY2(got[i].startsWith(head) &&
+                     (exact ? got[i].mid(head.size()) == words.mid(1) : got[i].contains(words)),
                  qPrintable(got[i] + "\n  expected: " + expected[i]));
     }
     QCOMPARE(check.exitStatus(), status);
@@ -250,6 +397,10 @@ void CheckerTest::cleanFiles_data() {
         << cp1251File(kExampleTest) << std::vector<int>{1, 1, 1, 1} << 80 << 16;
     QTest::newRow("sample test") << assetBytes("QWST.TVX") << std::vector<int>{3, 3, 2, 2} << 200
                                  << 40;
+    QTest::newRow("options repeat the question before")
+        << cp1251File(kRepeatedCaptions) << std::vector<int>{2, 2, 0, 0} << 80 << 16;
+    QTest::newRow("&& in an option shows one &")
+        << cp1251File(replaced(12, "8 && 10")) << std::vector<int>{1, 1, 1, 1} << 80 << 16;
     QTest::newRow("bare line feeds") << QByteArray(cp1251File(kExampleTest)).replace("\r\n", "\n")
                                      << std::vector<int>{1, 1, 1, 1} << 80 << 16;
 }
@@ -286,6 +437,113 @@ void CheckerTest::reportFormat() {
                      "Время на тест: 80 сек. (1 мин 20 сек)\n"
                      "Максимум баллов: 16\n"
                      "Ошибок: 1, предупреждений: 0\n"));
+}
+
+void CheckerTest::readLines_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("question");
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray example = cp1251File(kExampleTest);
+    QTest::newRow("check boxes") << example << 0
+                                 << QStringList{
+                                        "1 style 1 1:STYLE 1", "text 4:Какие из чисел чётные?",
+                                        "option 7:+ 8:2",      "option 9:- 10:3",
+                                        "option 11:+ 12:8",    "option 13: 14:9"};
+    QTest::newRow("radio buttons")
+        << example << 1 << QStringList{"2 style 2 16:STYLE 2",
+                                       "text 19:Какой город",
+                                       "text 20:является столицей России?",
+                                       "option 23:- 24:Казань",
+                                       "option 25:+ 26:Москва",
+                                       "option 27:- 28:Самара",
+                                       "option 29:- 30:Омск"};
+    QTest::newRow("matching")
+        << example << 2
+        << QStringList{"3 style 3 32:STYLE 3", "text 35:Соедините страну и её столицу",
+                       "left 38:Франция",      "left 39:Италия",
+                       "left 40:Испания",      "left 41:Германия",
+                       "right 42:Париж",       "right 43:Рим",
+                       "right 44:Мадрид",      "right 45:Берлин"};
+    QTest::newRow("typed answer") << example << 3
+                                  << QStringList{"4 style 4 47:STYLE 4",
+                                                 "text 50:Как называется столица Японии?",
+                                                 "answer 53:ТОКИО"};
+    QTest::newRow("nine rows of text, all of them")
+        << cp1251File(inserted(5, {"2", "3", "4", "5", "6", "7", "8", "9"})) << 0
+        << QStringList{"1 style 1 1:STYLE 1",
+                       "text 4:Какие из чисел чётные?",
+                       "text 5:2",
+                       "text 6:3",
+                       "text 7:4",
+                       "text 8:5",
+                       "text 9:6",
+                       "text 10:7",
+                       "text 11:8",
+                       "text 12:9",
+                       "option 15:+ 16:2",
+                       "option 17:- 18:3",
+                       "option 19:+ 20:8",
+                       "option 21: 22:9"};
+    QTest::newRow("five options, the fifth dropped")
+        << cp1251File(inserted(31, {"+", "Пермь"})) << 1
+        << QStringList{"2 style 2 16:STYLE 2",
+                       "text 19:Какой город",
+                       "text 20:является столицей России?",
+                       "option 23:- 24:Казань",
+                       "option 25:+ 26:Москва",
+                       "option 27:- 28:Самара",
+                       "option 29:- 30:Омск"};
+    QTest::newRow("END. as the third option's text")
+        << cp1251File(replaced(12, "END.")) << 0
+        << QStringList{"1 style 1 1:STYLE 1", "text 4:Какие из чисел чётные?", "option 7:+ 8:2",
+                       "option 9:- 10:3", "option 11:+ 12:END."};
+    QTest::newRow("three right items")
+        << cp1251File(removed(45)) << 2
+        << QStringList{"3 style 3 32:STYLE 3", "text 35:Соедините страну и её столицу",
+                       "left 38:Франция",      "left 39:Италия",
+                       "left 40:Испания",      "left 41:Германия",
+                       "right 42:Париж",       "right 43:Рим",
+                       "right 44:Мадрид",      "right 45:END."};
+    QTest::newRow("no style line on the first question")
+        << cp1251File(removed(1)) << 0
+        << QStringList{"1 style 1 0:",     "text 3:Какие из чисел чётные?",
+                       "option 6:+ 7:2",   "option 8:- 9:3",
+                       "option 10:+ 11:8", "option 12: 13:9"};
+}
+
+// What the routines read, question by question, with the file line of each.
+void CheckerTest::readLines() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, question);
+    QFETCH(QStringList, expected);
+    const FileCheck check = checkQuestionBytes(file);
+    QVERIFY(static_cast<size_t>(question) < check.questions.size());
+    QCOMPARE(whatWasRead(check.questions[static_cast<size_t>(question)]), expected);
+}
+
+// The engine takes the test answered by the marks that the walk read for each question: every
+// question gives its 4 points only when the walk read its options as the routines did.
+void CheckerTest::repeatedCaptionsScoreFull() {
+    const QByteArray file = cp1251File(kRepeatedCaptions);
+    const FileCheck check = checkQuestionBytes(file);
+    QCOMPARE(check.questions.size(), size_t(4));
+    Rig rig({});
+    rig.dir.write("QWST.TVX", file.toStdString());
+    Button4Click(rig.s);
+    for (const ShownQuestion& q : check.questions) {
+        QCOMPARE(q.options.size(), size_t(4));
+        for (size_t i = 0; i < 4; ++i) {
+            const bool right = q.options[i].mark.bytes == "+";
+            if (q.style == 1)
+                rig.window.setChecked(layout::kCheckBoxes[i], right);
+            else if (right)
+                rig.window.setChecked(layout::kRadioButtons[i], true);
+        }
+        Button1Click(rig.s);
+    }
+    QVERIFY(!rig.s.state.running);
+    QCOMPARE(rig.s.state.score, 16);
 }
 
 void CheckerTest::workingFolderIsKept() {
