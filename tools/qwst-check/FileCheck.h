@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <vector>
 
 // One thing in a question file that makes the test behave other than its author meant.
@@ -30,6 +31,15 @@ struct FileCheck {
     int timeTotal = 0;     // seconds
     int maxPoints = 0;
     bool reachesEnd = false; // the forward button leads to the results screen
+
+    // A file behind a byte order mark or in UTF-16 is checked as it will be once converted; the
+    // program, taking it as it is, stops on line 1. This is what it counts then.
+    struct AsSaved {
+        int questionCount = 0;
+        int timeTotal = 0;
+    };
+    std::optional<AsSaved> asSaved;
+    bool unread = false; // the file could not be read: there is nothing to sum up
 
     int count(Finding::Severity severity) const;
     // 0 clean, 1 warnings only, 2 errors.
