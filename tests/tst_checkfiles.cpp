@@ -429,6 +429,7 @@ void CheckFilesTest::fixes_data() {
              {"no answer after the last GOTHIC:",
               kExample.mid(0, 52) + QStringList{"END.", "EXIT"}},
              {"a misspelt keyword", with(kExample, 18, "QWST")},
+             {"a mark line end. before an option text", with(kExample, 13, "end.")},
          }) {
         const QByteArray bytes = cp1251Text(lines);
         QTest::newRow(name) << bytes << bytes << QStringList();
