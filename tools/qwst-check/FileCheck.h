@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <vector>
 
 // One thing in a question file that makes the test behave other than its author meant.
@@ -72,6 +73,15 @@ struct FileCheck {
     int timeTotal = 0;     // seconds
     int maxPoints = 0;
     bool reachesEnd = false; // the forward button leads to the results screen
+
+    // A file behind a byte order mark or in UTF-16 is checked as it will be once converted; the
+    // program, taking it as it is, stops on line 1. This is what it counts then.
+    struct AsSaved {
+        int questionCount = 0;
+        int timeTotal = 0;
+    };
+    std::optional<AsSaved> asSaved;
+    bool unread = false; // the file could not be read: there is nothing to sum up
 
     int count(Finding::Severity severity) const;
     // The questions the pupil reaches with the forward button.
