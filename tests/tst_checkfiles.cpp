@@ -246,9 +246,9 @@ void CheckFilesTest::stopsAtLine1() {
     FixedMeasure measure;
     WindowModel window(&measure);
     LogWriter log;
-    log.open_log(files::kResultsLog);
     ScriptedRandom random;
-    Session s(window, log, random);
+    Session s(dir.folder(), window, log, random);
+    log.open_log(s.path(files::kResultsLog));
     Button4Click(s);
     QCOMPARE(s.question_reader.linesRead(), size_t(1));
     QCOMPARE(s.state.time_total, expected.timeTotal);
