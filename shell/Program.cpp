@@ -2,7 +2,7 @@
 
 #include "MainWindow.h"
 #include "ShutdownSignals.h"
-#include "SignInDialog.h"
+#include "WindowPair.h"
 
 #include <QApplication>
 #include <QFont>
@@ -37,12 +37,10 @@ int runProgram(int& argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     installFontSubstitutes();
 
-    MainWindow form1;
-    form1.create();
-    SignInDialog form2(form1.gate(), [&form1](const Bytes& name) { form1.signIn(name); });
-    form1.setSignInDialog(&form2);
-    form1.showCentred();
-    return runEventLoop(form1);
+    const WindowPair windows = buildWindowPair();
+    windows.form1->create();
+    windows.form1->showCentred();
+    return runEventLoop(*windows.form1);
 }
 
 int runEventLoop(MainWindow& form1) {

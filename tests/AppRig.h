@@ -4,6 +4,7 @@
 #include "Program.h"
 #include "SignInDialog.h"
 #include "TimeLimit.h"
+#include "WindowPair.h"
 #include "WorkDir.h"
 
 #include <QApplication>
@@ -52,10 +53,9 @@ struct AppRig {
             it.next();
             QFile::copy(it.filePath(), QDir::current().filePath(it.fileName()));
         }
-        form1 = std::make_unique<MainWindow>();
-        form2 = std::make_unique<SignInDialog>(form1->gate(),
-                                               [this](const Bytes& name) { form1->signIn(name); });
-        form1->setSignInDialog(form2.get());
+        WindowPair windows = buildWindowPair();
+        form1 = std::move(windows.form1);
+        form2 = std::move(windows.form2);
         for (Ctl t : {Ctl::Timer1, Ctl::Timer2, Ctl::inval})
             form1->timer(t).stop();
         if (create) {
