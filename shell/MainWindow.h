@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlWidgets.h"
 #include "EventGate.h"
 #include "LogWriter.h"
 #include "PaintPlan.h"
@@ -41,7 +42,7 @@ public:
     Session& session() { return session_; }
     WindowModel& model() { return model_; }
     EventGate& gate() { return gate_; }
-    QWidget* control(Ctl c) const { return widgets_[index(c)]; }
+    QWidget* control(Ctl c) const { return widgets_[c]; }
     QTimer& timer(Ctl c);
     const QPixmap& startPicture() const { return start_picture; }
     int introTicks() const { return intro_ticks; }
@@ -81,12 +82,14 @@ protected:
 
 private:
     TextSize textSize(Ctl control, const Bytes& caption) const override;
-    void buildControls();
     void connectHandlers();
     void connectMatchingBoard();
-    void apply(Ctl c);
+    // Runs the handler through the gate each time the sender signals.
+    template <class Sender, class Signal, class Handler>
+    void route(Sender* sender, Signal signal, Handler handler) {
+        connect(sender, signal, this, [this, handler] { gate_.run(handler); });
+    }
     void applyWindow();
-    void applyProgress();
     // A repaint where the drawing changes, then the cursor refresh of the item labels. Nothing
     // but an event can change either, so it runs after each one instead of on a clock.
     void invalTimer();
@@ -101,7 +104,7 @@ private:
     ClockRandom random_;
     Session session_;
     EventGate gate_;
-    std::array<QWidget*, kControlCount> widgets_{};
+    ControlWidgets widgets_;
     std::array<QTimer, 3> timers_;
     std::unique_ptr<QMediaPlayer> player_;
     QAudioOutput* audio_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include "MainWindow.h"
 #include "ShutdownSignals.h"
-#include "SignInDialog.h"
+#include "WindowPair.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,14 +44,12 @@ int runProgram(int& argc, char** argv) {
         std::fputs("usage: knowledge_check [--folder FOLDER] [--no-intro]\n", stderr);
         return 2;
     }
-    MainWindow form1(options->folder);
-    form1.create();
-    SignInDialog form2(form1.gate(), [&form1](const Bytes& name) { form1.signIn(name); });
-    form1.setSignInDialog(&form2);
-    form1.showCentred();
+    const WindowPair windows = buildWindowPair(options->folder);
+    windows.form1->create();
+    windows.form1->showCentred();
     if (options->skipIntro)
-        form1.skipIntro();
-    return runEventLoop(form1);
+        windows.form1->skipIntro();
+    return runEventLoop(*windows.form1);
 }
 
 std::optional<StartOptions> parseStartOptions(const QStringList& arguments) {

@@ -18,27 +18,6 @@
 
 namespace {
 
-// The window a control lies in, and the control's centre in that window's coordinates.
-QWindow* windowOf(QWidget* w) {
-    return w->window()->windowHandle();
-}
-QPoint centreIn(QWidget* w) {
-    return w->mapTo(w->window(), w->rect().center());
-}
-
-// A click as the window system delivers it: to the window, at the control's centre, so that
-// Qt's modality and routing rules apply.
-void click(QWidget* w) {
-    QVERIFY2(w->isVisible() && w->isEnabled(), qPrintable(w->objectName()));
-    QVERIFY(windowOf(w) != nullptr);
-    QTest::mouseClick(windowOf(w), Qt::LeftButton, Qt::NoModifier, centreIn(w));
-}
-
-// The pointer moved to a place of the main window, also beyond its edges.
-void pointerTo(AppRig& app, QPoint p) {
-    QTest::mouseMove(app.form1->windowHandle(), p);
-}
-
 QPoint recordedPointer(AppRig& app) {
     const TestState& t = app.form1->session().state;
     return {t.mouse_x, t.mouse_y};
@@ -63,15 +42,6 @@ void makePair(AppRig& app, const QString& left, const QString& right) {
 
 QString logOf(const AppRig& app) {
     return cp1251::decode(app.dir.read("PROFILE.pro"));
-}
-
-// Through the intro and the sign-in, to the start screen.
-void signIn(AppRig& app, const QString& name) {
-    app.tick(Ctl::Timer2, 45);
-    QVERIFY(app.form2->isVisible());
-    typeText(app.form2->edit(), name);
-    click(app.form2->okButton());
-    QVERIFY(!app.form2->isVisible());
 }
 
 // Answers the question on screen as the file says is right, through the widgets.
@@ -454,11 +424,6 @@ void onMatchingQuestion(AppRig& app) {
 
 QColor pixel(const QImage& image, int x, int y) {
     return image.pixelColor(x, y);
-}
-
-// The middle row of a label, as the lines' ends use it.
-int middleOf(QWidget* w) {
-    return w->y() + w->height() / 2;
 }
 
 } // namespace
