@@ -4,6 +4,7 @@
 #include "Colours.h"
 #include "FormPaint.h"
 #include "IoError.h"
+#include "LogLines.h"
 #include "Look.h"
 #include "PairSelection.h"
 #include "PointerTracking.h"
@@ -329,7 +330,7 @@ void MainWindow::signIn(const Bytes& name) {
     student_name = name;
     model_.setShown(true);
     log_.open_log(session_.path(files::kResultsLog));
-    log_.log_line(cp1251::fromUtf8("Имя ученика: ") + student_name);
+    log_.log_line(loglines::nameLine(student_name));
 }
 
 void MainWindow::Button3Click() {
