@@ -32,6 +32,20 @@ logged=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)
 version=$(dpkg-deb -f "$deb" Version)
 [ "$logged" = "$version" ] || { echo "changelog is at $logged, the package at $version"; exit 1; }
 
+# The programs are hardened as Debian's are: position-independent, a read-only relocation
+# table bound at start, the stack protector; and stripped.
+for f in $(grep '^\./usr/bin/.' "$scratch/contents.txt"); do
+    bin="$scratch/root/$f"
+    [ "$(head -c 4 "$bin" | od -An -tx1 | tr -d ' ')" = 7f454c46 ] || continue
+    # Whole outputs first: grep -q on a pipe would end readelf early, and pipefail count that.
+    elf=$(readelf -hlSdW --dyn-syms "$bin")
+    grep -q 'Type: *DYN' <<<"$elf" || { echo "$f is not position-independent"; exit 1; }
+    grep -q 'GNU_RELRO' <<<"$elf" || { echo "$f has no read-only relocations"; exit 1; }
+    grep -Eq 'BIND_NOW|FLAGS_1.* NOW' <<<"$elf" || { echo "$f binds lazily"; exit 1; }
+    grep -q '__stack_chk_fail' <<<"$elf" || { echo "$f has no stack protector"; exit 1; }
+    ! grep -Eq '\.symtab|\.debug_' <<<"$elf" || { echo "$f is not stripped"; exit 1; }
+done
+
 # Debian's own package checker, where it is installed: no errors and no warnings; notes may
 # stay. It fails both on a run-time error and on a finding at those levels.
 if command -v lintian >/dev/null; then
