@@ -62,6 +62,30 @@ QStringList described(const FileCheck& check) {
     return out;
 }
 
+QString readLine(const ReadLine& l) {
+    return QString("%1:%2").arg(l.line).arg(cp1251::decode(l.bytes.toStdString()));
+}
+
+// What the walk read for a question, one entry a line: "style 16:STYLE 2", "text 19:…",
+// "option 23:- 24:Казань", "left 38:Франция", "right 42:Париж", "answer 53:ТОКИО".
+QStringList whatWasRead(const ShownQuestion& q) {
+    QStringList out;
+    out << QString("%1 style %2 %3").arg(q.number).arg(q.style).arg(readLine(q.styleLine));
+    for (const ReadLine& l : q.text)
+        out << "text " + readLine(l);
+    for (const ReadOption& o : q.options)
+        out << "option " + readLine(o.mark) + " " + readLine(o.caption);
+    for (const ReadLine& l : q.left)
+        if (l.line != 0)
+            out << "left " + readLine(l);
+    for (const ReadLine& l : q.right)
+        if (l.line != 0)
+            out << "right " + readLine(l);
+    if (q.answer.line != 0)
+        out << "answer " + readLine(q.answer);
+    return out;
+}
+
 QByteArray assetBytes(const char* name) {
     QFile f(QDir(qEnvironmentVariable("ASSETS_DIR")).filePath(name));
     if (!f.open(QIODevice::ReadOnly))
@@ -82,6 +106,8 @@ private slots:
     void cleanFiles_data();
     void cleanFiles();
     void reportFormat();
+    void readLines_data();
+    void readLines();
     void workingFolderIsKept();
     void conversion_data();
     void conversion();
@@ -286,6 +312,89 @@ void CheckerTest::reportFormat() {
                      "Время на тест: 80 сек. (1 мин 20 сек)\n"
                      "Максимум баллов: 16\n"
                      "Ошибок: 1, предупреждений: 0\n"));
+}
+
+void CheckerTest::readLines_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("question");
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray example = cp1251File(kExampleTest);
+    QTest::newRow("check boxes") << example << 0
+                                 << QStringList{
+                                        "1 style 1 1:STYLE 1", "text 4:Какие из чисел чётные?",
+                                        "option 7:+ 8:2",      "option 9:- 10:3",
+                                        "option 11:+ 12:8",    "option 13: 14:9"};
+    QTest::newRow("radio buttons")
+        << example << 1 << QStringList{"2 style 2 16:STYLE 2",
+                                       "text 19:Какой город",
+                                       "text 20:является столицей России?",
+                                       "option 23:- 24:Казань",
+                                       "option 25:+ 26:Москва",
+                                       "option 27:- 28:Самара",
+                                       "option 29:- 30:Омск"};
+    QTest::newRow("matching")
+        << example << 2
+        << QStringList{"3 style 3 32:STYLE 3", "text 35:Соедините страну и её столицу",
+                       "left 38:Франция",      "left 39:Италия",
+                       "left 40:Испания",      "left 41:Германия",
+                       "right 42:Париж",       "right 43:Рим",
+                       "right 44:Мадрид",      "right 45:Берлин"};
+    QTest::newRow("typed answer") << example << 3
+                                  << QStringList{"4 style 4 47:STYLE 4",
+                                                 "text 50:Как называется столица Японии?",
+                                                 "answer 53:ТОКИО"};
+    QTest::newRow("nine rows of text, all of them")
+        << cp1251File(inserted(5, {"2", "3", "4", "5", "6", "7", "8", "9"})) << 0
+        << QStringList{"1 style 1 1:STYLE 1",
+                       "text 4:Какие из чисел чётные?",
+                       "text 5:2",
+                       "text 6:3",
+                       "text 7:4",
+                       "text 8:5",
+                       "text 9:6",
+                       "text 10:7",
+                       "text 11:8",
+                       "text 12:9",
+                       "option 15:+ 16:2",
+                       "option 17:- 18:3",
+                       "option 19:+ 20:8",
+                       "option 21: 22:9"};
+    QTest::newRow("five options, the fifth dropped")
+        << cp1251File(inserted(31, {"+", "Пермь"})) << 1
+        << QStringList{"2 style 2 16:STYLE 2",
+                       "text 19:Какой город",
+                       "text 20:является столицей России?",
+                       "option 23:- 24:Казань",
+                       "option 25:+ 26:Москва",
+                       "option 27:- 28:Самара",
+                       "option 29:- 30:Омск"};
+    QTest::newRow("END. as the third option's text")
+        << cp1251File(replaced(12, "END.")) << 0
+        << QStringList{"1 style 1 1:STYLE 1", "text 4:Какие из чисел чётные?", "option 7:+ 8:2",
+                       "option 9:- 10:3", "option 11:+ 12:END."};
+    QTest::newRow("three right items")
+        << cp1251File(removed(45)) << 2
+        << QStringList{"3 style 3 32:STYLE 3", "text 35:Соедините страну и её столицу",
+                       "left 38:Франция",      "left 39:Италия",
+                       "left 40:Испания",      "left 41:Германия",
+                       "right 42:Париж",       "right 43:Рим",
+                       "right 44:Мадрид",      "right 45:END."};
+    QTest::newRow("no style line on the first question")
+        << cp1251File(removed(1)) << 0
+        << QStringList{"1 style 1 0:",     "text 3:Какие из чисел чётные?",
+                       "option 6:+ 7:2",   "option 8:- 9:3",
+                       "option 10:+ 11:8", "option 12: 13:9"};
+}
+
+// What the routines read, question by question, with the file line of each.
+void CheckerTest::readLines() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, question);
+    QFETCH(QStringList, expected);
+    const FileCheck check = checkQuestionBytes(file);
+    QVERIFY(static_cast<size_t>(question) < check.questions.size());
+    QCOMPARE(whatWasRead(check.questions[static_cast<size_t>(question)]), expected);
 }
 
 void CheckerTest::workingFolderIsKept() {

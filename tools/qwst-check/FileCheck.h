@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -14,18 +15,51 @@ struct Finding {
     QString text; // for the teacher, in Russian
 };
 
-// A question as the pupil sees it.
+// One line of the question file as a routine read it.
+struct ReadLine {
+    // Its number in the file, counting from 1; 0 when the routine read no such line. A number
+    // past the file's last line is a read past its end, which yields an empty line.
+    int line = 0;
+    QByteArray bytes; // the line as read, in code page 1251, without its line end
+
+    bool operator==(const ReadLine&) const = default;
+};
+
+// One option of a style-1 or style-2 question.
+struct ReadOption {
+    ReadLine mark;    // "+" makes the option correct; any other line, an empty one included, not
+    ReadLine caption; // the caption of its check box or radio button
+
+    bool operator==(const ReadOption&) const = default;
+};
+
+// A question as the program's routines read it from the file and as the pupil sees it.
 struct ShownQuestion {
-    int number = 0; // the number the window shows
-    int style = 0;  // 1 to 4
-    int firstLine = 0;
-    QStringList rows; // the question text as shown, up to eight rows
+    int number = 0;    // the number the window shows
+    int style = 0;     // 1 to 4: the style the routines use, from this question's style line or
+                       // carried over from the question before
+    int firstLine = 0; // the style line, or the "#" when the question has none
+    QStringList rows;  // the question text as shown, up to eight rows
+
+    ReadLine styleLine; // "STYLE 1".."STYLE 4"; line 0 when the question has none
+    // Every line between "QWST:" and the "END." that closes the text, in file order, also those
+    // past the eighth that the window drops. Empty when the question has no "QWST:".
+    std::vector<ReadLine> text;
+    // Styles 1 and 2: options 1 to 4 in file order, fewer when the list ends early. Options past
+    // the fourth are read and dropped by the program, and are not here.
+    std::vector<ReadOption> options;
+    // Style 3: the four left items and the four right items in file order. A right list that
+    // ends early has its "END." as the last right item, as the window shows it; items never read
+    // have line 0.
+    std::array<ReadLine, 4> left;
+    std::array<ReadLine, 4> right;
+    ReadLine answer; // style 4: the answer the pupil must type
 };
 
 // What the checker learnt from taking the test with the program's own routines.
 struct FileCheck {
-    std::vector<Finding> findings; // in line order
-    std::vector<ShownQuestion> questions;
+    std::vector<Finding> findings;        // in line order
+    std::vector<ShownQuestion> questions; // in the order the walk met them
     int questionCount = 0; // as the program counts: the basis of the time and the maximum
     int timeTotal = 0;     // seconds
     int maxPoints = 0;

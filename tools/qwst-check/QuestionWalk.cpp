@@ -195,6 +195,14 @@ private:
         return n >= 1 && n <= total_ ? lines_[static_cast<size_t>(n - 1)] : empty;
     }
     bool pastEnd(int n) const { return n > total_; }
+    ReadLine read(int n) const {
+        const Bytes& b = line(n);
+        return {n, QByteArray(b.data(), static_cast<qsizetype>(b.size()))};
+    }
+    // The question that the command under way has started, if any.
+    ShownQuestion* current() {
+        return current_ < 0 ? nullptr : &check_.questions[static_cast<size_t>(current_)];
+    }
     bool readsPastEnd(const RoutineRun& run) const {
         return std::any_of(run.reads.begin(), run.reads.end(), [&](int n) { return pastEnd(n); });
     }
@@ -210,6 +218,7 @@ private:
     void options(const RoutineRun& run);
     void items(const RoutineRun& run);
     void typed(const RoutineRun& run);
+    void record(const RoutineRun& run, ShownQuestion& q) const;
     void afterTheEnd(int exitLine);
 
     FileCheck& check_;
@@ -220,6 +229,7 @@ private:
     std::set<int> questionLines_; // the "#" lines that started a question
     std::set<int> stopLines_;     // where the chain stopped, reported once each
     int number_ = 0;              // the number of the question on screen
+    int current_ = -1;            // its place in the check's questions, or -1
 };
 
 void Walker::run() {
@@ -254,6 +264,7 @@ void Walker::run() {
 
 bool Walker::command() {
     rec_.close();
+    current_ = -1;
     const auto& runs = rec_.runs;
     if (runs.empty()) {
         // "EXIT" is acted on by the next forward press; anything else stops the test here.
@@ -343,11 +354,18 @@ bool Walker::question(const RoutineRun& run, const RoutineRun* styleRun) {
         return false;
     }
     questionLines_.insert(at);
-    check_.questions.push_back({number_, run.state.style, at, {}});
+    ShownQuestion q;
+    q.number = number_;
+    q.style = run.state.style;
+    q.firstLine = at;
     if (styleRun != nullptr) {
-        check_.questions.back().firstLine = styleRun->entry;
-        return true;
+        q.firstLine = styleRun->entry;
+        q.styleLine = read(styleRun->entry);
     }
+    current_ = static_cast<int>(check_.questions.size());
+    check_.questions.push_back(std::move(q));
+    if (styleRun != nullptr)
+        return true;
     if (number_ == 1)
         error(at, QStringLiteral("у первого вопроса нет строки «STYLE n» перед «#»: варианты "
                                  "ответа не появятся на экране"));
@@ -358,6 +376,12 @@ bool Walker::question(const RoutineRun& run, const RoutineRun* styleRun) {
 }
 
 void Walker::text(const RoutineRun& run) {
+    // The reads end with the "END." and the line after it, or at the end of the file.
+    if (ShownQuestion* q = current()) {
+        for (size_t i = 0; i + 1 < run.reads.size() && line(run.reads[i]) != "END."; ++i)
+            if (!pastEnd(run.reads[i]))
+                q->text.push_back(read(run.reads[i]));
+    }
     if (readsPastEnd(run)) {
         error(run.entry, QStringLiteral("после текста вопроса %1 нет строки «END.»: файл кончился")
                              .arg(number_));
@@ -371,14 +395,16 @@ void Walker::text(const RoutineRun& run) {
                           .arg(number_)
                           .arg(rows)
                           .arg(lineRange(r[8], r[r.size() - 3])));
-    if (!check_.questions.empty()) {
-        QStringList& shown = check_.questions.back().rows;
+    if (ShownQuestion* q = current()) {
+        QStringList& shown = q->rows;
         for (int k = 0; k < std::min<int>(rows, 8); ++k)
             shown << cp1251::decode(run.window[layout::kTextRows[static_cast<size_t>(k)]].caption);
     }
 }
 
 void Walker::answers(const RoutineRun& run) {
+    if (ShownQuestion* q = current())
+        record(run, *q);
     if (readsPastEnd(run)) {
         error(run.entry, QStringLiteral("ответы вопроса %1 не закрыты строкой «END.»: файл "
                                         "кончился")
@@ -395,6 +421,41 @@ void Walker::answers(const RoutineRun& run) {
         break;
     case 4:
         typed(run);
+        break;
+    default:
+        break;
+    }
+}
+
+// Takes down what the answer routine read, as it reads it: the last read is the line after the
+// section, which the chain goes on with.
+void Walker::record(const RoutineRun& run, ShownQuestion& q) const {
+    const auto& r = run.reads;
+    const size_t section = r.empty() ? 0 : r.size() - 1;
+    switch (run.state.style) {
+    case 1:
+    case 2:
+        // A mark line and its option text; past the fourth option, mark lines alone.
+        for (size_t p = 0; p < section && line(r[p]) != "END.";) {
+            if (q.options.size() < 4 && p + 1 < section) {
+                q.options.push_back({read(r[p]), read(r[p + 1])});
+                if (line(r[p + 1]) == "END.")
+                    break;
+                p += 2;
+            } else {
+                ++p;
+            }
+        }
+        break;
+    case 3:
+        for (size_t k = 0; k < 4 && k < section; ++k)
+            q.left[k] = read(r[k]);
+        for (size_t j = 0; j < 4 && 4 + j < section; ++j)
+            q.right[j] = read(r[4 + j]);
+        break;
+    case 4:
+        if (section > 0)
+            q.answer = read(r[0]);
         break;
     default:
         break;
