@@ -87,8 +87,9 @@ ClassReport::ClassReport(ClassLogs logs, const FileCheck* questions)
         countFromFile_ = true;
         questionCount_ = questions->questionCount;
         for (const ShownQuestion& q : questions->questions)
-            questions_.try_emplace(
-                q.number, QuestionInfo{q.style, q.rows.join(QLatin1Char(' ')).simplified()});
+            if (!q.pastStall) // never shown, so never in a log
+                questions_.try_emplace(
+                    q.number, QuestionInfo{q.style, q.rows.join(QLatin1Char(' ')).simplified()});
     } else {
         for (const Attempt& a : logs_.attempts)
             if (a.end == Attempt::End::Button && !a.beforeGrade.empty())

@@ -19,12 +19,17 @@ int FileCheck::exitStatus() const {
     return findings.empty() ? 0 : 1;
 }
 
+int FileCheck::reachedCount() const {
+    return static_cast<int>(std::count_if(questions.begin(), questions.end(),
+                                          [](const ShownQuestion& q) { return !q.pastStall; }));
+}
+
 void FileCheck::add(int line, Finding::Severity severity, const QString& text) {
-    const bool known = std::any_of(findings.begin(), findings.end(), [&](const Finding& f) {
-        return f.line == line && f.text == text;
-    });
-    if (!known)
-        findings.push_back({line, severity, text});
+    const QString key = QString::number(line) + QLatin1Char('\n') + text;
+    if (known_.contains(key))
+        return;
+    known_.insert(key);
+    findings.push_back({line, severity, text});
 }
 
 void FileCheck::sort() {
@@ -110,7 +115,7 @@ QString formatCheck(const FileCheck& check, const QString& name) {
     }
     std::array<int, 5> byStyle{};
     for (const ShownQuestion& q : check.questions)
-        if (q.style >= 1 && q.style <= 4)
+        if (q.style >= 1 && q.style <= 4 && !q.pastStall)
             ++byStyle[static_cast<size_t>(q.style)];
     if (!check.findings.empty())
         out += QLatin1Char('\n');
@@ -118,12 +123,12 @@ QString formatCheck(const FileCheck& check, const QString& name) {
                           "ввод ответа: %6)\n")
                .arg(check.reachesEnd ? QStringLiteral("Вопросов")
                                      : QStringLiteral("Вопросов до остановки"))
-               .arg(check.questions.size())
+               .arg(check.reachedCount())
                .arg(byStyle[1])
                .arg(byStyle[2])
                .arg(byStyle[3])
                .arg(byStyle[4]);
-    if (check.questionCount != static_cast<int>(check.questions.size()))
+    if (check.questionCount != check.reachedCount())
         out += QStringLiteral("Программа насчитает вопросов: %1 (по строкам «#» до «EXIT»)\n")
                    .arg(check.questionCount);
     out += QStringLiteral("Время на тест: %1 сек. (%2 мин %3 сек)\n")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -35,9 +36,11 @@ struct ReadOption {
 
 // A question as the program's routines read it from the file and as the pupil sees it.
 struct ShownQuestion {
-    int number = 0;    // the number the window shows
-    int style = 0;     // 1 to 4: the style the routines use, from this question's style line or
-                       // carried over from the question before
+    int number = 0; // the number the window shows
+    // 1 to 4: the style the routines use, from this question's style line or carried over from
+    // the question before; 0 past a stall where the walk went on at the question's "#", whose
+    // style is not known then.
+    int style = 0;
     int firstLine = 0; // the style line, or the "#" when the question has none
     QStringList rows;  // the question text as shown, up to eight rows
 
@@ -54,22 +57,33 @@ struct ShownQuestion {
     std::array<ReadLine, 4> left;
     std::array<ReadLine, 4> right;
     ReadLine answer; // style 4: the answer the pupil must type
+
+    // The test stalls before this question, so the pupil never sees it; the walk went on at the
+    // next style line or "#" to find the faults further on.
+    bool pastStall = false;
 };
 
 // What the checker learnt from taking the test with the program's own routines.
 struct FileCheck {
-    std::vector<Finding> findings;        // in line order
-    std::vector<ShownQuestion> questions; // in the order the walk met them
+    std::vector<Finding> findings; // in line order
+    // In the order the walk met them, those past a stall included.
+    std::vector<ShownQuestion> questions;
     int questionCount = 0; // as the program counts: the basis of the time and the maximum
     int timeTotal = 0;     // seconds
     int maxPoints = 0;
     bool reachesEnd = false; // the forward button leads to the results screen
 
     int count(Finding::Severity severity) const;
+    // The questions the pupil reaches with the forward button.
+    int reachedCount() const;
     // 0 clean, 1 warnings only, 2 errors.
     int exitStatus() const;
+    // Adds a finding unless the same text is already there for the same line.
     void add(int line, Finding::Severity severity, const QString& text);
     void sort();
+
+private:
+    QSet<QString> known_; // line and text of each finding added
 };
 
 // Checks the bytes of a question file.
