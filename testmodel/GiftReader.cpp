@@ -284,9 +284,9 @@ void QuestionReader::read() {
     } else if (findUnescaped(trimmed, u"=") >= 0 && findUnescaped(trimmed, u"->") >= 0) {
         ok = splitAnswers(trimmed, blockStart, answers) && matching(answers, q);
     } else if (truth.contains(beforeFeedback.trimmed().toString())) {
-        leaveOut(lineAt(open), QStringLiteral("вопрос «верно/неверно»: в программе такого вида "
-                                              "вопросов нет (запишите его с двумя вариантами "
-                                              "не получится: вариантов нужно четыре)"));
+        leaveOut(lineAt(open),
+                 QStringLiteral("вопрос «верно/неверно»: в программе такого вида вопросов "
+                                "нет, а вариантов ответа всегда четыре"));
         return;
     } else {
         ok = splitAnswers(trimmed, blockStart, answers) && shortAnswer(answers, q);
