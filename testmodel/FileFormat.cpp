@@ -1,0 +1,73 @@
+#include "FileFormat.h"
+
+namespace {
+
+bool isStyleLine(QByteArrayView line) {
+    return line.size() == 7 && line.startsWith("STYLE ") && line[6] >= '1' && line[6] <= '4';
+}
+
+} // namespace
+
+FileFormat guessFormat(const QString& fileName, const QByteArray& bytes) {
+    if (fileName.endsWith(QLatin1String(".tvx"), Qt::CaseInsensitive))
+        return FileFormat::QuestionFile;
+    QByteArrayView all(bytes);
+    if (all.startsWith("\xEF\xBB\xBF"))
+        all = all.sliced(3);
+    const qsizetype firstEnd = all.indexOf('\n');
+    QByteArrayView first = firstEnd < 0 ? all : all.first(firstEnd);
+    if (first.endsWith('\r'))
+        first.chop(1);
+    if (isStyleLine(first))
+        return FileFormat::QuestionFile;
+    // An answer block: "{" not behind a backslash, and a "}" after it.
+    qsizetype blocks = 0;
+    bool open = false;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i] == '\\') {
+            ++i;
+        } else if (all[i] == '{') {
+            open = true;
+        } else if (all[i] == '}' && open) {
+            ++blocks;
+            open = false;
+        }
+    }
+    qsizetype answers = 0;
+    for (qsizetype start = 0; start < all.size();) {
+        qsizetype end = all.indexOf('\n', start);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView line = all.sliced(start, end - start).trimmed();
+        if (line.startsWith("ANSWER:"))
+            ++answers;
+        start = end + 1;
+    }
+    if (blocks == 0 && answers == 0)
+        return FileFormat::Unknown;
+    return blocks >= answers ? FileFormat::Gift : FileFormat::Aiken;
+}
+
+FileFormat formatFromWord(const QString& word) {
+    if (word == QLatin1String("gift"))
+        return FileFormat::Gift;
+    if (word == QLatin1String("aiken"))
+        return FileFormat::Aiken;
+    if (word == QLatin1String("qwst"))
+        return FileFormat::QuestionFile;
+    return FileFormat::Unknown;
+}
+
+QString formatName(FileFormat format) {
+    switch (format) {
+    case FileFormat::Gift:
+        return QStringLiteral("GIFT");
+    case FileFormat::Aiken:
+        return QStringLiteral("Aiken");
+    case FileFormat::QuestionFile:
+        return QStringLiteral("файл вопросов");
+    case FileFormat::Unknown:
+        break;
+    }
+    return QStringLiteral("неизвестный формат");
+}

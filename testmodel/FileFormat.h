@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+enum class FileFormat { Unknown, QuestionFile, Gift, Aiken };
+
+// The format of a file told from its name and its content: a name ending in ".TVX" or a first
+// line that is a style line is a question file, "{…}" answer blocks make GIFT, "ANSWER:" lines
+// make Aiken.
+FileFormat guessFormat(const QString& fileName, const QByteArray& bytes);
+
+// "gift", "aiken", "qwst"; Unknown for any other word.
+FileFormat formatFromWord(const QString& word);
+QString formatName(FileFormat format);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Remark.h"
+
+#include <QByteArray>
+#include <vector>
+
+// A test written as a GIFT question bank in UTF-8, with what did not come over.
+struct GiftExport {
+    QByteArray utf8;
+    std::vector<Remark> remarks; // the question's first line in its file, where it is known
+    int written = 0;
+};
+
+// Check-box questions are written with weights: the right options share 100 %, the wrong ones
+// share -100 %, so that ticking everything scores nothing; such a question always comes back as
+// a check-box question. One without a right option cannot be written and is named.
+GiftExport writeGift(const TestModel& test);

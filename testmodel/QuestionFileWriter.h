@@ -1,0 +1,10 @@
+#pragma once
+
+#include "TestModel.h"
+
+#include <QByteArray>
+
+// The question file of a test, written as the program reads it: code page 1251, CR LF line
+// ends, a style line on every question, "+" or "-" on every option, "END." after every typed
+// answer, "EXIT" at the end. Each question must pass rules::whyNotWritable.
+QByteArray writeQuestionFile(const TestModel& test);

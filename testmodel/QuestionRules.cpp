@@ -1,0 +1,103 @@
+#include "QuestionRules.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace rules {
+
+namespace {
+
+// Lines that the program acts on wherever they stand: "#" counts a question, "EXIT" stops the
+// count, and "END." closes a text, an option list or the right items.
+bool isReservedLine(const Bytes& line) {
+    return line == "#" || line == "EXIT" || line == "END.";
+}
+
+bool hasLineBreak(const Bytes& line) {
+    return line.find_first_of("\r\n") != Bytes::npos;
+}
+
+QString why(const char* where, const Bytes& line) {
+    if (hasLineBreak(line))
+        return QStringLiteral("%1 разбит на строки, а в файле вопросов это одна строка")
+            .arg(QString::fromUtf8(where));
+    return QStringLiteral("%1 — строка «%2»: программа примет её за служебную строку файла")
+        .arg(QString::fromUtf8(where), cp1251::decode(line));
+}
+
+bool bad(const Bytes& line) {
+    return isReservedLine(line) || hasLineBreak(line);
+}
+
+} // namespace
+
+std::optional<QString> missingCharacter(const QString& text) {
+    const Bytes bytes = cp1251::encode(text);
+    // A character without a byte becomes "?": as many question marks as in the text, and
+    // one byte a UTF-16 unit, means every character has its own byte.
+    if (bytes.size() == static_cast<size_t>(text.size()) &&
+        std::count(bytes.begin(), bytes.end(), '?') == text.count(QLatin1Char('?')))
+        return std::nullopt;
+    // One byte a code point: the first byte that does not give its character back marks it.
+    qsizetype unit = 0;
+    for (size_t b = 0; b < bytes.size(); ++b) {
+        const char32_t c = text.at(unit).isHighSurrogate() && unit + 1 < text.size()
+                               ? QChar::surrogateToUcs4(text.at(unit), text.at(unit + 1))
+                               : text.at(unit).unicode();
+        const qsizetype width = c > 0xFFFF ? 2 : 1;
+        if (width == 2 || cp1251::decode(Bytes(1, bytes[b])) != text.mid(unit, 1)) {
+            const QString code =
+                QStringLiteral("%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
+            const QString shown = QChar::isPrint(c) ? QString::fromUcs4(&c, 1) : QString();
+            return shown.isEmpty() ? QStringLiteral("U+%1 (невидимый знак)").arg(code)
+                                   : QStringLiteral("«%1» (U+%2)").arg(shown, code);
+        }
+        unit += width;
+    }
+    return QStringLiteral("знак без места в кодировке");
+}
+
+QString whyNotWritable(const Question& q) {
+    for (const Bytes& row : q.text)
+        if (bad(row))
+            return why("текст вопроса", row);
+    switch (q.style) {
+    case Style::SeveralRight:
+    case Style::OneRight:
+        for (const Option& o : q.options)
+            if (bad(o.text))
+                return why("вариант ответа", o.text);
+        break;
+    case Style::Matching:
+        for (const MatchPair& p : q.pairs) {
+            if (bad(p.left))
+                return why("пункт соединения", p.left);
+            if (bad(p.right))
+                return why("пункт соединения", p.right);
+        }
+        break;
+    case Style::TypedAnswer:
+        if (q.answer == "#" || q.answer == "EXIT" || hasLineBreak(q.answer))
+            return why("ответ", q.answer);
+        break;
+    }
+    return {};
+}
+
+QString questionName(const QString& text) {
+    const QString simple = text.simplified();
+    constexpr qsizetype kShown = 40;
+    if (simple.isEmpty())
+        return QStringLiteral("без текста");
+    return QStringLiteral("«%1»").arg(simple.size() > kShown ? simple.left(kShown) + QChar(0x2026)
+                                                             : simple);
+}
+
+QString questionName(const Question& question) {
+    QStringList rows;
+    for (const Bytes& row : question.text)
+        rows << cp1251::decode(row);
+    return questionName(rows.join(QLatin1Char(' ')));
+}
+
+} // namespace rules

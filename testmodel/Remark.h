@@ -1,0 +1,33 @@
+#pragma once
+
+#include "TestModel.h"
+
+#include <QString>
+#include <vector>
+
+// What a reader or writer tells the teacher about one place of a file.
+struct Remark {
+    enum class Kind {
+        Note,    // nothing of the test is lost
+        Changed, // the question came over, but not exactly as written
+        LeftOut, // the question did not come over
+        Fatal,   // nothing could be converted
+    };
+
+    int line = 0; // counts from 1; 0 for the file as a whole
+    Kind kind = Kind::Note;
+    QString text; // for the teacher, in Russian
+};
+
+// A test read from a file, with what the teacher should know about it.
+struct ImportResult {
+    TestModel test;
+    std::vector<Remark> remarks; // in line order
+    int questionsFound = 0;      // questions seen in the file, converted or not
+
+    bool has(Remark::Kind kind) const;
+    // 0 every question came over unchanged, 1 some were left out or changed, 2 none came over.
+    int exitStatus() const;
+    void add(int line, Remark::Kind kind, const QString& text);
+    void sort();
+};

@@ -1,0 +1,154 @@
+#include "AikenReader.h"
+#include "ConsoleText.h"
+#include "FileFormat.h"
+#include "GiftReader.h"
+#include "GiftWriter.h"
+#include "InputFile.h"
+#include "QuestionFileReader.h"
+#include "QuestionFileWriter.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace {
+
+const char kUsage[] =
+    "Перевод банка вопросов в файл вопросов программы и обратно:\n"
+    "  qwst-convert ИСХОДНЫЙ ГОТОВЫЙ [--from gift|aiken|qwst] [--to qwst|gift]\n"
+    "Без --from формат исходного файла определяется по имени и содержимому (.TVX — файл\n"
+    "вопросов, ответы в {…} — GIFT, строки ANSWER: — Aiken); без --to GIFT и Aiken\n"
+    "переводятся в файл вопросов, а файл вопросов — в GIFT.\n"
+    "Код выхода: 0 — все вопросы перенесены без изменений, 1 — часть вопросов пропущена\n"
+    "или изменена (каждый назван), 2 — ничего не перенесено; готовый файл тогда не\n"
+    "записывается.\n";
+
+struct Options {
+    QString in;
+    QString out;
+    FileFormat from = FileFormat::Unknown;
+    FileFormat to = FileFormat::Unknown;
+};
+
+bool parse(const QStringList& args, Options& o) {
+    QStringList names;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if ((a == QLatin1String("--from") || a == QLatin1String("--to")) && i + 1 < args.size()) {
+            const FileFormat f = formatFromWord(args[++i]);
+            if (f == FileFormat::Unknown || (a == QLatin1String("--to") && f == FileFormat::Aiken))
+                return false;
+            (a == QLatin1String("--from") ? o.from : o.to) = f;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return false;
+        } else {
+            names << a;
+        }
+    }
+    if (names.size() != 2)
+        return false;
+    o.in = names[0];
+    o.out = names[1];
+    return true;
+}
+
+void printRemarks(const std::vector<Remark>& remarks, const QString& name) {
+    for (const Remark& r : remarks) {
+        const QString where = r.line > 0 ? QStringLiteral("%1:%2").arg(name).arg(r.line) : name;
+        print(stderr, QStringLiteral("%1: %2\n").arg(where, r.text));
+    }
+}
+
+bool save(const QString& path, const QByteArray& bytes) {
+    // Written whole or not at all: a temporary file beside it is renamed into place.
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+        return true;
+    print(stderr, QStringLiteral("%1: не удалось записать: %2\n").arg(path, out.errorString()));
+    return false;
+}
+
+int run(const Options& o) {
+    const QString inName = QFileInfo(o.in).fileName();
+    const InputFile in = readInputFile(o.in);
+    if (!in.ok()) {
+        print(stderr, QStringLiteral("%1: не удалось прочитать: %2\n").arg(o.in, in.error));
+        return 2;
+    }
+    FileFormat from = o.from != FileFormat::Unknown ? o.from : guessFormat(o.in, in.bytes);
+    if (from == FileFormat::Unknown) {
+        print(stderr, QStringLiteral("%1: не удалось определить формат: это не файл вопросов "
+                                     "(.TVX), не GIFT (нет ответов в {…}) и не Aiken (нет строк "
+                                     "«ANSWER:»). Укажите его: --from gift|aiken|qwst\n")
+                          .arg(o.in));
+        return 2;
+    }
+    FileFormat to = o.to;
+    if (to == FileFormat::Unknown)
+        to = from == FileFormat::QuestionFile ? FileFormat::Gift : FileFormat::QuestionFile;
+    if ((from == FileFormat::QuestionFile) == (to == FileFormat::QuestionFile)) {
+        print(stderr, QStringLiteral("Перевод «%1» → «%2» не делается: переводится GIFT или Aiken "
+                                     "в файл вопросов и файл вопросов в GIFT\n")
+                          .arg(formatName(from), formatName(to)));
+        return 2;
+    }
+
+    const ImportResult read = from == FileFormat::Gift    ? readGift(in.bytes)
+                              : from == FileFormat::Aiken ? readAiken(in.bytes)
+                                                          : readQuestionFile(in.bytes);
+    printRemarks(read.remarks, inName);
+    if (read.exitStatus() == 2) {
+        if (from == FileFormat::QuestionFile && read.has(Remark::Kind::Fatal))
+            print(stderr, QStringLiteral("В файле вопросов есть ошибки (их показывает и "
+                                         "qwst-check): исправьте их, и файл переведётся.\n"));
+        print(stderr, QStringLiteral("Ничего не переведено, %1 не записан.\n").arg(o.out));
+        return 2;
+    }
+
+    QByteArray bytes;
+    int written = 0;
+    int status = read.exitStatus();
+    if (to == FileFormat::QuestionFile) {
+        bytes = writeQuestionFile(read.test);
+        written = static_cast<int>(read.test.questions.size());
+    } else {
+        const GiftExport gift = writeGift(read.test);
+        printRemarks(gift.remarks, inName);
+        bytes = gift.utf8;
+        written = gift.written;
+        if (written == 0) {
+            print(stderr, QStringLiteral("Ничего не переведено, %1 не записан.\n").arg(o.out));
+            return 2;
+        }
+        if (!gift.remarks.empty())
+            status = 1;
+    }
+    if (!save(o.out, bytes))
+        return 2;
+    const int skipped = read.questionsFound - written;
+    print(stdout,
+          QStringLiteral("%1 → %2: перенесено вопросов: %3 из %4%5.\n")
+              .arg(inName, QFileInfo(o.out).fileName())
+              .arg(written)
+              .arg(std::max(read.questionsFound, written))
+              .arg(skipped > 0 ? QStringLiteral(", пропущено: %1").arg(skipped) : QString()));
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.value(0) == QLatin1String("--help")) {
+        print(stdout, QString::fromUtf8(kUsage));
+        return 0;
+    }
+    Options options;
+    if (!parse(args, options)) {
+        print(stderr, QString::fromUtf8(kUsage));
+        return 2;
+    }
+    return run(options);
+}
