@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QTimer>
 
 void installFontSubstitutes() {
     // The stand-ins in order of preference: Liberation Sans comes closest in width to both.
@@ -31,7 +32,7 @@ void installFontSubstitutes() {
     }
 }
 
-int runProgram(int& argc, char** argv) {
+int runProgram(int& argc, char** argv, const FirstSteps& firstSteps) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Мирабор"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -42,11 +43,13 @@ int runProgram(int& argc, char** argv) {
     SignInDialog form2(form1.gate(), [&form1](const Bytes& name) { form1.signIn(name); });
     form1.setSignInDialog(&form2);
     form1.showCentred();
+    if (firstSteps)
+        QTimer::singleShot(0, &form1, [&] { firstSteps(form1, form2); });
     return runEventLoop(form1);
 }
 
 int runEventLoop(MainWindow& form1) {
-    ShutdownSignals shutdownSignals;
+    ShutdownSignals shutdownSignals(form1.session().log);
     const int result = QApplication::exec();
     form1.closeLogOnExit();
     return result;

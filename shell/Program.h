@@ -1,10 +1,16 @@
 #pragma once
 
-// Builds the application and its two windows and runs the event loop until the main window
-// closes.
-int runProgram(int& argc, char** argv);
+#include <functional>
 
 class MainWindow;
+class SignInDialog;
+
+// What a test does in place of the pupil, from inside the running event loop.
+using FirstSteps = std::function<void(MainWindow& form1, SignInDialog& form2)>;
+
+// Builds the application and its two windows and runs the event loop until the main window
+// closes. `firstSteps`, when given, runs as the first event of the loop.
+int runProgram(int& argc, char** argv, const FirstSteps& firstSteps = {});
 
 // Runs the event loop until the main window closes or a signal of a logout or shutdown comes,
 // whatever window is up, then writes out the results log where it is open.
