@@ -503,36 +503,39 @@ void TextFilesTest::logMendsALastLineWithoutItsEnd() {
 }
 
 // Written out and closed from another thread while lines are being written: the file holds
-// exactly the lines written before, whole, once each, and every later line fails.
+// exactly the lines written before, whole, once each, and every later line fails. Several
+// rounds, since the moment the other thread comes in differs from round to round.
 void TextFilesTest::logWrittenOutFromAnotherThread() {
-    WorkDir dir;
-    dir.write("PROFILE.pro", "");
-    LogWriter log;
-    log.open_log("PROFILE.pro");
-    std::atomic<int> written = 0;
-    std::thread other([&] {
-        while (written.load() < 2000)
-            std::this_thread::yield();
-        log.writeOutAndClose();
-    });
-    std::string expected;
-    for (int i = 0;; ++i) {
-        const Bytes line =
-            "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 50), '.');
-        try {
-            log.log_line(line);
-        } catch (const IoError& e) {
-            QCOMPARE(e.code(), 105);
-            break;
+    for (int round = 0; round < 20; ++round) {
+        WorkDir dir;
+        dir.write("PROFILE.pro", "");
+        LogWriter log;
+        log.open_log("PROFILE.pro");
+        std::atomic<int> written = 0;
+        std::thread other([&] {
+            while (written.load() < 1000)
+                std::this_thread::yield();
+            log.writeOutAndClose();
+        });
+        std::string expected;
+        for (int i = 0;; ++i) {
+            const Bytes line =
+                "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 50), '.');
+            try {
+                log.log_line(line);
+            } catch (const IoError& e) {
+                QCOMPARE(e.code(), 105);
+                break;
+            }
+            expected += line + "\r\n";
+            written.store(i + 1);
         }
-        expected += line + "\r\n";
-        written.store(i + 1);
+        other.join();
+        QVERIFY(written.load() >= 1000);
+        QVERIFY(!log.isOpen());
+        log.writeOutAndClose(); // closed already: nothing more
+        QCOMPARE(dir.read("PROFILE.pro"), expected);
     }
-    other.join();
-    QVERIFY(written.load() >= 2000);
-    QVERIFY(!log.isOpen());
-    log.writeOutAndClose(); // closed already: nothing more
-    QCOMPARE(dir.read("PROFILE.pro"), expected);
 }
 
 QTEST_GUILESS_MAIN(TextFilesTest)
