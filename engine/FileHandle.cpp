@@ -24,33 +24,31 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK;
 } // namespace
 
 FileHandle::~FileHandle() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    release();
 }
 
 void FileHandle::openForReading(const std::string& path) {
-    openChecked(path, O_RDONLY, false);
+    release();
+    adopt(::open(path.c_str(), O_RDONLY | kOpenFlags), false);
 }
 
 void FileHandle::openForAppending(const std::string& path) {
-    openChecked(path, O_WRONLY | O_APPEND, true);
+    release();
+    // Read access as well where the file grants it, so that the writer can look at what the
+    // file ends with; a file that may only be written is opened for writing alone.
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | kOpenFlags);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | kOpenFlags);
+    adopt(fd, true);
 }
 
-void FileHandle::openChecked(const std::string& path, int flags, bool devicesToo) {
-    if (fd_ >= 0) {
+void FileHandle::release() {
+    if (fd_ >= 0)
         ::close(fd_);
-        fd_ = -1;
-    }
-    int fd = -1;
-    if ((flags & O_ACCMODE) == O_WRONLY) {
-        // Read access as well where the file grants it, so that the writer can look at what
-        // the file ends with; a file that may only be written is opened for writing alone.
-        fd = ::open(path.c_str(), (flags & ~O_ACCMODE) | O_RDWR | kOpenFlags);
-        if (fd < 0 && errno == EACCES)
-            fd = ::open(path.c_str(), flags | kOpenFlags);
-    } else {
-        fd = ::open(path.c_str(), flags | kOpenFlags);
-    }
+    fd_ = -1;
+}
+
+void FileHandle::adopt(int fd, bool forWriting) {
     if (fd < 0)
         raiseOpenFailure(errno);
     const auto refuse = [fd](int code) {
@@ -60,9 +58,10 @@ void FileHandle::openChecked(const std::string& path, int flags, bool devicesToo
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         refuse(IoError::codeFromErrno(errno));
-    // Refused here, before the caller changes anything.
+    // Refused here, before the caller changes anything. A device is written as a file (the
+    // tests' full disk is /dev/full), but never read: it may never end, or wait for input.
     const bool device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
-    if (!S_ISREG(st.st_mode) && !(devicesToo && device))
+    if (!S_ISREG(st.st_mode) && !(forWriting && device))
         refuse(IoError::kAccessDenied);
     const int status = ::fcntl(fd, F_GETFL);
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
@@ -70,7 +69,7 @@ void FileHandle::openChecked(const std::string& path, int flags, bool devicesToo
     // A file opened for writing is held exclusively: a lock held elsewhere fails with
     // EWOULDBLOCK, "File access denied". The lock belongs to this open file, so a second open
     // in the same program is refused as well.
-    if ((flags & O_ACCMODE) != O_RDONLY && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    if (forWriting && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
         refuse(IoError::codeFromErrno(errno));
     fd_ = fd;
 }

@@ -15,6 +15,8 @@ public:
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
 
+    // Both opens first close a file the handle still holds.
+    //
     // Opens a regular file for reading. Anything else (a folder, a named pipe, a device, a
     // socket) is refused with "File access denied" before a byte is read, so that nothing
     // waits for a writer or reads without end.
@@ -42,7 +44,10 @@ public:
     off_t regularFileSize() const;
 
 private:
-    void openChecked(const std::string& path, int flags, bool devicesToo);
+    // Closes a file still open, without a word about a failure.
+    void release();
+    // Takes `fd`, just opened (or -1 with errno set), once it passes the checks.
+    void adopt(int fd, bool forWriting);
 
     int fd_ = -1;
 };
