@@ -3,6 +3,7 @@
 #include "LogWriter.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -16,14 +17,16 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // What the destructor writes to wake the watchdog: no signal has the number 0.
 constexpr char kStop = 0;
 
-// The end the signal handler writes to; -1 while no handler is installed.
-std::atomic<int> signalEnd{-1};
+// The ends the signal handler writes to; -1 while no handler is installed.
+std::atomic<int> loopEnd{-1};
+std::atomic<int> watchEnd{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
 
 void onSignal(int sig) {
     const int savedErrno = errno;
     const char byte = static_cast<char>(sig);
-    [[maybe_unused]] const auto n = ::write(signalEnd.load(), &byte, 1);
+    [[maybe_unused]] auto n = ::write(loopEnd.load(), &byte, 1);
+    n = ::write(watchEnd.load(), &byte, 1);
     errno = savedErrno;
 }
 
@@ -36,62 +39,79 @@ void setHandlers(void (*handler)(int)) {
         ::sigaction(sig, &action, nullptr);
 }
 
+bool makePair(int (&ends)[2]) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return false;
+    // A flood of signals must never block the handler: bytes beyond the socket's room are
+    // dropped, and one is enough.
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+void closePair(int (&ends)[2]) {
+    for (int& end : ends) {
+        if (end >= 0)
+            ::close(end);
+        end = -1;
+    }
+}
+
 } // namespace
 
 ShutdownSignals::ShutdownSignals(LogWriter& log, QObject* parent)
     : QObject(parent)
     , log_(log) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends_) != 0)
+    if (!makePair(loopEnds_) || !makePair(watchEnds_)) {
+        closePair(loopEnds_);
+        closePair(watchEnds_);
         return;
-    // A flood of signals must never block the handler: bytes beyond the socket's room are
-    // dropped, one is enough.
-    ::fcntl(ends_[0], F_SETFL, ::fcntl(ends_[0], F_GETFL) | O_NONBLOCK);
+    }
+    notifier_ = new QSocketNotifier(loopEnds_[1], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        [[maybe_unused]] const auto n = ::read(loopEnds_[1], &byte, 1);
+        {
+            const std::lock_guard lock(mutex_);
+            loopAnswered_ = true;
+        }
+        changed_.notify_all();
+        // Not quit(): that asks every window to close, and the sign-in dialog refuses.
+        QCoreApplication::exit(0);
+    });
     watchdog_ = std::thread([this] { watch(); });
-    signalEnd.store(ends_[0]);
+    loopEnd.store(loopEnds_[0]);
+    watchEnd.store(watchEnds_[0]);
     setHandlers(onSignal);
 }
 
 ShutdownSignals::~ShutdownSignals() {
-    if (ends_[0] < 0)
+    if (!watchdog_.joinable())
         return;
     setHandlers(SIG_DFL);
+    loopEnd.store(-1);
+    watchEnd.store(-1);
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     changed_.notify_all();
-    [[maybe_unused]] const auto n = ::write(ends_[0], &kStop, 1);
+    [[maybe_unused]] const auto n = ::write(watchEnds_[0], &kStop, 1);
     watchdog_.join();
-    signalEnd.store(-1);
-    ::close(ends_[0]);
-    ::close(ends_[1]);
+    delete notifier_;
+    closePair(loopEnds_);
+    closePair(watchEnds_);
 }
 
 void ShutdownSignals::watch() {
     char sig = kStop;
     for (;;) {
-        const auto n = ::read(ends_[1], &sig, 1);
+        const auto n = ::read(watchEnds_[1], &sig, 1);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0 || sig == kStop)
             return;
         break;
     }
-    // The event loop ends the program in order: the window's thread writes out the results log
-    // once the loop has ended. Posted to this object, the request is dropped if it goes away
-    // first.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            {
-                const std::lock_guard lock(mutex_);
-                loopAnswered_ = true;
-            }
-            changed_.notify_all();
-            // Not quit(): that asks every window to close, and the sign-in dialog refuses.
-            QCoreApplication::exit(0);
-        },
-        Qt::QueuedConnection);
     std::unique_lock lock(mutex_);
     if (changed_.wait_for(lock, kAnswerTime, [this] { return loopAnswered_ || stopping_; }))
         return;
