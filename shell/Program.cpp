@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
+#include <QTimer>
 #include <cstdio>
 
 void installFontSubstitutes() {
@@ -33,7 +34,7 @@ void installFontSubstitutes() {
     }
 }
 
-int runProgram(int& argc, char** argv) {
+int runProgram(int& argc, char** argv, const FirstSteps& firstSteps) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Мирабор"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -45,11 +46,14 @@ int runProgram(int& argc, char** argv) {
         return 2;
     }
     const WindowPair windows = buildWindowPair(options->folder);
-    windows.form1->create();
-    windows.form1->showCentred();
+    MainWindow& form1 = *windows.form1;
+    form1.create();
+    form1.showCentred();
     if (options->skipIntro)
-        windows.form1->skipIntro();
-    return runEventLoop(*windows.form1);
+        form1.skipIntro();
+    if (firstSteps)
+        QTimer::singleShot(0, &form1, [&] { firstSteps(form1, *windows.form2); });
+    return runEventLoop(form1);
 }
 
 std::optional<StartOptions> parseStartOptions(const QStringList& arguments) {
@@ -68,7 +72,7 @@ std::optional<StartOptions> parseStartOptions(const QStringList& arguments) {
 }
 
 int runEventLoop(MainWindow& form1) {
-    ShutdownSignals shutdownSignals;
+    ShutdownSignals shutdownSignals(form1.session().log);
     const int result = QApplication::exec();
     form1.closeLogOnExit();
     return result;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // How the program is started. Without arguments it works in the current directory and plays
@@ -14,11 +15,15 @@ struct StartOptions {
 // Reads "--folder FOLDER" and "--no-intro"; anything else is refused.
 std::optional<StartOptions> parseStartOptions(const QStringList& arguments);
 
-// Builds the application and its two windows and runs the event loop until the main window
-// closes.
-int runProgram(int& argc, char** argv);
-
 class MainWindow;
+class SignInDialog;
+
+// What a test does in place of the pupil, from inside the running event loop.
+using FirstSteps = std::function<void(MainWindow& form1, SignInDialog& form2)>;
+
+// Builds the application and its two windows and runs the event loop until the main window
+// closes. `firstSteps`, when given, runs as the first event of the loop.
+int runProgram(int& argc, char** argv, const FirstSteps& firstSteps = {});
 
 // Runs the event loop until the main window closes or a signal of a logout or shutdown comes,
 // whatever window is up, then writes out the results log where it is open.
