@@ -1,73 +1,42 @@
 #include "InputFile.h"
 
-#include <QFile>
+#include "RegularFile.h"
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-QString systemError(int code) {
-    switch (code) {
-    case ENOENT:
-        return QStringLiteral("файла нет");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("нет прав на чтение");
-    default:
-        return QString::fromLocal8Bit(std::strerror(code));
-    }
-}
-
-} // namespace
 
 InputFile readInputFile(const QString& path) {
+    const RegularFile file = readRegularFile(path, kMaxInputBytes);
     InputFile in;
-    // Non-blocking, so that opening a pipe with no writer returns at once.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        in.error = systemError(errno);
-        return in;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        in.error = systemError(errno);
-    } else if (S_ISDIR(st.st_mode)) {
+    switch (file.failure) {
+    case RegularFile::Failure::None:
+        in.bytes = file.bytes;
+        break;
+    case RegularFile::Failure::Folder:
         in.error = QStringLiteral("это папка, а не файл");
-    } else if (!S_ISREG(st.st_mode)) {
+        break;
+    case RegularFile::Failure::Pipe:
+    case RegularFile::Failure::Device:
+    case RegularFile::Failure::Socket:
         in.error = QStringLiteral("это не обычный файл (канал, устройство или сокет)");
-    } else if (st.st_size > kMaxInputBytes) {
+        break;
+    case RegularFile::Failure::TooLarge:
         in.error = QStringLiteral("файл больше %1 МБ: это не банк вопросов")
                        .arg(kMaxInputBytes / (1024 * 1024));
-    }
-    if (!in.ok()) {
-        ::close(fd);
-        return in;
-    }
-    in.bytes.reserve(static_cast<qsizetype>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            in.error = systemError(errno);
+        break;
+    case RegularFile::Failure::System:
+        switch (file.systemError) {
+        case ENOENT:
+            in.error = QStringLiteral("файла нет");
             break;
+        case EACCES:
+        case EPERM:
+            in.error = QStringLiteral("нет прав на чтение");
+            break;
+        default:
+            in.error = QString::fromLocal8Bit(std::strerror(file.systemError));
         }
-        if (n == 0)
-            break;
-        in.bytes.append(buffer, n);
-        // A file that grows while it is read is cut off at the cap as well.
-        if (in.bytes.size() > kMaxInputBytes) {
-            in.error = QStringLiteral("файл больше %1 МБ: это не банк вопросов")
-                           .arg(kMaxInputBytes / (1024 * 1024));
-            break;
-        }
+        break;
     }
-    ::close(fd);
-    if (!in.ok())
-        in.bytes.clear();
     return in;
 }

@@ -3,92 +3,116 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#ifndef _WIN32
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
-#ifndef _WIN32
-// What a file that is no regular file is, for the refusal.
-QString kindOf(mode_t mode) {
+RegularFile::Failure kindOf(mode_t mode) {
     if (S_ISDIR(mode))
-        return QStringLiteral("папка");
+        return RegularFile::Failure::Folder;
     if (S_ISFIFO(mode))
-        return QStringLiteral("именованный канал");
+        return RegularFile::Failure::Pipe;
     if (S_ISSOCK(mode))
-        return QStringLiteral("сокет");
-    return QStringLiteral("устройство");
+        return RegularFile::Failure::Socket;
+    return RegularFile::Failure::Device;
 }
 
-QString systemError(int error) {
-    switch (error) {
+QString describe(const RegularFile& file, qint64 maxBytes) {
+    auto notRegular = [](const char* kind) {
+        return QStringLiteral("это %1, а не обычный файл с текстом теста")
+            .arg(QString::fromUtf8(kind));
+    };
+    switch (file.failure) {
+    case RegularFile::Failure::None:
+        return {};
+    case RegularFile::Failure::Folder:
+        return notRegular("папка");
+    case RegularFile::Failure::Pipe:
+        return notRegular("именованный канал");
+    case RegularFile::Failure::Socket:
+        return notRegular("сокет");
+    case RegularFile::Failure::Device:
+        return notRegular("устройство");
+    case RegularFile::Failure::TooLarge:
+        return QStringLiteral("файл больше %1 МБ").arg(maxBytes / (1024 * 1024));
+    case RegularFile::Failure::System:
+        break;
+    }
+    switch (file.systemError) {
     case ENOENT:
         return QStringLiteral("такого файла нет");
     case EACCES:
         return QStringLiteral("нет прав на чтение");
     default:
-        return QString::fromLocal8Bit(std::strerror(error));
+        return QString::fromLocal8Bit(std::strerror(file.systemError));
     }
 }
-#endif
 
-QString notRegular(const QString& kind) {
-    return QStringLiteral("это %1, а не обычный файл с текстом теста").arg(kind);
-}
-
-} // namespace
-
-RegularFile readRegularFile(const QString& path) {
+RegularFile failed(RegularFile::Failure failure, int systemError = 0) {
     RegularFile result;
-    QFile file;
-#ifdef _WIN32
-    if (!QFileInfo(path).isFile() && QFileInfo::exists(path)) {
-        result.error = notRegular(QStringLiteral("папка или устройство"));
-        return result;
-    }
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-#else
+    result.failure = failure;
+    result.systemError = systemError;
+    return result;
+}
+
+RegularFile read(const QString& path, qint64 maxBytes) {
+    const QByteArray name = QFile::encodeName(path);
     // Without O_NONBLOCK the open of a named pipe waits for a writer.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         // A socket cannot be opened at all; say what it is all the same.
         const int openError = errno;
         struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-            result.error = notRegular(kindOf(st.st_mode));
-        else
-            result.error = systemError(openError);
-        return result;
+        if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+            return failed(kindOf(st.st_mode));
+        return failed(RegularFile::Failure::System, openError);
     }
     struct stat st {};
+    RegularFile result;
     if (::fstat(fd, &st) != 0)
-        result.error = systemError(errno);
+        result = failed(RegularFile::Failure::System, errno);
     else if (!S_ISREG(st.st_mode))
-        result.error = notRegular(kindOf(st.st_mode));
+        result = failed(kindOf(st.st_mode));
+    else if (maxBytes >= 0 && st.st_size > maxBytes)
+        result = failed(RegularFile::Failure::TooLarge);
     if (!result.ok()) {
         ::close(fd);
         return result;
     }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        result.error = file.errorString();
-        ::close(fd);
-        return result;
+    result.bytes.reserve(static_cast<qsizetype>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result = failed(RegularFile::Failure::System, errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        result.bytes.append(buffer, n);
+        // A file that grows while it is read is cut off at the limit as well.
+        if (maxBytes >= 0 && result.bytes.size() > maxBytes) {
+            result = failed(RegularFile::Failure::TooLarge);
+            break;
+        }
     }
-#endif
-    result.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        result.error = file.errorString();
-    result.permissions = QFileInfo(path).permissions();
+    ::close(fd);
+    return result;
+}
+
+} // namespace
+
+RegularFile readRegularFile(const QString& path, qint64 maxBytes) {
+    RegularFile result = read(path, maxBytes);
+    result.error = describe(result, maxBytes);
+    if (result.ok())
+        result.permissions = QFileInfo(path).permissions();
     return result;
 }
 
