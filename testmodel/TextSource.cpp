@@ -41,6 +41,7 @@ TextSource::TextSource(const QByteArray& utf8) {
         return;
     }
     const QStringView all(text_);
+    lines_.reserve(static_cast<size_t>(bytes.count('\n')) + 1);
     qsizetype start = 0;
     int number = 0;
     while (start < all.size()) {
