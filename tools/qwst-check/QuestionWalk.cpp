@@ -40,7 +40,7 @@ struct RoutineRun {
     int entry = 0;
     std::vector<int> reads;
     TestState state;
-    WindowModel window;
+    WindowModel window; // kept for the text and answer routines only
 };
 
 // Records which routine read which line during one command of the step driver.
@@ -73,7 +73,9 @@ public:
             return;
         RoutineRun& run = pool_[used_ - 1];
         run.state = s_.state;
-        run.window = s_.window;
+        // Only what the text and the answers leave on the window is looked at.
+        if (run.routine == Routine::Napisatj_vopros || run.routine == Routine::VARIANTJ_OTVETOV)
+            run.window = s_.window;
         open_ = false;
     }
     void startCommand() {
