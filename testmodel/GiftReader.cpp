@@ -32,24 +32,26 @@ qsizetype findUnescaped(QStringView s, QStringView what, qsizetype from = 0) {
 }
 
 QString unescape(QStringView raw) {
-    QString out;
-    out.reserve(raw.size());
+    // Written straight into its buffer: the text never grows, an escape only shortens it.
+    QString out(raw.size(), Qt::Uninitialized);
+    QChar* to = out.data();
     for (qsizetype i = 0; i < raw.size(); ++i) {
         if (raw[i] == QLatin1Char('\\') && i + 1 < raw.size()) {
             const QChar next = raw[i + 1];
             if (next == QLatin1Char('n')) {
-                out += QLatin1Char('\n');
+                *to++ = QLatin1Char('\n');
                 ++i;
                 continue;
             }
             if (isEscapable(next)) {
-                out += next;
+                *to++ = next;
                 ++i;
                 continue;
             }
         }
-        out += raw[i];
+        *to++ = raw[i];
     }
+    out.truncate(to - out.constData());
     return out;
 }
 
@@ -112,8 +114,13 @@ QString decodeEntities(const QString& text) {
     return out;
 }
 
-QStringList trimmedRows(const QString& text, bool collapse) {
-    QStringList rows = text.split(QLatin1Char('\n'));
+QStringList trimmedRows(QStringView text, bool collapse) {
+    if (!collapse && !text.contains(QLatin1Char('\n'))) {
+        // One row, the usual case: no list of rows to split and trim.
+        const QStringView row = text.trimmed();
+        return row.isEmpty() ? QStringList() : QStringList{row.toString()};
+    }
+    QStringList rows = text.toString().split(QLatin1Char('\n'));
     for (QString& r : rows)
         r = collapse ? r.simplified() : r.trimmed();
     if (collapse)
@@ -126,14 +133,20 @@ QStringList trimmedRows(const QString& text, bool collapse) {
 }
 
 Shaped shape(QStringView raw, Format format) {
-    const QString text = unescape(raw);
+    // Most texts have no escape: they are read where they stand.
+    QString unescaped;
+    QStringView text = raw;
+    if (raw.contains(QLatin1Char('\\'))) {
+        unescaped = unescape(raw);
+        text = unescaped;
+    }
     const bool markup = text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('&'));
     // Moodle's own format takes HTML as written; plain text and Markdown keep every mark.
-    const bool html = format == Format::Html ||
-                      (format == Format::Moodle && markup && text.contains(tagPattern()));
+    const bool html = format == Format::Html || (format == Format::Moodle && markup &&
+                                                 text.toString().contains(tagPattern()));
     if (!html)
         return {trimmedRows(text, false), false};
-    QString reduced = text;
+    QString reduced = text.toString();
     reduced.replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (markup) {
         reduced.replace(breakTagPattern(), QStringLiteral("\n"));
@@ -153,10 +166,18 @@ struct Answer {
     int line = 0;
 };
 
+// Reads the questions of a file one after another; its buffers are kept from one question to
+// the next.
 class QuestionReader {
 public:
-    QuestionReader(ImportResult& result, const std::vector<SourceLine>& lines)
-        : result_(result) {
+    explicit QuestionReader(ImportResult& result)
+        : result_(result) {}
+
+    // Reads the question in `lines`, comment lines taken out.
+    void read(const std::vector<SourceLine>& lines) {
+        text_.resize(0);
+        starts_.clear();
+        numbers_.clear();
         for (const SourceLine& l : lines) {
             if (!text_.isEmpty())
                 text_ += QLatin1Char('\n');
@@ -164,11 +185,15 @@ public:
             numbers_.push_back(l.number);
             text_ += l.text.trimmed();
         }
+        format_ = Format::Moodle;
+        nameSource_ = {};
+        answers_.clear();
+        read();
     }
 
+private:
     void read();
 
-private:
     int lineAt(qsizetype offset) const {
         const auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
         return numbers_[static_cast<size_t>(std::max<std::ptrdiff_t>(it - starts_.begin() - 1, 0))];
@@ -198,7 +223,8 @@ private:
     std::vector<qsizetype> starts_;
     std::vector<int> numbers_;
     Format format_ = Format::Moodle;
-    QStringView nameSource_; // the text that names the question, still escaped
+    QStringView nameSource_;      // the text that names the question, still escaped
+    std::vector<Answer> answers_; // those of the question being read
 };
 
 void QuestionReader::read() {
@@ -263,16 +289,19 @@ void QuestionReader::read() {
     const QStringView trimmed = block.trimmed();
     const qsizetype blockStart = open + 1 + (trimmed.isEmpty() ? 0 : trimmed.data() - block.data());
     const bool missingWord = !tail.trimmed().isEmpty();
-    QString text = s.sliced(pos, open - pos).toString();
-    if (missingWord)
-        text += QStringLiteral("_____") + tail.toString();
+    QStringView text = s.sliced(pos, open - pos);
+    QString withGap;
+    if (missingWord) {
+        withGap = text.toString() + QStringLiteral("_____") + tail.toString();
+        text = withGap;
+    }
     if (trimmed.isEmpty()) {
         leaveOut(lineAt(open), QStringLiteral("эссе (ответ в свободной форме): в программе "
                                               "такого вида вопросов нет"));
         return;
     }
     bool ok = false;
-    std::vector<Answer> answers;
+    std::vector<Answer>& answers = answers_;
     const QStringView beforeFeedback = trimmed.first(
         findUnescaped(trimmed, u"#") < 0 ? trimmed.size() : findUnescaped(trimmed, u"#"));
     static const QStringList truth{QStringLiteral("T"), QStringLiteral("TRUE"), QStringLiteral("F"),
@@ -314,7 +343,7 @@ bool QuestionReader::splitAnswers(QStringView block, qsizetype blockStart,
         if (body.startsWith(QLatin1Char('%'))) {
             const qsizetype close = body.indexOf(QLatin1Char('%'), 1);
             bool ok = false;
-            const double w = close < 0 ? 0 : body.sliced(1, close - 1).toString().toDouble(&ok);
+            const double w = close < 0 ? 0 : body.sliced(1, close - 1).toDouble(&ok);
             if (!ok) {
                 leaveOut(a.line, QStringLiteral("вес ответа не число: «%1»")
                                      .arg(body.first(std::min<qsizetype>(body.size(), 20))));
@@ -362,18 +391,17 @@ bool QuestionReader::answerText(const Answer& a, QString& out) {
     if (shaped.rows.size() > 1)
         change(a.line, QStringLiteral("ответ разбит на строки; в программе он одна строка, "
                                       "переносы заменены пробелами"));
-    out = shaped.rows.join(QLatin1Char(' '));
+    out = shaped.rows.size() == 1 ? shaped.rows.front() : shaped.rows.join(QLatin1Char(' '));
     return true;
 }
 
 bool QuestionReader::encodeAnswer(const Answer& a, const QString& text, Bytes& out) {
-    if (const auto missing = rules::missingCharacter(text)) {
+    if (const auto missing = rules::missingCharacter(text, out)) {
         leaveOut(a.line, QStringLiteral("в ответе «%1» есть знак %2, которого нет в кодировке "
                                         "Windows-1251")
                              .arg(text, *missing));
         return false;
     }
-    out = cp1251::encode(text);
     return true;
 }
 
@@ -552,13 +580,23 @@ bool QuestionReader::questionText(QStringView raw, Question& q) {
     const int at = firstLine();
     if (shaped.reduced)
         change(at, QStringLiteral("в тексте убрана разметка HTML, оставлен текст"));
-    QString all = shaped.rows.join(QLatin1Char('\n'));
-    if (const auto missing = rules::missingCharacter(all))
+    const QString all =
+        shaped.rows.size() == 1 ? shaped.rows.front() : shaped.rows.join(QLatin1Char('\n'));
+    Bytes encoded;
+    if (const auto missing = rules::missingCharacter(all, encoded))
         change(at, QStringLiteral("в тексте есть знак %1, которого нет в кодировке "
                                   "Windows-1251: на его месте будет «?»")
                        .arg(*missing));
-    for (const QString& row : shaped.rows)
-        q.text.push_back(cp1251::encode(row));
+    // Each character has one byte, and only a line break has the byte of one: the rows are the
+    // pieces of the whole text between those bytes.
+    q.text.reserve(static_cast<size_t>(shaped.rows.size()));
+    for (size_t start = 0; !shaped.rows.isEmpty();) {
+        const size_t end = encoded.find('\n', start);
+        q.text.push_back(encoded.substr(start, end == Bytes::npos ? Bytes::npos : end - start));
+        if (end == Bytes::npos)
+            break;
+        start = end + 1;
+    }
     if (q.text.size() > 8)
         change(at, QStringLiteral("в тексте %1 строк, а на экране помещаются 8: строки с 9-й "
                                   "ученик не увидит")
@@ -577,9 +615,19 @@ ImportResult readGift(const QByteArray& utf8) {
     }
     bool categoryNoted = false;
     std::vector<SourceLine> chunk;
+    QuestionReader reader(result);
+    // At most one question a block of lines: room for all of them is taken at once.
+    size_t blocks = 0;
+    bool inBlock = false;
+    for (const SourceLine& line : source.lines()) {
+        const bool empty = line.text.trimmed().isEmpty();
+        blocks += !empty && !inBlock ? 1 : 0;
+        inBlock = !empty;
+    }
+    result.test.questions.reserve(blocks);
     const auto flush = [&] {
         if (!chunk.empty())
-            QuestionReader(result, chunk).read();
+            reader.read(chunk);
         chunk.clear();
     };
     for (const SourceLine& line : source.lines()) {

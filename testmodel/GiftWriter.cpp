@@ -8,15 +8,32 @@
 
 namespace {
 
+bool isEscaped(QChar c) {
+    switch (c.unicode()) {
+    case u'~':
+    case u'=':
+    case u'#':
+    case u'{':
+    case u'}':
+    case u':':
+    case u'\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString escaped(const Bytes& bytes) {
     const QString text = cp1251::decode(bytes);
-    QString out;
-    out.reserve(text.size());
+    // At most a backslash before each character; written straight into the buffer.
+    QString out(2 * text.size(), Qt::Uninitialized);
+    QChar* to = out.data();
     for (const QChar c : text) {
-        if (QStringView(u"~=#{}:\\").contains(c))
-            out += QLatin1Char('\\');
-        out += c;
+        if (isEscaped(c))
+            *to++ = QLatin1Char('\\');
+        *to++ = c;
     }
+    out.truncate(to - out.constData());
     return out;
 }
 
@@ -31,7 +48,23 @@ QString percent(double value) {
 }
 
 // Text that a GIFT reader could take for HTML or for a format tag is marked as plain text.
+bool hasMarkupSign(const Bytes& bytes) {
+    return bytes.find_first_of("<&") != Bytes::npos;
+}
+
 bool needsPlainTag(const Question& q) {
+    const bool startsWithTag = !q.text.empty() && q.text.front().starts_with('[');
+    if (startsWithTag)
+        return true;
+    // Markup begins with "<" or "&", and those are the only bytes that decode to them: a
+    // question with neither has none, and needs no look for it.
+    const auto anyOption = std::any_of(q.options.begin(), q.options.end(),
+                                       [](const Option& o) { return hasMarkupSign(o.text); });
+    const auto anyPair = std::any_of(q.pairs.begin(), q.pairs.end(), [](const MatchPair& p) {
+        return hasMarkupSign(p.left) || hasMarkupSign(p.right);
+    });
+    if (std::none_of(q.text.begin(), q.text.end(), hasMarkupSign) && !anyOption && !anyPair)
+        return false;
     static const QRegularExpression markup(QStringLiteral("<[A-Za-z/!]|&[#A-Za-z]"));
     QString all;
     for (const Bytes& row : q.text)
@@ -40,8 +73,7 @@ bool needsPlainTag(const Question& q) {
         all += cp1251::decode(o.text) + QLatin1Char('\n');
     for (const MatchPair& p : q.pairs)
         all += cp1251::decode(p.left) + QLatin1Char('\n') + cp1251::decode(p.right);
-    const bool startsWithTag = !q.text.empty() && q.text.front().starts_with('[');
-    return startsWithTag || all.contains(markup);
+    return all.contains(markup);
 }
 
 QString answers(const Question& q) {
@@ -87,12 +119,10 @@ QString questionGift(const Question& q, int number) {
 
 GiftExport writeGift(const TestModel& test) {
     GiftExport out;
-    QString text;
     int number = 0;
     for (const Question& q : test.questions) {
         ++number;
         const int line = q.sourceLine;
-        const QString name = rules::questionName(q);
         const bool noneRight = std::none_of(q.options.begin(), q.options.end(),
                                             [](const Option& o) { return o.right; });
         if (q.style == Style::SeveralRight && noneRight) {
@@ -100,23 +130,23 @@ GiftExport writeGift(const TestModel& test) {
                 {line, Remark::Kind::LeftOut,
                  QStringLiteral("вопрос %1 не перенесён: ни один вариант не отмечен «+», а в "
                                 "GIFT у вопроса с несколькими ответами хотя бы один верен")
-                     .arg(name)});
+                     .arg(rules::questionName(q))});
             continue;
         }
-        const QString gift = questionGift(q, number);
+        const QByteArray gift = questionGift(q, number).toUtf8();
         // What a GIFT reader will make of it: spaces at the ends of a row, empty rows at the
         // ends of the text and an empty answer do not come back.
-        const ImportResult back = readGift(gift.toUtf8());
+        const ImportResult back = readGift(gift);
         if (back.test.questions.size() != 1 || !(back.test.questions.front() == q))
             out.remarks.push_back(
                 {line, Remark::Kind::Changed,
                  QStringLiteral("вопрос %1 прочтётся из GIFT не совсем таким: пробелы по краям "
                                 "строк, пустые строки в начале и конце текста и пустой ответ в "
                                 "GIFT не сохраняются")
-                     .arg(name)});
-        text += gift + QLatin1Char('\n');
+                     .arg(rules::questionName(q))});
+        out.utf8 += gift;
+        out.utf8 += '\n';
         ++out.written;
     }
-    out.utf8 = text.toUtf8();
     return out;
 }

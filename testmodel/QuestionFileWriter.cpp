@@ -1,26 +1,44 @@
 #include "QuestionFileWriter.h"
 
+#include <cstring>
+
 namespace {
 
+// Collects the lines of the file. The same writing runs twice: once to count the bytes, so that
+// the file's memory is taken in one piece, then to copy them.
 class Lines {
 public:
-    void add(const Bytes& line) {
-        out_.append(line.data(), static_cast<qsizetype>(line.size()));
-        out_.append("\r\n");
+    void add(const Bytes& line) { add(line.data(), line.size()); }
+    void add(const char* line) { add(line, std::strlen(line)); }
+    void add(const char* line, size_t size) {
+        if (out_ != nullptr) {
+            std::memcpy(out_, line, size);
+            out_[size] = '\r';
+            out_[size + 1] = '\n';
+            out_ += size + 2;
+        }
+        size_ += size + 2;
     }
-    void add(const char* line) { add(Bytes(line)); }
-    QByteArray take() { return std::move(out_); }
+    qsizetype size() const { return static_cast<qsizetype>(size_); }
+    // From here on the lines are copied to `to`, which holds size() bytes.
+    void copyTo(char* to) {
+        out_ = to;
+        size_ = 0;
+    }
 
 private:
-    QByteArray out_;
+    char* out_ = nullptr;
+    size_t size_ = 0;
 };
 
-} // namespace
-
-QByteArray writeQuestionFile(const TestModel& test) {
-    Lines lines;
+void write(const TestModel& test, Lines& lines) {
     for (const Question& q : test.questions) {
-        lines.add("STYLE " + std::to_string(static_cast<int>(q.style)));
+        static const char* const styles[] = {"STYLE 0", "STYLE 1", "STYLE 2", "STYLE 3", "STYLE 4"};
+        const int style = static_cast<int>(q.style);
+        if (style >= 1 && style <= 4)
+            lines.add(styles[style]);
+        else
+            lines.add("STYLE " + std::to_string(style));
         lines.add("#");
         lines.add("QWST:");
         for (const Bytes& row : q.text)
@@ -51,5 +69,15 @@ QByteArray writeQuestionFile(const TestModel& test) {
         }
     }
     lines.add("EXIT");
-    return lines.take();
+}
+
+} // namespace
+
+QByteArray writeQuestionFile(const TestModel& test) {
+    Lines lines;
+    write(test, lines);
+    QByteArray out(lines.size(), Qt::Uninitialized);
+    lines.copyTo(out.data());
+    write(test, lines);
+    return out;
 }

@@ -32,7 +32,13 @@ bool bad(const Bytes& line) {
 } // namespace
 
 std::optional<QString> missingCharacter(const QString& text) {
-    const Bytes bytes = cp1251::encode(text);
+    Bytes encoded;
+    return missingCharacter(QStringView(text), encoded);
+}
+
+std::optional<QString> missingCharacter(QStringView text, Bytes& encoded) {
+    encoded = cp1251::encode(text);
+    const Bytes& bytes = encoded;
     // A character without a byte becomes "?": as many question marks as in the text, and
     // one byte a UTF-16 unit, means every character has its own byte.
     if (bytes.size() == static_cast<size_t>(text.size()) &&

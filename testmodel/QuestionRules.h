@@ -11,6 +11,9 @@ namespace rules {
 // The first character of `text` that code page 1251 cannot hold, described for the teacher
 // as «≤» (U+2264); none when every character has its byte.
 std::optional<QString> missingCharacter(const QString& text);
+// The same, leaving the text's bytes in `encoded` (as cp1251::encode gives them), so that a
+// caller that writes the text need not encode it twice.
+std::optional<QString> missingCharacter(QStringView text, Bytes& encoded);
 
 // Why the question cannot be written so that the program reads it as meant (a line that the
 // program would take for a keyword, a line break inside a text); empty when it can.

@@ -1,6 +1,7 @@
 #include "TextSource.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 
@@ -41,6 +42,7 @@ TextSource::TextSource(const QByteArray& utf8) {
         return;
     }
     const QStringView all(text_);
+    lines_.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     qsizetype start = 0;
     int number = 0;
     while (start < all.size()) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <span>
 
 namespace {
 
@@ -39,7 +40,7 @@ struct RoutineRun {
     int entry = 0;
     std::vector<int> reads;
     TestState state;
-    WindowModel window;
+    WindowModel window; // kept for the text and answer routines only
 };
 
 // Records which routine read which line during one command of the step driver.
@@ -50,33 +51,46 @@ public:
 
     void routineStarts(Routine routine) override {
         close();
-        runs.push_back({routine, lastRead, {}, {}, s_.window});
+        // The runs of earlier commands are written over, so that their lists and window
+        // captions keep their memory: a command runs a few routines, a file has thousands.
+        if (used_ == pool_.size())
+            pool_.push_back({routine, lastRead, {}, {}, s_.window});
+        RoutineRun& run = pool_[used_++];
+        run.routine = routine;
+        run.entry = lastRead;
+        run.reads.clear();
         open_ = true;
     }
     void lineRead(size_t number) override {
         lastRead = static_cast<int>(number);
         if (open_)
-            runs.back().reads.push_back(lastRead);
+            pool_[used_ - 1].reads.push_back(lastRead);
     }
-    // Takes down what the routine still running has left.
+    // Takes down what the routine still running has left: a run's state and window are those of
+    // its end, and are only looked at once it is closed.
     void close() {
         if (!open_)
             return;
-        RoutineRun& run = runs.back();
+        RoutineRun& run = pool_[used_ - 1];
         run.state = s_.state;
-        run.window = s_.window;
+        // Only what the text and the answers leave on the window is looked at.
+        if (run.routine == Routine::Napisatj_vopros || run.routine == Routine::VARIANTJ_OTVETOV)
+            run.window = s_.window;
         open_ = false;
     }
     void startCommand() {
         close();
-        runs.clear();
+        used_ = 0;
     }
+    // The routines of the command under way, in the order they ran.
+    std::span<const RoutineRun> runs() const { return {pool_.data(), used_}; }
 
-    std::vector<RoutineRun> runs;
     int lastRead = 0; // the number of the look-ahead line
 
 private:
     Session& s_;
+    std::vector<RoutineRun> pool_;
+    size_t used_ = 0;
     bool open_ = false;
 };
 
@@ -384,7 +398,7 @@ bool Walker::command() {
     rec_.close();
     current_ = -1;
     textRanOn_ = false;
-    const auto& runs = rec_.runs;
+    const std::span<const RoutineRun> runs = rec_.runs();
     if (runs.empty()) {
         // "EXIT" is acted on by the next forward press; anything else stops the test here.
         if (s_.state.line == "EXIT" && !pastEnd(rec_.lastRead))

@@ -54,10 +54,23 @@ bool parse(const QStringList& args, Options& o) {
 }
 
 void printRemarks(const std::vector<Remark>& remarks, const QString& name) {
+    // Gathered into blocks: a large bank has tens of thousands of remarks, and the error stream
+    // writes each piece at once.
+    const QByteArray file = name.toUtf8();
+    QByteArray block;
     for (const Remark& r : remarks) {
-        const QString where = r.line > 0 ? QStringLiteral("%1:%2").arg(name).arg(r.line) : name;
-        print(stderr, QStringLiteral("%1: %2\n").arg(where, r.text));
+        block += file;
+        if (r.line > 0)
+            block += ':' + QByteArray::number(r.line);
+        block += ": ";
+        block += r.text.toUtf8();
+        block += '\n';
+        if (block.size() >= 65536) {
+            std::fwrite(block.constData(), 1, static_cast<size_t>(block.size()), stderr);
+            block.resize(0);
+        }
     }
+    std::fwrite(block.constData(), 1, static_cast<size_t>(block.size()), stderr);
 }
 
 bool save(const QString& path, const QByteArray& bytes) {
@@ -71,7 +84,7 @@ bool save(const QString& path, const QByteArray& bytes) {
 
 int run(const Options& o) {
     const QString inName = QFileInfo(o.in).fileName();
-    const InputFile in = readInputFile(o.in);
+    InputFile in = readInputFile(o.in);
     if (!in.ok()) {
         print(stderr, QStringLiteral("%1: не удалось прочитать: %2\n").arg(o.in, in.error));
         return 2;
@@ -97,6 +110,7 @@ int run(const Options& o) {
     const ImportResult read = from == FileFormat::Gift    ? readGift(in.bytes)
                               : from == FileFormat::Aiken ? readAiken(in.bytes)
                                                           : readQuestionFile(in.bytes);
+    in.bytes = QByteArray(); // the test is read: its file is no longer needed
     printRemarks(read.remarks, inName);
     if (read.exitStatus() == 2) {
         if (from == FileFormat::QuestionFile && read.has(Remark::Kind::Fatal))
