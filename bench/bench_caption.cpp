@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     AppRig app;
     app.dir.write("QWST.TVX", questionFile(kind, huge));
     app.tick(Ctl::Timer2, 45);
-    app.form2->edit()->insert("A");
+    app.form2->edit()->insert(QStringLiteral("A"));
     app.form2->okButton()->click();
     QCoreApplication::processEvents();
     app.form1->repaint();

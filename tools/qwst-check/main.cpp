@@ -127,14 +127,15 @@ int main(int argc, char** argv) {
 #endif
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.size() == 1 && args[0] != QLatin1String("--help") && !args[0].startsWith('-'))
+    if (args.size() == 1 && args[0] != QLatin1String("--help") &&
+        !args[0].startsWith(QLatin1Char('-')))
         return check(args[0]);
     if ((args.size() == 2 || args.size() == 3) && args[0] == QLatin1String("--convert"))
         return convert(args[1], args.value(2, args[1]));
     if (!args.isEmpty() && args[0] == QLatin1String("--fix")) {
         args.removeFirst();
         const bool inPlace = args.removeAll(QStringLiteral("--in-place")) > 0;
-        if (args.size() == 1 && !args[0].startsWith('-'))
+        if (args.size() == 1 && !args[0].startsWith(QLatin1Char('-')))
             return fix(args[0], inPlace);
     }
     print(args.value(0) == QLatin1String("--help") ? stdout : stderr, QString::fromUtf8(kUsage));
