@@ -10,8 +10,10 @@
 #include "Program.h"
 #include "SignInDialog.h"
 #include "StepDriver.h"
+#include "WindowPair.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
@@ -47,10 +49,10 @@ int main(int argc, char** argv) {
         return QApplication::exec();
     }
 
-    MainWindow form1;
+    const WindowPair windows = buildWindowPair(QDir::currentPath());
+    MainWindow& form1 = *windows.form1;
+    SignInDialog& form2 = *windows.form2;
     form1.create();
-    SignInDialog form2(form1.gate(), [&form1](const Bytes& name) { form1.signIn(name); });
-    form1.setSignInDialog(&form2);
     form1.showCentred();
 
     // Through the intro and the sign-in, the start, and forward to the first matching question.

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         WindowModel window(&measure);
         LogWriter log;
         ScriptedRandom random;
-        Session s(window, log, random);
+        Session s(app.dir.folder(), window, log, random);
         Button4Click(s);
     }
     const double engine = msSince(t);

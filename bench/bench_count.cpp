@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 
 namespace {
@@ -35,12 +34,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FOLDER [RUNS]\n", argv[0]);
         return 2;
     }
-    std::filesystem::current_path(argv[1]);
     const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
     WindowModel window;
     LogWriter log;
     ClockRandom random;
-    Session s(window, log, random);
+    Session s(argv[1], window, log, random);
     const double count = bestOf(runs, [&] { SKOLIKO_VOPROSOV(s); });
     const double start = bestOf(runs, [&] { Button4Click(s); });
     std::printf("questions %d\ncount_ms %.1f\nstart_ms %.1f\n", s.state.question_count, count,

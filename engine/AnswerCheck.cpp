@@ -1,28 +1,24 @@
 #include "AnswerCheck.h"
 
+#include "LogLines.h"
 #include "Session.h"
-
-#include <string>
 
 namespace {
 
 void logVerdict(Session& s, size_t option, bool right) {
-    s.log.log_line(cp1251::fromUtf8("     ") + std::to_string(option + 1) +
-                   cp1251::fromUtf8(right ? ": ответил верно" : ": ответил неверно"));
+    s.log.log_line(loglines::optionVerdict(static_cast<int>(option) + 1, right));
 }
 
 void checkTyped(Session& s) {
     TestState& t = s.state;
     WindowModel& w = s.window;
     const Bytes& typed = w[Ctl::ed_text].caption;
-    s.log.log_line(cp1251::fromUtf8("     Верный ответ: ") + t.right_text);
-    s.log.log_line(cp1251::fromUtf8("     Тестируемый ответил: ") + typed);
-    if (typed == t.right_text) {
+    s.log.log_line(loglines::rightAnswerLine(t.right_text));
+    s.log.log_line(loglines::typedAnswerLine(typed));
+    const bool right = typed == t.right_text;
+    if (right)
         t.score += 4;
-        s.log.log_line(cp1251::fromUtf8("     Верно"));
-    } else {
-        s.log.log_line(cp1251::fromUtf8("     Неверно"));
-    }
+    s.log.log_line(loglines::typedVerdict(right));
     w.hide(Ctl::ed_text);
     t.style = 0;
     s.readLine();
@@ -50,7 +46,7 @@ void checkOne(Session& s) {
             right = true;
         }
     }
-    s.log.log_line(cp1251::fromUtf8(right ? "     Ответил верно" : "     Ответил неверно"));
+    s.log.log_line(loglines::singleVerdict(right));
     for (Ctl c : layout::kCheckBoxes)
         s.window.setChecked(c, false);
 }
@@ -85,8 +81,7 @@ void checkMatching(Session& s) {
 
 void proverka(Session& s) {
     TestState& t = s.state;
-    s.log.log_line(cp1251::fromUtf8("  Вопрос №") + std::to_string(t.question_no) +
-                   cp1251::fromUtf8("   Тип:") + std::to_string(t.style));
+    s.log.log_line(loglines::questionHeader(t.question_no, t.style));
     // Tried in the order 4, 1, 2, 3; the typed-answer branch sets the style to 0, so at most
     // one branch runs.
     if (t.style == 4)

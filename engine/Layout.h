@@ -92,23 +92,24 @@ struct FontStyle {
     Colour colour = Colour::None;
 };
 
-// One row of the main window's layout: the state of a control when the window is built.
+// One row of the main window's layout: the state of a control when the window is built. A row
+// names the fields that differ from these defaults.
 struct ControlRow {
     Ctl id;
     const char* name;
     Kind kind;
-    bool inPanel; // parent is Panel1 rather than the window
-    int left, top, width, height;
-    const char* caption; // UTF-8; nullptr for controls without one
-    FontStyle font;
-    bool visible;
-    bool enabled;
-    Cursor cursor;
-    int tabOrder;        // -1: not in the tab order
-    bool transparent;    // labels: the window shows through around the text
-    bool rightJustified; // labels: keep the right edge when resized
-    Colour background;   // Colour::None: the parent's
-    int interval;        // timers: milliseconds
+    bool inPanel = false; // parent is Panel1 rather than the window
+    int left = 0, top = 0, width = 0, height = 0;
+    const char* caption = nullptr; // UTF-8; nullptr for controls without one
+    FontStyle font{};              // no family: the window font
+    bool visible = false;
+    bool enabled = true;
+    Cursor cursor = Cursor::Default;
+    int tabOrder = -1;                // -1: not in the tab order
+    bool transparent = false;         // labels: the window shows through around the text
+    bool rightJustified = false;      // labels: keep the right edge when resized
+    Colour background = Colour::None; // Colour::None: the parent's
+    int interval = 0;                 // timers: milliseconds
 };
 
 namespace layout {

@@ -1,37 +1,51 @@
 #pragma once
 
 #include "Cp1251.h"
+#include "FileHandle.h"
 
 #include <array>
+#include <mutex>
 #include <string>
 
 // The writer of the results log: a Pascal text file opened for appending. It never creates
 // the file, holds it exclusively while open, and collects lines (each ending in CR LF) in a
 // 128-byte buffer that goes to the file each time it is full and on close.
+//
+// Every operation may be called from any thread: the program's own calls come from the
+// window's thread, and an end of the program that cannot wait for it writes the buffer out
+// from another (writeOutAndClose).
 class LogWriter {
 public:
     static constexpr size_t kBufferSize = 128;
 
     LogWriter() = default;
-    ~LogWriter();
     LogWriter(const LogWriter&) = delete;
     LogWriter& operator=(const LogWriter&) = delete;
 
     // Opens an existing file for appending; a missing file fails with "File not found",
-    // a file another writer holds with "File access denied".
+    // a file another writer holds with "File access denied". A file whose last line has no
+    // line end (a program killed while writing it) gets CR LF first, so that the next line
+    // starts a line of its own; what the file holds is never changed.
     void open_log(const std::string& path);
     // Appends the line and CR LF; fails with code 105 when the log is not open.
     void log_line(const Bytes& line);
     // Writes out the buffer and closes; fails with code 103 when the log is not open.
     void close_log();
 
-    bool isOpen() const { return fd_ >= 0; }
+    // Writes out the buffer and closes without reporting a failure, between two lines; a log
+    // that is not open is left alone. For an end of the program that cannot wait for the
+    // window's thread: nothing is written twice, and a later log_line fails with code 105.
+    void writeOutAndClose() noexcept;
+
+    bool isOpen() const;
 
 private:
+    void closeLocked();
     void put(const char* data, size_t size);
     void flush();
 
-    int fd_ = -1;
+    mutable std::mutex mutex_;
+    FileHandle file_;
     std::array<char, kBufferSize> buffer_{};
     size_t used_ = 0;
 };

@@ -6,6 +6,23 @@
 #include "TextReader.h"
 #include "WindowModel.h"
 
+#include <string>
+#include <utility>
+
+// The fixed names of the files in the working directory.
+namespace files {
+inline constexpr const char* kQuestions = "QWST.TVX";
+inline constexpr const char* kResultsLog = "PROFILE.pro";
+inline constexpr const char* kSettings = "conf.cfg";
+} // namespace files
+
+// `name` in `folder`; an empty folder leaves the name as it is.
+inline std::string inFolder(const std::string& folder, const char* name) {
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
 // Follows the keyword chain through the question file. The program runs without one; the
 // question-file checker listens here to learn which routine read which line.
 class ChainWatcher {
@@ -20,13 +37,18 @@ public:
     virtual void lineRead(size_t number) = 0;
 };
 
-// Everything the test engine works on: the test state, the model of the main window, the
-// question file being read, the results log and the random source.
+// Everything the test engine works on: the working folder, the test state, the model of the
+// main window, the question file being read, the results log and the random source.
 struct Session {
-    Session(WindowModel& window, LogWriter& log, RandomSource& random)
-        : window(window)
+    Session(std::string folder, WindowModel& window, LogWriter& log, RandomSource& random)
+        : folder(std::move(folder))
+        , window(window)
         , log(log)
         , random(random) {}
+
+    // The folder that holds the test's fixed files, in the file system's encoding; the engine
+    // never looks at the process's current directory.
+    std::string folder;
 
     TestState state;
     WindowModel& window;
@@ -45,11 +67,7 @@ struct Session {
         if (watcher != nullptr)
             watcher->routineStarts(routine);
     }
-};
 
-// The fixed names of the files in the working directory.
-namespace files {
-inline constexpr const char* kQuestions = "QWST.TVX";
-inline constexpr const char* kResultsLog = "PROFILE.pro";
-inline constexpr const char* kSettings = "conf.cfg";
-} // namespace files
+    // The path of one of the fixed files in the working folder.
+    std::string path(const char* name) const { return inFolder(folder, name); }
+};

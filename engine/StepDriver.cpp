@@ -25,7 +25,7 @@ void start(Session& s) {
 
 void Nachalo(Session& s) {
     WindowModel& w = s.window;
-    s.question_reader.open(files::kQuestions);
+    s.question_reader.open(s.path(files::kQuestions));
     for (Ctl c : layout::kRadioButtons)
         w.setChecked(c, false);
     for (Ctl c : layout::kCheckBoxes)

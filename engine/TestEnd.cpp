@@ -1,6 +1,7 @@
 #include "TestEnd.h"
 
 #include "IoError.h"
+#include "LogLines.h"
 #include "Session.h"
 #include "TextReader.h"
 
@@ -12,7 +13,7 @@ namespace {
 // A file that lacks "close;" is read to its end, as if the line stood there.
 void readSettings(Session& s) {
     TextReader settings;
-    settings.open(files::kSettings);
+    settings.open(s.path(files::kSettings));
     Bytes line;
     for (;;) {
         settings.readLine(line);
@@ -67,5 +68,5 @@ void EXIT_1(Session& s) {
         w.hide(c);
     // The results are on screen: from now on the countdown leaves this test alone.
     t.running = false;
-    s.log.log_line(cp1251::fromUtf8(" Оценка: ") + std::to_string(grade));
+    s.log.log_line(loglines::gradeLine(grade));
 }

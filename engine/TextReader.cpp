@@ -3,20 +3,8 @@
 #include "IoError.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-
-#ifdef _WIN32
-#include <io.h>
-#define read _read
-#define close_fd _close
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#define close_fd ::close
-#endif
 
 namespace {
 
@@ -93,41 +81,8 @@ const char* lastLineEnd(const char* from, const char* to) {
 
 } // namespace
 
-TextReader::~TextReader() {
-    if (fd_ >= 0)
-        close_fd(fd_);
-}
-
 void TextReader::open(const std::string& path) {
-    if (fd_ >= 0) {
-        close_fd(fd_);
-        fd_ = -1;
-    }
-#ifdef _WIN32
-    const int fd = ::_open(path.c_str(), _O_RDONLY | _O_BINARY);
-    if (fd < 0)
-        IoError::raiseFromErrno();
-#else
-    // Without O_NONBLOCK the open of a named pipe would wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        IoError::raiseFromErrno();
-    const auto refuse = [fd](int code) {
-        close_fd(fd);
-        throw IoError(code);
-    };
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        refuse(IoError::codeFromErrno(errno));
-    // A folder or a pipe is no text file: refuse it here, before the caller changes anything.
-    if (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
-        refuse(IoError::kAccessDenied);
-    // A device is read as usual: each read waits for its data.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        refuse(IoError::codeFromErrno(errno));
-#endif
-    fd_ = fd;
+    file_.openForReading(path);
     buffer_.resize(kBufferSize);
     pos_ = end_ = 0;
     atEnd_ = false;
@@ -135,30 +90,18 @@ void TextReader::open(const std::string& path) {
 }
 
 void TextReader::close() {
-    if (fd_ < 0)
-        throw IoError(IoError::kNotOpen);
-    const int fd = fd_;
-    fd_ = -1;
-    if (close_fd(fd) != 0)
-        IoError::raiseFromErrno();
+    file_.close();
 }
 
 bool TextReader::fill() {
     if (atEnd_)
         return false;
-    for (;;) {
-        const auto got = ::read(fd_, buffer_.data(), static_cast<unsigned>(buffer_.size()));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            IoError::raiseFromErrno();
-        }
-        pos_ = 0;
-        end_ = static_cast<size_t>(got);
-        if (got == 0)
-            atEnd_ = true;
-        return got > 0;
-    }
+    const size_t got = file_.read(buffer_.data(), buffer_.size());
+    pos_ = 0;
+    end_ = got;
+    if (got == 0)
+        atEnd_ = true;
+    return got > 0;
 }
 
 // Moves the unread bytes to the front of the buffer and reads more behind them; false at the
@@ -169,25 +112,17 @@ bool TextReader::readMore() {
     std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
-    for (;;) {
-        const auto got =
-            ::read(fd_, buffer_.data() + end_, static_cast<unsigned>(buffer_.size() - end_));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            IoError::raiseFromErrno();
-        }
-        if (got == 0) {
-            atEnd_ = true;
-            return false;
-        }
-        end_ += static_cast<size_t>(got);
-        return true;
+    const size_t got = file_.read(buffer_.data() + end_, buffer_.size() - end_);
+    if (got == 0) {
+        atEnd_ = true;
+        return false;
     }
+    end_ += got;
+    return true;
 }
 
 int TextReader::countLinesUntil(std::string_view counted, std::string_view stop) {
-    if (fd_ < 0)
+    if (!file_.isOpen())
         throw IoError(IoError::kNotOpen);
     int count = 0;
     if (pos_ == end_ && !fill())
@@ -238,23 +173,22 @@ int TextReader::countLinesUntil(std::string_view counted, std::string_view stop)
 }
 
 bool TextReader::eof() {
-    if (fd_ < 0)
+    if (!file_.isOpen())
         throw IoError(IoError::kNotOpen);
     return pos_ == end_ && !fill();
 }
 
 void TextReader::reserveLongLine(Bytes& line, size_t inBuffer) {
-#ifndef _WIN32
     // Where the line ends, found by reads ahead of the buffer that leave the file's position
     // alone; a file that cannot be read that way simply lets the line grow.
-    const off_t offset = ::lseek(fd_, 0, SEEK_CUR);
+    const off_t offset = file_.position();
     if (offset < 0)
         return;
     std::vector<char> ahead(kBufferSize);
     size_t more = 0;
     for (;;) {
         const auto got =
-            ::pread(fd_, ahead.data(), ahead.size(), offset + static_cast<off_t>(more));
+            file_.readAt(ahead.data(), ahead.size(), offset + static_cast<off_t>(more));
         if (got <= 0)
             break;
         const void* lf = std::memchr(ahead.data(), '\n', static_cast<size_t>(got));
@@ -265,14 +199,10 @@ void TextReader::reserveLongLine(Bytes& line, size_t inBuffer) {
         more += static_cast<size_t>(got);
     }
     line.reserve(inBuffer + more);
-#else
-    (void)line;
-    (void)inBuffer;
-#endif
 }
 
 void TextReader::readLine(Bytes& line) {
-    if (fd_ < 0)
+    if (!file_.isOpen())
         throw IoError(IoError::kNotOpen);
     ++linesRead_;
     line.clear();

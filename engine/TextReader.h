@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cp1251.h"
+#include "FileHandle.h"
 
 #include <string>
 #include <string_view>
@@ -12,16 +13,15 @@
 class TextReader {
 public:
     TextReader() = default;
-    ~TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
 
-    // Opens the file at its first line; an open reader is closed first. A folder or a named
-    // pipe is refused with "File access denied"; a device opens.
+    // Opens the file at its first line; an open reader is closed first. Only a regular file
+    // opens: a folder, a named pipe, a device or a socket is refused with "File access denied".
     void open(const std::string& path);
     // Closes the file; closing a reader that is not open fails with code 103.
     void close();
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return file_.isOpen(); }
 
     // Replaces `line` with the next line, without its line end.
     void readLine(Bytes& line);
@@ -42,7 +42,7 @@ private:
     // step: each step would copy it again into memory never touched before.
     void reserveLongLine(Bytes& line, size_t inBuffer);
 
-    int fd_ = -1;
+    FileHandle file_;
     std::vector<char> buffer_;
     size_t pos_ = 0;
     size_t end_ = 0;

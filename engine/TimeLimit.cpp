@@ -14,7 +14,7 @@ constexpr int kSecondsPerQuestion = 20;
 void SKOLIKO_VOPROSOV(Session& s) {
     TestState& t = s.state;
     TextReader counter; // a reader of its own: the question reader is not moved
-    counter.open(files::kQuestions);
+    counter.open(s.path(files::kQuestions));
     // Every line "#" up to the line "EXIT" (or the end of the file) is a question.
     const int count = counter.countLinesUntil("#", "EXIT");
     t.question_count = count;

@@ -25,8 +25,12 @@ namespace {
 
 std::unique_ptr<QTemporaryDir> workDir;
 
+std::string folder() {
+    return workDir->path().toLocal8Bit().toStdString();
+}
+
 void writeFile(const char* name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+    std::ofstream(inFolder(folder(), name), std::ios::binary | std::ios::trunc) << bytes;
 }
 
 enum class Step { Start, Forward, Restart, Ticks, Exit, SignIn };
@@ -65,7 +69,6 @@ template <typename F> void guarded(F step) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     workDir = std::make_unique<QTemporaryDir>();
     FUZZ_CHECK(workDir->isValid());
-    FUZZ_CHECK(::chdir(workDir->path().toLocal8Bit().constData()) == 0);
     // The directory goes when the process ends normally; libFuzzer ends by exit().
     std::atexit([] { workDir.reset(); });
     return 0;
@@ -87,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (confs[settings])
         writeFile(files::kSettings, confs[settings]);
     else
-        ::unlink(files::kSettings);
+        ::unlink(inFolder(folder(), files::kSettings).c_str());
     writeFile(files::kResultsLog, "");
 
     FixedMeasure measure;
@@ -95,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LogWriter log;
     ScriptedRandom random;
     random.values.assign(draws.begin(), draws.end());
-    Session s(window, log, random);
-    guarded([&] { log.open_log(files::kResultsLog); });
+    Session s(folder(), window, log, random);
+    guarded([&] { log.open_log(s.path(files::kResultsLog)); });
 
     window.setEnabled(Ctl::Button4, true); // as the intro hand-over leaves it
 
@@ -129,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case Step::SignIn:
             guarded([&] {
-                log.open_log(files::kResultsLog);
+                log.open_log(s.path(files::kResultsLog));
                 log.log_line("A");
             });
             break;

@@ -11,7 +11,7 @@ packages=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-dejavu-core fonts-liberation2
   xvfb xauth xdotool x11-apps imagemagick ffmpeg python3
-  desktop-file-utils dpkg-dev
+  desktop-file-utils dpkg-dev lintian
 )
 
 if [ "$(id -u)" -ne 0 ]; then

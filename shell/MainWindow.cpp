@@ -4,9 +4,8 @@
 #include "Colours.h"
 #include "FormPaint.h"
 #include "IoError.h"
+#include "LogLines.h"
 #include "Look.h"
-#include "OneLineValidator.h"
-#include "OptionButtons.h"
 #include "PairSelection.h"
 #include "PointerTracking.h"
 #include "ShownCaption.h"
@@ -21,20 +20,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFrame>
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
 #include <QVideoWidget>
-#include <algorithm>
 #include <cstdio>
-#include <limits>
-#include <map>
 #include <stdexcept>
 
 namespace {
@@ -46,41 +40,10 @@ constexpr int kHandOverTick = 45;
 // How far short of its length a clip may end and still count as played to its end.
 constexpr qint64 kClipEndSlackMs = 500;
 
-Qt::CursorShape cursorShape(Cursor cursor) {
-    switch (cursor) {
-    case Cursor::Hand:
-        return Qt::PointingHandCursor;
-    case Cursor::Cross:
-        return Qt::CrossCursor;
-    case Cursor::No:
-        return Qt::ForbiddenCursor;
-    case Cursor::IBeam:
-        return Qt::IBeamCursor;
-    case Cursor::Default:
-        break;
-    }
-    return Qt::ArrowCursor;
-}
-
-void applyCursor(QWidget* w, Cursor cursor) {
-    // The default cursor shows the parent's. A cursor is set only when it differs: setting one
-    // asks the window system for it again.
-    if (cursor == Cursor::Default) {
-        if (w->testAttribute(Qt::WA_SetCursor))
-            w->unsetCursor();
-    } else if (!w->testAttribute(Qt::WA_SetCursor) || w->cursor().shape() != cursorShape(cursor)) {
-        w->setCursor(cursorShape(cursor));
-    }
-}
-
-bool isWindowed(Kind kind) {
-    return kind != Kind::Label && kind != Kind::Image;
-}
-
 // Loads a picture file as the window system does: a file it cannot open gives the file-open
 // error naming the full path and the reason, anything but a bitmap the invalid-bitmap error.
-QPixmap loadBitmap(const char* name) {
-    QFile file(QString::fromUtf8(name));
+QPixmap loadBitmap(const QString& path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(
             QStringLiteral("Cannot open file \"%1\". %2")
@@ -95,9 +58,10 @@ QPixmap loadBitmap(const char* name) {
 
 } // namespace
 
-MainWindow::MainWindow()
+MainWindow::MainWindow(const QString& folder)
     : model_()
-    , session_(model_, log_, random_)
+    , folder_(folder)
+    , session_(QFile::encodeName(folder).toStdString(), model_, log_, random_)
     , gate_([this] { afterEvent(); }) {
     gate_.setBoxParent(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -107,7 +71,7 @@ MainWindow::MainWindow()
     look::setColour(this, QPalette::Window, colours::window());
     resize(layout::kBuildWidth, layout::kHeight);
 
-    buildControls();
+    widgets_.build(this);
     connectHandlers();
     connectMatchingBoard();
     // Labels size themselves to their captions in the fonts this machine really has.
@@ -139,125 +103,31 @@ QTimer& MainWindow::timer(Ctl c) {
     return timers_[index(c) - index(Ctl::Timer1)];
 }
 
-void MainWindow::buildControls() {
-    for (const ControlRow& s : layout::controls()) {
-        QWidget* parent = s.inPanel ? widgets_[index(Ctl::Panel1)] : this;
-        QWidget* w = nullptr;
-        switch (s.kind) {
-        case Kind::Label: {
-            auto* label = new CaptionLabel(parent);
-            label->setTransparent(s.transparent);
-            label->setRightJustified(s.rightJustified);
-            if (s.font.colour != Colour::None)
-                label->setTextColour(colours::of(s.font.colour));
-            w = label;
-            break;
-        }
-        case Kind::Panel: {
-            auto* panel = new QFrame(parent);
-            panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-            panel->setLineWidth(1);
-            panel->setAutoFillBackground(true);
-            w = panel;
-            break;
-        }
-        case Kind::ProgressBar: {
-            auto* bar = new QProgressBar(parent);
-            bar->setRange(0, 100);
-            bar->setValue(50);
-            bar->setTextVisible(false);
-            bar->setFocusPolicy(Qt::TabFocus);
-            w = bar;
-            break;
-        }
-        case Kind::CheckBox:
-            w = new OptionCheckBox(parent);
-            break;
-        case Kind::RadioButton:
-            w = new OptionRadioButton(parent);
-            break;
-        case Kind::PushButton: {
-            auto* button = new QPushButton(parent);
-            button->setAutoDefault(false);
-            w = button;
-            break;
-        }
-        case Kind::Edit: {
-            auto* edit = new QLineEdit(parent);
-            edit->setValidator(new OneLineValidator(true, edit));
-            edit->setMaxLength(std::numeric_limits<int>::max()); // no length limit
-            w = edit;
-            break;
-        }
-        case Kind::OleContainer:
-            w = new QWidget(parent);
-            w->setAutoFillBackground(true);
-            break;
-        case Kind::Image:
-        case Kind::MediaPlayer:
-            w = new QWidget(parent);
-            break;
-        case Kind::Timer:
-            continue;
-        }
-        w->setObjectName(QString::fromUtf8(s.name));
-        w->setGeometry(s.left, s.top, s.width, s.height);
-        if (s.font.family) {
-            w->setFont(look::fontFor(s.font));
-            // Push buttons show their captions in the system's button-text colour.
-            if (s.kind != Kind::Label && s.kind != Kind::PushButton)
-                look::setColour(w, s.kind == Kind::Edit ? QPalette::Text : QPalette::WindowText,
-                                colours::of(s.font.colour));
-        }
-        if (s.background != Colour::None)
-            look::setColour(w, QPalette::Window, colours::of(s.background));
-        widgets_[index(s.id)] = w;
-    }
-    // Windowed controls lie in front of every label and image, in creation order.
-    for (const ControlRow& s : layout::controls())
-        if (widgets_[index(s.id)] && isWindowed(s.kind))
-            widgets_[index(s.id)]->raise();
-    // Keyboard focus order.
-    std::map<int, QWidget*> byTab;
-    for (const ControlRow& s : layout::controls())
-        if (s.tabOrder >= 0)
-            byTab[s.tabOrder] = widgets_[index(s.id)];
-    QWidget* previous = nullptr;
-    for (const auto& [order, w] : byTab) {
-        if (previous)
-            QWidget::setTabOrder(previous, w);
-        previous = w;
-    }
-}
-
 void MainWindow::connectHandlers() {
-    auto button = [this](Ctl c) { return static_cast<QPushButton*>(control(c)); };
-    connect(button(Ctl::Button4), &QPushButton::clicked, this,
-            [this] { gate_.run([this] { Button4Click(session_); }); });
-    connect(button(Ctl::Button1), &QPushButton::clicked, this,
-            [this] { gate_.run([this] { Button1Click(session_); }); });
-    connect(button(Ctl::Button2), &QPushButton::clicked, this,
-            [this] { gate_.run([this] { Button2Click(session_); }); });
-    connect(button(Ctl::Button3), &QPushButton::clicked, this,
-            [this] { gate_.run([this] { Button3Click(); }); });
-    connect(&timer(Ctl::Timer1), &QTimer::timeout, this,
-            [this] { gate_.run([this] { Timer1Timer(session_); }); });
-    connect(&timer(Ctl::Timer2), &QTimer::timeout, this,
-            [this] { gate_.run([this] { Timer2Timer(); }); });
+    route(widgets_.as<QPushButton>(Ctl::Button4), &QPushButton::clicked,
+          [this] { Button4Click(session_); });
+    route(widgets_.as<QPushButton>(Ctl::Button1), &QPushButton::clicked,
+          [this] { Button1Click(session_); });
+    route(widgets_.as<QPushButton>(Ctl::Button2), &QPushButton::clicked,
+          [this] { Button2Click(session_); });
+    route(widgets_.as<QPushButton>(Ctl::Button3), &QPushButton::clicked,
+          [this] { Button3Click(); });
+    route(&timer(Ctl::Timer1), &QTimer::timeout, [this] { Timer1Timer(session_); });
+    route(&timer(Ctl::Timer2), &QTimer::timeout, [this] { Timer2Timer(); });
 
     // What the pupil changes goes into the model at once.
     for (Ctl c : layout::kCheckBoxes)
-        connect(static_cast<QCheckBox*>(control(c)), &QCheckBox::toggled, this,
+        connect(widgets_.as<QCheckBox>(c), &QCheckBox::toggled, this,
                 [this, c](bool on) { model_.recordChecked(c, on); });
     for (Ctl c : layout::kRadioButtons)
-        connect(static_cast<QRadioButton*>(control(c)), &QRadioButton::toggled, this,
+        connect(widgets_.as<QRadioButton>(c), &QRadioButton::toggled, this,
                 [this, c](bool on) { model_.recordChecked(c, on); });
-    connect(static_cast<QLineEdit*>(control(Ctl::ed_text)), &QLineEdit::textChanged, this,
+    connect(widgets_.as<QLineEdit>(Ctl::ed_text), &QLineEdit::textChanged, this,
             [this](const QString& text) { model_.recordText(Ctl::ed_text, cp1251::encode(text)); });
 }
 
 TextSize MainWindow::textSize(Ctl control, const Bytes& caption) const {
-    const auto* label = static_cast<const CaptionLabel*>(widgets_[index(control)]);
+    const auto* label = checkedCast<const CaptionLabel>(widgets_[control]);
     const QSize size = label->textSize(shownCaption(caption));
     return {size.width(), size.height()};
 }
@@ -271,68 +141,13 @@ void MainWindow::sync() {
     const WindowModel::Changes changes = model_.takeChanges();
     for (size_t i = 0; i < kControlCount; ++i)
         if (changes.controls.test(i))
-            apply(static_cast<Ctl>(i));
+            widgets_.apply(static_cast<Ctl>(i), model_[static_cast<Ctl>(i)]);
     if (changes.progress)
-        applyProgress();
+        widgets_.applyProgress(model_.progressMax(), model_.progressPosition());
     if (changes.window)
         applyWindow();
     if (changes.focus)
         control(*changes.focus)->setFocus();
-}
-
-void MainWindow::apply(Ctl c) {
-    QWidget* w = control(c);
-    if (w == nullptr)
-        return;
-    const ControlState& state = model_[c];
-    switch (layout::row(c).kind) {
-    case Kind::Label:
-        static_cast<CaptionLabel*>(w)->setText(shownCaption(state.caption));
-        w->setGeometry(state.left, state.top, state.width, state.height);
-        break;
-    case Kind::CheckBox: {
-        auto* box = static_cast<QCheckBox*>(w);
-        box->setText(shownCaption(state.caption));
-        box->setChecked(state.checked);
-        break;
-    }
-    case Kind::RadioButton: {
-        auto* radio = static_cast<QRadioButton*>(w);
-        radio->setText(shownCaption(state.caption));
-        if (radio->isChecked() != state.checked) {
-            // A radio button of a group cannot be unchecked while it is exclusive.
-            radio->setAutoExclusive(false);
-            radio->setChecked(state.checked);
-            radio->setAutoExclusive(true);
-        }
-        break;
-    }
-    case Kind::PushButton:
-        static_cast<QPushButton*>(w)->setText(shownCaption(state.caption));
-        break;
-    case Kind::Edit: {
-        auto* edit = static_cast<QLineEdit*>(w);
-        const QString text = cp1251::decode(state.caption);
-        if (edit->text() != text)
-            edit->setText(text);
-        break;
-    }
-    default:
-        break;
-    }
-    if (w->isEnabled() != state.enabled)
-        w->setEnabled(state.enabled);
-    applyCursor(w, state.cursor);
-    if (w->isHidden() == state.visible)
-        w->setVisible(state.visible);
-}
-
-void MainWindow::applyProgress() {
-    auto* bar = static_cast<QProgressBar*>(control(Ctl::ProgressBar1));
-    // A range of 0 to 0 would show a busy bar; an empty budget shows an empty bar instead.
-    const int max = std::max(model_.progressMax(), 0);
-    bar->setRange(0, std::max(max, 1));
-    bar->setValue(std::clamp(model_.progressPosition(), 0, max));
 }
 
 void MainWindow::applyWindow() {
@@ -350,13 +165,12 @@ void MainWindow::applyWindow() {
 }
 
 void MainWindow::connectMatchingBoard() {
-    auto label = [this](Ctl c) { return static_cast<CaptionLabel*>(control(c)); };
     for (Ctl c : layout::kLeftItems)
-        connect(label(c), &CaptionLabel::clicked, this,
-                [this, c] { gate_.run([this, c] { leftItemClick(session_.state, model_, c); }); });
+        route(widgets_.as<CaptionLabel>(c), &CaptionLabel::clicked,
+              [this, c] { leftItemClick(session_.state, model_, c); });
     for (Ctl c : layout::kRightItems)
-        connect(label(c), &CaptionLabel::clicked, this,
-                [this, c] { gate_.run([this, c] { rightItemClick(session_.state, model_, c); }); });
+        route(widgets_.as<CaptionLabel>(c), &CaptionLabel::clicked,
+              [this, c] { rightItemClick(session_.state, model_, c); });
 
     // Pointer moves: the window and the controls that report them record the pointer; a move
     // over any other control stops there, as it would not reach the window either.
@@ -373,10 +187,12 @@ void MainWindow::connectMatchingBoard() {
         w->setMouseTracking(true);
         if (s.kind == Kind::Label) {
             // An enabled label takes the move; a disabled one passes it to the window.
-            connect(label(s.id), &CaptionLabel::mouseMoved, this, [this, c = s.id](QPoint p) {
-                gate_.run(
-                    [this, c, p] { controlMouseMove(session_.state, model_, c, p.x(), p.y()); });
-            });
+            connect(widgets_.as<CaptionLabel>(s.id), &CaptionLabel::mouseMoved, this,
+                    [this, c = s.id](QPoint p) {
+                        gate_.run([this, c, p] {
+                            controlMouseMove(session_.state, model_, c, p.x(), p.y());
+                        });
+                    });
         } else {
             w->setAttribute(Qt::WA_NoMousePropagation);
             w->installEventFilter(this);
@@ -389,11 +205,10 @@ void MainWindow::connectMatchingBoard() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseMove && watched->isWidgetType()) {
-        auto* w = static_cast<QWidget*>(watched);
-        const auto found = std::find(widgets_.begin(), widgets_.end(), w);
-        if (found != widgets_.end() && w->isEnabled()) {
-            const Ctl c = static_cast<Ctl>(found - widgets_.begin());
+    if (event->type() == QEvent::MouseMove) {
+        const std::optional<Ctl> found = widgets_.find(watched);
+        if (found && widgets_[*found]->isEnabled()) {
+            const Ctl c = *found;
             const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
             gate_.run([this, c, p] { controlMouseMove(session_.state, model_, c, p.x(), p.y()); });
         }
@@ -434,14 +249,18 @@ void MainWindow::invalTimer() {
     refreshItemCursors(session_.state, model_);
 }
 
+QString MainWindow::inFolder(const char* name) const {
+    return folder_.filePath(QString::fromLatin1(name));
+}
+
 void MainWindow::FormCreate() {
-    start_picture = loadBitmap(kStartPicture);
+    start_picture = loadBitmap(inFolder(kStartPicture));
     start_picture.setMask(start_picture.createMaskFromColor(Qt::black));
-    then_picture = loadBitmap(kThenPicture);
+    then_picture = loadBitmap(inFolder(kThenPicture));
     // Qt composes every repaint off-screen, so double buffering needs no switch here.
     random_.seedFromClock();
     model_.setWidth(layout::kIntroWidth);
-    if (QFileInfo::exists(QString::fromUtf8(kIntroClip))) {
+    if (QFileInfo::exists(inFolder(kIntroClip))) {
         player_ = std::make_unique<QMediaPlayer>();
         audio_ = new QAudioOutput(player_.get());
         player_->setAudioOutput(audio_);
@@ -452,7 +271,7 @@ void MainWindow::FormCreate() {
         player_->setVideoOutput(video_);
         video_->show();
         watchClip();
-        player_->setSource(QUrl::fromLocalFile(QFileInfo(kIntroClip).absoluteFilePath()));
+        player_->setSource(QUrl::fromLocalFile(QFileInfo(inFolder(kIntroClip)).absoluteFilePath()));
         player_->play();
     } else {
         model_.setWidth(layout::kWorkWidth);
@@ -502,11 +321,16 @@ void MainWindow::Timer2Timer() {
         form2_->showModal();
 }
 
+void MainWindow::skipIntro() {
+    intro_ticks = kHandOverTick - 1;
+    gate_.run([this] { Timer2Timer(); });
+}
+
 void MainWindow::signIn(const Bytes& name) {
     student_name = name;
     model_.setShown(true);
-    log_.open_log(files::kResultsLog);
-    log_.log_line(cp1251::fromUtf8("Имя ученика: ") + student_name);
+    log_.open_log(session_.path(files::kResultsLog));
+    log_.log_line(loglines::nameLine(student_name));
 }
 
 void MainWindow::Button3Click() {

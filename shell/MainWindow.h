@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlWidgets.h"
 #include "EventGate.h"
 #include "LogWriter.h"
 #include "PaintPlan.h"
@@ -7,6 +8,7 @@
 #include "Session.h"
 #include "WindowModel.h"
 
+#include <QDir>
 #include <QPixmap>
 #include <QRegion>
 #include <QTimer>
@@ -25,8 +27,8 @@ class MainWindow : public QWidget, private TextMeasure {
     Q_OBJECT
 public:
     // Builds the window with all its controls as the layout lists them; the timers start
-    // ticking.
-    MainWindow();
+    // ticking. Every file the window and its engine open is in `folder`.
+    explicit MainWindow(const QString& folder);
     ~MainWindow() override;
 
     // Runs the create handler, reporting a failure in the standard error box.
@@ -40,7 +42,7 @@ public:
     Session& session() { return session_; }
     WindowModel& model() { return model_; }
     EventGate& gate() { return gate_; }
-    QWidget* control(Ctl c) const { return widgets_[index(c)]; }
+    QWidget* control(Ctl c) const { return widgets_[c]; }
     QTimer& timer(Ctl c);
     const QPixmap& startPicture() const { return start_picture; }
     int introTicks() const { return intro_ticks; }
@@ -50,6 +52,9 @@ public:
     void FormCreate();
     void Timer2Timer();
     void Button3Click();
+
+    // Ends the intro at once, as its last tick would: for a try of a test in the editor.
+    void skipIntro();
 
     // The OK steps of the sign-in dialog after the name check: store the name, show this
     // window, open the results log and write the name line.
@@ -77,24 +82,29 @@ protected:
 
 private:
     TextSize textSize(Ctl control, const Bytes& caption) const override;
-    void buildControls();
     void connectHandlers();
     void connectMatchingBoard();
-    void apply(Ctl c);
+    // Runs the handler through the gate each time the sender signals.
+    template <class Sender, class Signal, class Handler>
+    void route(Sender* sender, Signal signal, Handler handler) {
+        connect(sender, signal, this, [this, handler] { gate_.run(handler); });
+    }
     void applyWindow();
-    void applyProgress();
     // A repaint where the drawing changes, then the cursor refresh of the item labels. Nothing
     // but an event can change either, so it runs after each one instead of on a clock.
     void invalTimer();
     // Reports a failure of the intro clip, at its open or while it plays.
     void watchClip();
+    // The path of one of the fixed files in the working folder.
+    QString inFolder(const char* name) const;
 
     WindowModel model_;
+    QDir folder_;
     LogWriter log_;
     ClockRandom random_;
     Session session_;
     EventGate gate_;
-    std::array<QWidget*, kControlCount> widgets_{};
+    ControlWidgets widgets_;
     std::array<QTimer, 3> timers_;
     std::unique_ptr<QMediaPlayer> player_;
     QAudioOutput* audio_ = nullptr;

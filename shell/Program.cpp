@@ -2,11 +2,14 @@
 
 #include "MainWindow.h"
 #include "ShutdownSignals.h"
-#include "SignInDialog.h"
+#include "WindowPair.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
+#include <QTimer>
+#include <cstdio>
 
 void installFontSubstitutes() {
     // The stand-ins in order of preference: Liberation Sans comes closest in width to both.
@@ -31,22 +34,45 @@ void installFontSubstitutes() {
     }
 }
 
-int runProgram(int& argc, char** argv) {
+int runProgram(int& argc, char** argv, const FirstSteps& firstSteps) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Мирабор"));
     QApplication::setQuitOnLastWindowClosed(false);
     installFontSubstitutes();
 
-    MainWindow form1;
+    const std::optional<StartOptions> options = parseStartOptions(QCoreApplication::arguments());
+    if (!options) {
+        std::fputs("usage: knowledge_check [--folder FOLDER] [--no-intro]\n", stderr);
+        return 2;
+    }
+    const WindowPair windows = buildWindowPair(options->folder);
+    MainWindow& form1 = *windows.form1;
     form1.create();
-    SignInDialog form2(form1.gate(), [&form1](const Bytes& name) { form1.signIn(name); });
-    form1.setSignInDialog(&form2);
     form1.showCentred();
+    if (options->skipIntro)
+        form1.skipIntro();
+    if (firstSteps)
+        QTimer::singleShot(0, &form1, [&] { firstSteps(form1, *windows.form2); });
     return runEventLoop(form1);
 }
 
+std::optional<StartOptions> parseStartOptions(const QStringList& arguments) {
+    StartOptions options;
+    options.folder = QDir::currentPath();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--no-intro"))
+            options.skipIntro = true;
+        else if (a == QLatin1String("--folder") && i + 1 < arguments.size())
+            options.folder = QDir(arguments[++i]).absolutePath();
+        else
+            return std::nullopt;
+    }
+    return options;
+}
+
 int runEventLoop(MainWindow& form1) {
-    ShutdownSignals shutdownSignals;
+    ShutdownSignals shutdownSignals(form1.session().log);
     const int result = QApplication::exec();
     form1.closeLogOnExit();
     return result;

@@ -1,10 +1,29 @@
 #pragma once
 
-// Builds the application and its two windows and runs the event loop until the main window
-// closes.
-int runProgram(int& argc, char** argv);
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// How the program is started. Without arguments it works in the current directory and plays
+// the intro; the test editor starts a try on a copy of the test with both options.
+struct StartOptions {
+    QString folder;         // the working folder, absolute
+    bool skipIntro = false; // the sign-in dialog comes at once
+};
+
+// Reads "--folder FOLDER" and "--no-intro"; anything else is refused.
+std::optional<StartOptions> parseStartOptions(const QStringList& arguments);
 
 class MainWindow;
+class SignInDialog;
+
+// What a test does in place of the pupil, from inside the running event loop.
+using FirstSteps = std::function<void(MainWindow& form1, SignInDialog& form2)>;
+
+// Builds the application and its two windows and runs the event loop until the main window
+// closes. `firstSteps`, when given, runs as the first event of the loop.
+int runProgram(int& argc, char** argv, const FirstSteps& firstSteps = {});
 
 // Runs the event loop until the main window closes or a signal of a logout or shutdown comes,
 // whatever window is up, then writes out the results log where it is open.

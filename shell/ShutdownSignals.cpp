@@ -1,49 +1,124 @@
 #include "ShutdownSignals.h"
 
+#include "LogWriter.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
-
-#ifndef _WIN32
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-int pipeEnds[2] = {-1, -1};
 
-void onSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto n = ::write(pipeEnds[0], &byte, 1);
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// What the destructor writes to wake the watchdog: no signal has the number 0.
+constexpr char kStop = 0;
+
+// The ends the signal handler writes to; -1 while no handler is installed.
+std::atomic<int> loopEnd{-1};
+std::atomic<int> watchEnd{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
+
+void onSignal(int sig) {
+    const int savedErrno = errno;
+    const char byte = static_cast<char>(sig);
+    [[maybe_unused]] auto n = ::write(loopEnd.load(), &byte, 1);
+    n = ::write(watchEnd.load(), &byte, 1);
+    errno = savedErrno;
 }
+
+void setHandlers(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : kSignals)
+        ::sigaction(sig, &action, nullptr);
+}
+
+bool makePair(int (&ends)[2]) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return false;
+    // A flood of signals must never block the handler: bytes beyond the socket's room are
+    // dropped, and one is enough.
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+void closePair(int (&ends)[2]) {
+    for (int& end : ends) {
+        if (end >= 0)
+            ::close(end);
+        end = -1;
+    }
+}
+
 } // namespace
 
-ShutdownSignals::ShutdownSignals(QObject* parent)
-    : QObject(parent) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipeEnds) != 0)
+ShutdownSignals::ShutdownSignals(LogWriter& log, QObject* parent)
+    : QObject(parent)
+    , log_(log) {
+    if (!makePair(loopEnds_) || !makePair(watchEnds_)) {
+        closePair(loopEnds_);
+        closePair(watchEnds_);
         return;
-    notifier_ = new QSocketNotifier(pipeEnds[1], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [] {
+    }
+    notifier_ = new QSocketNotifier(loopEnds_[1], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char byte = 0;
-        [[maybe_unused]] const auto n = ::read(pipeEnds[1], &byte, 1);
+        [[maybe_unused]] const auto n = ::read(loopEnds_[1], &byte, 1);
+        {
+            const std::lock_guard lock(mutex_);
+            loopAnswered_ = true;
+        }
+        changed_.notify_all();
         // Not quit(): that asks every window to close, and the sign-in dialog refuses.
         QCoreApplication::exit(0);
     });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGHUP, SIGINT})
-        ::sigaction(sig, &action, nullptr);
+    watchdog_ = std::thread([this] { watch(); });
+    loopEnd.store(loopEnds_[0]);
+    watchEnd.store(watchEnds_[0]);
+    setHandlers(onSignal);
 }
 
 ShutdownSignals::~ShutdownSignals() {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    for (int sig : {SIGTERM, SIGHUP, SIGINT})
-        ::sigaction(sig, &action, nullptr);
+    if (!watchdog_.joinable())
+        return;
+    setHandlers(SIG_DFL);
+    loopEnd.store(-1);
+    watchEnd.store(-1);
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    [[maybe_unused]] const auto n = ::write(watchEnds_[0], &kStop, 1);
+    watchdog_.join();
+    delete notifier_;
+    closePair(loopEnds_);
+    closePair(watchEnds_);
 }
-#else
-ShutdownSignals::ShutdownSignals(QObject* parent)
-    : QObject(parent) {}
-ShutdownSignals::~ShutdownSignals() = default;
-#endif
+
+void ShutdownSignals::watch() {
+    char sig = kStop;
+    for (;;) {
+        const auto n = ::read(watchEnds_[1], &sig, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || sig == kStop)
+            return;
+        break;
+    }
+    std::unique_lock lock(mutex_);
+    if (changed_.wait_for(lock, kAnswerTime, [this] { return loopAnswered_ || stopping_; }))
+        return;
+    lock.unlock();
+    // The window's thread is busy in a handler that may run for minutes. The results log is
+    // written out between two of its lines, and the process ends without waiting for the
+    // handler; the log's own lock keeps the two threads apart.
+    log_.writeOutAndClose();
+    ::_exit(128 + sig);
+}

@@ -25,7 +25,7 @@ qsizetype findUnescaped(QStringView s, QStringView what, qsizetype from = 0) {
             ++i;
             continue;
         }
-        if (s.sliced(i).startsWith(what))
+        if (s[i] == what[0] && s.sliced(i).startsWith(what))
             return i;
     }
     return -1;
@@ -127,16 +127,19 @@ QStringList trimmedRows(const QString& text, bool collapse) {
 
 Shaped shape(QStringView raw, Format format) {
     const QString text = unescape(raw);
+    const bool markup = text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('&'));
     // Moodle's own format takes HTML as written; plain text and Markdown keep every mark.
-    const bool html =
-        format == Format::Html || (format == Format::Moodle && text.contains(tagPattern()));
+    const bool html = format == Format::Html ||
+                      (format == Format::Moodle && markup && text.contains(tagPattern()));
     if (!html)
         return {trimmedRows(text, false), false};
     QString reduced = text;
     reduced.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    reduced.replace(breakTagPattern(), QStringLiteral("\n"));
-    reduced.remove(tagPattern());
-    reduced = decodeEntities(reduced);
+    if (markup) {
+        reduced.replace(breakTagPattern(), QStringLiteral("\n"));
+        reduced.remove(tagPattern());
+        reduced = decodeEntities(reduced);
+    }
     Shaped out{trimmedRows(reduced, true), false};
     out.reduced = out.rows != trimmedRows(text, false);
     return out;
@@ -171,12 +174,14 @@ private:
         return numbers_[static_cast<size_t>(std::max<std::ptrdiff_t>(it - starts_.begin() - 1, 0))];
     }
     int firstLine() const { return numbers_.front(); }
+    // Made only for a message: most questions need none.
+    QString name() const { return rules::questionName(unescape(nameSource_)); }
     void leaveOut(int line, const QString& why) {
         result_.add(line, Kind::LeftOut,
-                    QStringLiteral("вопрос %1 не перенесён: %2").arg(name_, why));
+                    QStringLiteral("вопрос %1 не перенесён: %2").arg(name(), why));
     }
     void change(int line, const QString& what) {
-        result_.add(line, Kind::Changed, QStringLiteral("вопрос %1: %2").arg(name_, what));
+        result_.add(line, Kind::Changed, QStringLiteral("вопрос %1: %2").arg(name(), what));
     }
     bool splitAnswers(QStringView block, qsizetype blockStart, std::vector<Answer>& answers);
     // One row of an answer; false, with the question left out, when it cannot be one.
@@ -193,7 +198,7 @@ private:
     std::vector<qsizetype> starts_;
     std::vector<int> numbers_;
     Format format_ = Format::Moodle;
-    QString name_;
+    QStringView nameSource_; // the text that names the question, still escaped
 };
 
 void QuestionReader::read() {
@@ -203,7 +208,7 @@ void QuestionReader::read() {
     if (s.startsWith(QLatin1String("::"))) {
         const qsizetype end = findUnescaped(s, u"::", 2);
         if (end < 0) {
-            name_ = rules::questionName(unescape(s.first(std::min<qsizetype>(s.size(), 60))));
+            nameSource_ = s.first(std::min<qsizetype>(s.size(), 60));
             leaveOut(firstLine(), QStringLiteral("название не закрыто знаками «::»"));
             return;
         }
@@ -224,7 +229,7 @@ void QuestionReader::read() {
     }
     const qsizetype open = findUnescaped(s, u"{", pos);
     const qsizetype nameEnd = open < 0 ? s.size() : open;
-    name_ = rules::questionName(unescape(s.sliced(pos, std::min<qsizetype>(nameEnd - pos, 200))));
+    nameSource_ = s.sliced(pos, std::min<qsizetype>(nameEnd - pos, 200));
     if (open < 0) {
         leaveOut(firstLine(), QStringLiteral("нет ответов в фигурных скобках {…}: это описание, "
                                              "а не вопрос"));
@@ -279,9 +284,9 @@ void QuestionReader::read() {
     } else if (findUnescaped(trimmed, u"=") >= 0 && findUnescaped(trimmed, u"->") >= 0) {
         ok = splitAnswers(trimmed, blockStart, answers) && matching(answers, q);
     } else if (truth.contains(beforeFeedback.trimmed().toString())) {
-        leaveOut(lineAt(open), QStringLiteral("вопрос «верно/неверно»: в программе такого вида "
-                                              "вопросов нет (запишите его с двумя вариантами "
-                                              "не получится: вариантов нужно четыре)"));
+        leaveOut(lineAt(open),
+                 QStringLiteral("вопрос «верно/неверно»: в программе такого вида вопросов "
+                                "нет, а вариантов ответа всегда четыре"));
         return;
     } else {
         ok = splitAnswers(trimmed, blockStart, answers) && shortAnswer(answers, q);

@@ -59,7 +59,7 @@ QString answers(const Question& q) {
     }
     case Style::OneRight:
         for (const Option& o : q.options)
-            out += QStringLiteral("\n%1%2").arg(o.right ? u'=' : u'~').arg(escaped(o.text));
+            out += QStringLiteral("\n%1%2").arg(QChar(o.right ? u'=' : u'~')).arg(escaped(o.text));
         break;
     case Style::Matching:
         for (const MatchPair& p : q.pairs)

@@ -1,6 +1,7 @@
 #include "QuestionRules.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace rules {
 
@@ -32,8 +33,10 @@ bool bad(const Bytes& line) {
 
 std::optional<QString> missingCharacter(const QString& text) {
     const Bytes bytes = cp1251::encode(text);
-    const QString back = cp1251::decode(bytes);
-    if (back == text)
+    // A character without a byte becomes "?": as many question marks as in the text, and
+    // one byte a UTF-16 unit, means every character has its own byte.
+    if (bytes.size() == static_cast<size_t>(text.size()) &&
+        std::count(bytes.begin(), bytes.end(), '?') == text.count(QLatin1Char('?')))
         return std::nullopt;
     // One byte a code point: the first byte that does not give its character back marks it.
     qsizetype unit = 0;

@@ -4,17 +4,43 @@
 #include "Program.h"
 #include "SignInDialog.h"
 #include "TimeLimit.h"
+#include "WindowPair.h"
 #include "WorkDir.h"
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
 #include <memory>
 
 // Types text key by key, Cyrillic letters included.
 inline void typeText(QWidget* w, const QString& text) {
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// The window a control lies in, and the control's centre in that window's coordinates.
+inline QWindow* windowOf(QWidget* w) {
+    return w->window()->windowHandle();
+}
+inline QPoint centreIn(QWidget* w) {
+    return w->mapTo(w->window(), w->rect().center());
+}
+
+// A click as the window system delivers it: to the window, at the control's centre, so that
+// Qt's modality and routing rules apply.
+inline void click(QWidget* w) {
+    QVERIFY2(w->isVisible() && w->isEnabled(), qPrintable(w->objectName()));
+    QVERIFY(windowOf(w) != nullptr);
+    QTest::mouseClick(windowOf(w), Qt::LeftButton, Qt::NoModifier, centreIn(w));
+}
+
+// The middle row of a label, as the lines' ends use it.
+inline int middleOf(QWidget* w) {
+    return w->y() + w->height() / 2;
 }
 
 // The program's two windows in a temporary working directory holding a copy of the sample
@@ -25,12 +51,11 @@ struct AppRig {
         QDirIterator it(QString::fromLocal8Bit(qgetenv("ASSETS_DIR")), QDir::Files);
         while (it.hasNext()) {
             it.next();
-            QFile::copy(it.filePath(), QDir::current().filePath(it.fileName()));
+            QFile::copy(it.filePath(), QDir(dir.folderPath()).filePath(it.fileName()));
         }
-        form1 = std::make_unique<MainWindow>();
-        form2 = std::make_unique<SignInDialog>(form1->gate(),
-                                               [this](const Bytes& name) { form1->signIn(name); });
-        form1->setSignInDialog(form2.get());
+        WindowPair windows = buildWindowPair(dir.folderPath());
+        form1 = std::move(windows.form1);
+        form2 = std::move(windows.form2);
         for (Ctl t : {Ctl::Timer1, Ctl::Timer2, Ctl::inval})
             form1->timer(t).stop();
         if (create) {
@@ -69,3 +94,17 @@ struct AppRig {
     std::unique_ptr<MainWindow> form1;
     std::unique_ptr<SignInDialog> form2;
 };
+
+// The pointer moved to a place of the main window, also beyond its edges.
+inline void pointerTo(AppRig& app, QPoint p) {
+    QTest::mouseMove(app.form1->windowHandle(), p);
+}
+
+// Through the intro and the sign-in, to the start screen.
+inline void signIn(AppRig& app, const QString& name) {
+    app.tick(Ctl::Timer2, 45);
+    QVERIFY(app.form2->isVisible());
+    typeText(app.form2->edit(), name);
+    click(app.form2->okButton());
+    QVERIFY(!app.form2->isVisible());
+}

@@ -15,7 +15,7 @@ struct Rig {
         dir.writeLines("conf.cfg", {"but2=1", "close;"});
         dir.write("PROFILE.pro", "");
         if (openLog)
-            log.open_log("PROFILE.pro");
+            log.open_log(dir.folder() + "/PROFILE.pro");
     }
 
     // The results log as it stands once the writer is closed, decoded for comparison.
@@ -33,7 +33,7 @@ struct Rig {
     WindowModel window{&measure};
     LogWriter log;
     ScriptedRandom random;
-    Session s{window, log, random};
+    Session s{dir.folder(), window, log, random};
 };
 
 // Lines of the results log as they appear in the file.

@@ -22,6 +22,9 @@ public:
     WorkDir& operator=(const WorkDir&) = delete;
 
     QString path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
+    QString folderPath() const { return dir_.path(); }
+    // The folder as the engine takes it, in the file system's encoding.
+    std::string folder() const { return QFile::encodeName(dir_.path()).toStdString(); }
 
     // Writes raw bytes.
     void write(const char* name, const std::string& bytes) const {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch root and checks that every file is where the menu entry
-# and the launcher expect it; the installed tools run on the installed sample, and the launcher
-# makes the user's working folder and starts the program in it.
+# and the launcher expect it and that every command has its manual page; the installed tools
+# run on the installed sample, and the launcher makes the user's working folder and starts the
+# program in it.
 # Usage: install-check.sh BUILD_DIR SCRATCH_DIR
 set -euo pipefail
 build=$1
@@ -22,6 +23,18 @@ for f in bin/knowledge_check bin/qwst-check bin/profile-report bin/knowledge-che
 done
 for f in knowledge_check qwst-check profile-report knowledge-check; do
     [ -x "$usr/bin/$f" ] || { echo "not executable: bin/$f"; exit 1; }
+done
+doc="$usr/share/doc/knowledge-check"
+[ -s "$doc/copyright" ] || { echo "not installed: the copyright file"; exit 1; }
+gzip -t "$doc/changelog.gz" || { echo "not installed: the changelog"; exit 1; }
+# Every command has a manual page that reads without a complaint from the formatter.
+for f in "$usr"/bin/*; do
+    page="$usr/share/man/man1/$(basename "$f").1.gz"
+    gzip -t "$page" || { echo "no manual page for bin/$(basename "$f")"; exit 1; }
+    if command -v man >/dev/null; then
+        complaints=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+        [ -z "$complaints" ] || { echo "${page##*/}: $complaints"; exit 1; }
+    fi
 done
 entry="$usr/share/applications/knowledge-check.desktop"
 grep -qx 'Exec=knowledge-check' "$entry"

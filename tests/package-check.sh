@@ -15,6 +15,47 @@ for f in ./usr/bin/knowledge_check ./usr/bin/qwst-check ./usr/bin/profile-report
          ./usr/share/knowledge-check/sample/QWST.TVX ./usr/share/knowledge-check/sample/start.bmp; do
     grep -qx "$f" "$scratch/contents.txt" || { echo "package lacks $f"; exit 1; }
 done
+for f in ./usr/share/doc/knowledge-check/copyright ./usr/share/doc/knowledge-check/changelog.gz; do
+    grep -qx "$f" "$scratch/contents.txt" || { echo "package lacks $f"; exit 1; }
+done
+# Every command has its manual page.
+for f in $(grep '^\./usr/bin/.' "$scratch/contents.txt"); do
+    grep -qx "./usr/share/man/man1/$(basename "$f").1.gz" "$scratch/contents.txt" ||
+        { echo "no manual page for $f"; exit 1; }
+done
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || { echo "Depends lacks Qt: $depends"; exit 1; }
+# The changelog's latest entry is this version.
+dpkg-deb -x "$deb" "$scratch/root"
+zcat "$scratch/root/usr/share/doc/knowledge-check/changelog.gz" >"$scratch/changelog"
+logged=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)
+version=$(dpkg-deb -f "$deb" Version)
+[ "$logged" = "$version" ] || { echo "changelog is at $logged, the package at $version"; exit 1; }
+
+# The programs are hardened as Debian's are: position-independent, a read-only relocation
+# table bound at start, the stack protector; and stripped.
+for f in $(grep '^\./usr/bin/.' "$scratch/contents.txt"); do
+    bin="$scratch/root/$f"
+    [ "$(head -c 4 "$bin" | od -An -tx1 | tr -d ' ')" = 7f454c46 ] || continue
+    # Whole outputs first: grep -q on a pipe would end readelf early, and pipefail count that.
+    elf=$(readelf -hlSdW --dyn-syms "$bin")
+    grep -q 'Type: *DYN' <<<"$elf" || { echo "$f is not position-independent"; exit 1; }
+    grep -q 'GNU_RELRO' <<<"$elf" || { echo "$f has no read-only relocations"; exit 1; }
+    grep -Eq 'BIND_NOW|FLAGS_1.* NOW' <<<"$elf" || { echo "$f binds lazily"; exit 1; }
+    grep -q '__stack_chk_fail' <<<"$elf" || { echo "$f has no stack protector"; exit 1; }
+    ! grep -Eq '\.symtab|\.debug_' <<<"$elf" || { echo "$f is not stripped"; exit 1; }
+done
+
+# Debian's own package checker, where it is installed: no errors and no warnings; notes may
+# stay. It fails both on a run-time error and on a finding at those levels.
+if command -v lintian >/dev/null; then
+    status=0
+    lintian -I --pedantic --fail-on error,warning "$deb" >"$scratch/lintian.txt" 2>&1 || status=$?
+    if [ "$status" -ne 0 ] || grep -q '^[EW]: ' "$scratch/lintian.txt"; then
+        cat "$scratch/lintian.txt"
+        echo "lintian failed (status $status)"
+        exit 1
+    fi
+    echo "lintian: $(grep -c '^[IP]: ' "$scratch/lintian.txt") notes, no errors or warnings"
+fi
 echo "$(basename "$deb"): $(wc -l <"$scratch/contents.txt") entries"

@@ -4,6 +4,8 @@
 #include "Examples.h"
 #include "FileCheck.h"
 #include "OneLineValidator.h"
+#include "Rig.h"
+#include "StepDriver.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +19,13 @@ namespace {
 // The four-question example test as text lines.
 const QStringList kExampleTest = exampleTestLines();
 
-QStringList replaced(int line, const QString& text) {
-    QStringList lines = kExampleTest;
+QStringList replaced(QStringList lines, int line, const QString& text) {
     lines[line - 1] = text;
     return lines;
+}
+
+QStringList replaced(int line, const QString& text) {
+    return replaced(kExampleTest, line, text);
 }
 
 // `added` goes in front of line `line`.
@@ -45,6 +50,26 @@ QByteArray cp1251File(const QStringList& lines) {
     }
     return out;
 }
+
+// Four questions whose options repeat the captions of the question before, as a teacher writes
+// yes-or-no and letter questions in a row.
+const QStringList kRepeatedCaptions{"STYLE 2", "#",           "QWST:", "Верно ли, что 2 + 2 = 4?",
+                                    "END.",    "GOTHIC:",     "+",     "Да",
+                                    "-",       "Нет",         "-",     "Не знаю",
+                                    "-",       "Затрудняюсь", "END.", // 1-15
+                                    "STYLE 2", "#",           "QWST:", "Верно ли, что 3 + 3 = 7?",
+                                    "END.",    "GOTHIC:",     "-",     "Да",
+                                    "+",       "Нет",         "-",     "Не знаю",
+                                    "-",       "Затрудняюсь", "END.", // 16-30
+                                    "STYLE 1", "#",           "QWST:", "Какие буквы гласные?",
+                                    "END.",    "GOTHIC:",     "+",     "А",
+                                    "-",       "Б",           "-",     "В",
+                                    "-",       "Г",           "END.", // 31-45
+                                    "STYLE 1", "#",           "QWST:", "Какие буквы согласные?",
+                                    "END.",    "GOTHIC:",     "-",     "А",
+                                    "+",       "Б",           "+",     "В",
+                                    "+",       "Г",           "END.", // 46-60
+                                    "EXIT"};
 
 QByteArray utf8File(const QStringList& lines) {
     return (lines.join("\r\n") + "\r\n").toUtf8();
@@ -108,6 +133,7 @@ private slots:
     void reportFormat();
     void readLines_data();
     void readLines();
+    void repeatedCaptionsScoreFull();
     void workingFolderIsKept();
     void conversion_data();
     void conversion();
@@ -214,6 +240,97 @@ void CheckerTest::brokenFiles_data() {
     QTest::newRow("UTF-8 with a byte order mark")
         << QByteArray("\xEF\xBB\xBF") + utf8File(replaced(53, "Токио"))
         << QStringList{"1|E|меткой порядка байтов", "53|E|Напишите «ТОКИО»"} << 2;
+
+    // A text closed by no "END.": the routine reads on through the answers to the next "END.".
+    QTest::newRow("END. with a blank closing the text")
+        << cp1251File(replaced(5, "END. "))
+        << QStringList{"5|E|=строка «END. » не закрывает текст вопроса: лишний пробел в конце: "
+                       "ключевое слово пишется без пробелов до и после. Текст вопроса 1 "
+                       "продолжится до «END.» на строке 15: ученик увидит ответы (строки 7–11) "
+                       "как текст вопроса, с отметками «+» у верных вариантов; флажки останутся с "
+                       "прежними подписями, и ответ оценится по прежним отметкам"}
+        << 2;
+    QTest::newRow("END. in small letters closing the text")
+        << cp1251File(replaced(21, "end."))
+        << QStringList{"21|E|=строка «end.» не закрывает текст вопроса: строчные буквы: ключевое "
+                       "слово пишется заглавными буквами: «END.». Текст вопроса 2 продолжится до "
+                       "«END.» на строке 31: ученик увидит ответы (строки 23–26) как текст "
+                       "вопроса, с отметками «+» у верных вариантов; кнопки останутся с прежними "
+                       "подписями, и ответ оценится по прежним отметкам"}
+        << 2;
+    QTest::newRow("END. with a Cyrillic E closing the text")
+        << cp1251File(replaced(36, "ЕND."))
+        << QStringList{"36|E|=строка «ЕND.» не закрывает текст вопроса: русские буквы вместо "
+                       "латинских: наберите «END.» в английской раскладке. Текст вопроса 3 "
+                       "продолжится до «END.» на строке 46: ученик увидит ответы (строки 38–42) "
+                       "как текст вопроса, с верными парами по порядку; пункты для соединения "
+                       "останутся прежними, и пары оценятся по прежним парам"}
+        << 2;
+    // The typed-answer check then takes "EXIT" for the closing line.
+    QTest::newRow("END. with a tab closing the text")
+        << cp1251File(replaced(51, "END.\t"))
+        << QStringList{"51|E|=строка «END.[Tab]» не закрывает текст вопроса: табуляция в конце: "
+                       "ключевое слово пишется без пробелов и табуляций до и после. Текст вопроса "
+                       "4 продолжится до «END.» на строке 54: ученик увидит ответы (строка 53) как "
+                       "текст вопроса, с верным ответом; ответ ученика сравнится с прежним верным "
+                       "ответом",
+                       "55|E|строки «EXIT» тест не встретил"}
+        << 2;
+    QTest::newRow("no END. before GOTHIC:")
+        << cp1251File(removed(5))
+        << QStringList{"5|E|=перед «GOTHIC:» нет строки «END.». Текст вопроса 1 продолжится до "
+                       "«END.» на строке 14: ученик увидит ответы (строки 6–11) как текст "
+                       "вопроса, с отметками «+» у верных вариантов; флажки останутся с прежними "
+                       "подписями, и ответ оценится по прежним отметкам"}
+        << 2;
+
+    // Past a stall the walk goes on at the next question, as if the stalling line were right.
+    QTest::newRow("stall, then a fault further on")
+        << cp1251File(replaced(replaced(16, "STYLE 2 "), 53, "Токио"))
+        << QStringList{"16|E|=в строке «STYLE 2 » лишний пробел в конце: ключевое слово пишется "
+                       "без пробелов до и после. Тест здесь остановится: «Вперед» будет снова "
+                       "проверять вопрос 1, а следующий не покажет (конец только по времени)",
+                       "53|E|=за строкой 16, где тест останавливается: ответ «Токио» содержит "
+                       "строчные буквы, а поле ответа печатает только заглавные: ответ не совпадёт "
+                       "никогда. Напишите «ТОКИО»"}
+        << 2;
+    QTest::newRow("stall, then a fault in the question mended")
+        << cp1251File(replaced(replaced(16, "STYLE 2 "), 25, "-"))
+        << QStringList{"16|E|лишний пробел",
+                       "22|E|=за строкой 16, где тест останавливается: в вопросе 2 с одним верным "
+                       "ответом ни один вариант не отмечен «+»: ответ ученика не засчитается "
+                       "никогда"}
+        << 2;
+    QTest::newRow("unknown style, then a fault further on")
+        << cp1251File(replaced(replaced(32, "STYLE 5"), 53, "Токио"))
+        << QStringList{"32|E|неизвестная строка «STYLE 5»",
+                       "53|E|=за строкой 32, где тест останавливается: ответ «Токио» содержит "
+                       "строчные буквы, а поле ответа печатает только заглавные: ответ не совпадёт "
+                       "никогда. Напишите «ТОКИО»"}
+        << 2;
+
+    QTest::newRow("tab after a style line")
+        << cp1251File(replaced(16, "STYLE 2\t"))
+        << QStringList{"16|E|=в строке «STYLE 2[Tab]» табуляция в конце: ключевое слово пишется "
+                       "без пробелов и табуляций до и после. Тест здесь остановится: «Вперед» "
+                       "будет снова проверять вопрос 1, а следующий не покажет (конец только по "
+                       "времени)"}
+        << 2;
+    QTest::newRow("& in the text")
+        << cp1251File(replaced(4, "Кто написал «Отцы & дети»?"))
+        << QStringList{"4|W|=знак «&» в «Кто написал «Отцы & дети»?»: окно не покажет его, а "
+                       "пробел после него подчеркнёт. Чтобы ученик увидел «&», напишите «&&»"}
+        << 1;
+    QTest::newRow("& in an option")
+        << cp1251File(replaced(12, "8&10"))
+        << QStringList{"12|W|=знак «&» в «8&10»: окно не покажет его, а «1» после него "
+                       "подчеркнёт. Чтобы ученик увидел «&», напишите «&&»"}
+        << 1;
+    QTest::newRow("& in a matching item")
+        << cp1251File(replaced(43, "Рим&"))
+        << QStringList{"43|W|=знак «&» в «Рим&»: окно не покажет его. Чтобы ученик увидел «&», "
+                       "напишите «&&»"}
+        << 1;
 }
 
 void CheckerTest::brokenFiles() {
@@ -224,8 +341,12 @@ void CheckerTest::brokenFiles() {
     const QStringList got = described(check);
     QVERIFY2(got.size() == expected.size(), qPrintable(got.join('\n')));
     for (qsizetype i = 0; i < got.size(); ++i) {
-        const QStringList want = expected[i].split('|');
-        QVERIFY2(got[i].startsWith(want[0] + '|' + want[1] + '|') && got[i].contains(want[2]),
+        // "line|E|words" wants the words in the text; "line|E|=text", exactly that text.
+        const QString head = expected[i].section('|', 0, 1) + '|';
+        const QString words = expected[i].section('|', 2);
+        const bool exact = words.startsWith('=');
+        QVERIFY2(got[i].startsWith(head) &&
+                     (exact ? got[i].mid(head.size()) == words.mid(1) : got[i].contains(words)),
                  qPrintable(got[i] + "\n  expected: " + expected[i]));
     }
     QCOMPARE(check.exitStatus(), status);
@@ -276,6 +397,10 @@ void CheckerTest::cleanFiles_data() {
         << cp1251File(kExampleTest) << std::vector<int>{1, 1, 1, 1} << 80 << 16;
     QTest::newRow("sample test") << assetBytes("QWST.TVX") << std::vector<int>{3, 3, 2, 2} << 200
                                  << 40;
+    QTest::newRow("options repeat the question before")
+        << cp1251File(kRepeatedCaptions) << std::vector<int>{2, 2, 0, 0} << 80 << 16;
+    QTest::newRow("&& in an option shows one &")
+        << cp1251File(replaced(12, "8 && 10")) << std::vector<int>{1, 1, 1, 1} << 80 << 16;
     QTest::newRow("bare line feeds") << QByteArray(cp1251File(kExampleTest)).replace("\r\n", "\n")
                                      << std::vector<int>{1, 1, 1, 1} << 80 << 16;
 }
@@ -395,6 +520,30 @@ void CheckerTest::readLines() {
     const FileCheck check = checkQuestionBytes(file);
     QVERIFY(static_cast<size_t>(question) < check.questions.size());
     QCOMPARE(whatWasRead(check.questions[static_cast<size_t>(question)]), expected);
+}
+
+// The engine takes the test answered by the marks that the walk read for each question: every
+// question gives its 4 points only when the walk read its options as the routines did.
+void CheckerTest::repeatedCaptionsScoreFull() {
+    const QByteArray file = cp1251File(kRepeatedCaptions);
+    const FileCheck check = checkQuestionBytes(file);
+    QCOMPARE(check.questions.size(), size_t(4));
+    Rig rig({});
+    rig.dir.write("QWST.TVX", file.toStdString());
+    Button4Click(rig.s);
+    for (const ShownQuestion& q : check.questions) {
+        QCOMPARE(q.options.size(), size_t(4));
+        for (size_t i = 0; i < 4; ++i) {
+            const bool right = q.options[i].mark.bytes == "+";
+            if (q.style == 1)
+                rig.window.setChecked(layout::kCheckBoxes[i], right);
+            else if (right)
+                rig.window.setChecked(layout::kRadioButtons[i], true);
+        }
+        Button1Click(rig.s);
+    }
+    QVERIFY(!rig.s.state.running);
+    QCOMPARE(rig.s.state.score, 16);
 }
 
 void CheckerTest::workingFolderIsKept() {

@@ -90,6 +90,7 @@ private slots:
     void misspeltKeywordStalls();
     void missingEndOrExitStopsAtTheEndOfTheFile();
     void hugeLinesAndAnyBytes();
+    void sessionWorksInItsOwnFolder();
     void logNotOpenStopsEveryCheckAtItsHeader();
     void fullDiskStopsTheCheckWhereTheBufferIsWrittenOut();
 };
@@ -799,6 +800,24 @@ void EngineTest::missingEndOrExitStopsAtTheEndOfTheFile() {
     QVERIFY(noExit.visible(Ctl::Label12));
 }
 
+void EngineTest::sessionWorksInItsOwnFolder() {
+    Rig r({"STYLE 4", "#", "QWST:", "в папке сессии", "END.", "GOTHIC:", "ДА", "END.", "EXIT"});
+    // Another folder with files of the same names is the current directory.
+    WorkDir other;
+    other.writeLines("QWST.TVX", {"STYLE 4", "#", "QWST:", "не та папка", "END.", "GOTHIC:", "НЕТ",
+                                  "END.", "EXIT"});
+    other.write("PROFILE.pro", "");
+    QVERIFY(QDir::setCurrent(other.folderPath()));
+    Button4Click(r.s);
+    QCOMPARE(r.caption(Ctl::Label1), QString("в папке сессии"));
+    QCOMPARE(r.s.state.question_count, 1);
+    typeAnswer(r, "ДА");
+    Button1Click(r.s);
+    QVERIFY(r.visible(Ctl::Label12));
+    QVERIFY(r.logText().contains(QString("Оценка: 5")));
+    QCOMPARE(other.read("PROFILE.pro"), std::string());
+}
+
 void EngineTest::hugeLinesAndAnyBytes() {
     WorkDir dir;
     std::string binary;
@@ -814,8 +833,8 @@ void EngineTest::hugeLinesAndAnyBytes() {
     WindowModel window(&measure);
     LogWriter log;
     ScriptedRandom random;
-    Session s(window, log, random);
-    log.open_log("PROFILE.pro");
+    Session s(dir.folder(), window, log, random);
+    log.open_log(s.path(files::kResultsLog));
     Button4Click(s);
     QCOMPARE(window[Ctl::Label1].caption.size(), huge.size());
     QCOMPARE(window[Ctl::Label2].caption, binary);
@@ -846,7 +865,7 @@ void EngineTest::fullDiskStopsTheCheckWhereTheBufferIsWrittenOut() {
           false);
     r.dir.remove("PROFILE.pro");
     QVERIFY(QFile::link("/dev/full", r.dir.path("PROFILE.pro")));
-    r.log.open_log("PROFILE.pro");
+    r.log.open_log(r.s.path(files::kResultsLog));
     Button4Click(r.s);
     Button1Click(r.s); // 4 header and verdict lines, 114 bytes: still in the buffer
     QCOMPARE(r.s.state.score, 4);

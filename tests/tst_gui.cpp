@@ -18,27 +18,6 @@
 
 namespace {
 
-// The window a control lies in, and the control's centre in that window's coordinates.
-QWindow* windowOf(QWidget* w) {
-    return w->window()->windowHandle();
-}
-QPoint centreIn(QWidget* w) {
-    return w->mapTo(w->window(), w->rect().center());
-}
-
-// A click as the window system delivers it: to the window, at the control's centre, so that
-// Qt's modality and routing rules apply.
-void click(QWidget* w) {
-    QVERIFY2(w->isVisible() && w->isEnabled(), qPrintable(w->objectName()));
-    QVERIFY(windowOf(w) != nullptr);
-    QTest::mouseClick(windowOf(w), Qt::LeftButton, Qt::NoModifier, centreIn(w));
-}
-
-// The pointer moved to a place of the main window, also beyond its edges.
-void pointerTo(AppRig& app, QPoint p) {
-    QTest::mouseMove(app.form1->windowHandle(), p);
-}
-
 QPoint recordedPointer(AppRig& app) {
     const TestState& t = app.form1->session().state;
     return {t.mouse_x, t.mouse_y};
@@ -63,15 +42,6 @@ void makePair(AppRig& app, const QString& left, const QString& right) {
 
 QString logOf(const AppRig& app) {
     return cp1251::decode(app.dir.read("PROFILE.pro"));
-}
-
-// Through the intro and the sign-in, to the start screen.
-void signIn(AppRig& app, const QString& name) {
-    app.tick(Ctl::Timer2, 45);
-    QVERIFY(app.form2->isVisible());
-    typeText(app.form2->edit(), name);
-    click(app.form2->okButton());
-    QVERIFY(!app.form2->isVisible());
 }
 
 // Answers the question on screen as the file says is right, through the widgets.
@@ -110,6 +80,9 @@ private slots:
 
     void sampleTestFromSignInToExit();
     void introHandOverOnTheFortyFifthTick();
+    void startOptions_data();
+    void startOptions();
+    void introSkippedForATry();
     void signInDialogIgnoresEnterAndEscape();
     void signInWithoutResultsLog();
     void startUpFailures_data();
@@ -177,6 +150,49 @@ void GuiTest::sampleTestFromSignInToExit() {
     }
     expected << " Оценка: 5";
     QCOMPARE(logOf(app), expected.join("\r\n") + "\r\n");
+}
+
+void GuiTest::startOptions_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("skipIntro");
+    const QString here = QDir::currentPath();
+    QTest::newRow("none: the current directory, with the intro")
+        << QStringList{} << true << here << false;
+    QTest::newRow("folder and no intro")
+        << QStringList{"--folder", "/tmp/try", "--no-intro"} << true << "/tmp/try" << true;
+    QTest::newRow("relative folder made absolute")
+        << QStringList{"--folder", "try"} << true << here + "/try" << false;
+    QTest::newRow("folder without its value") << QStringList{"--folder"} << false << "" << false;
+    QTest::newRow("unknown option") << QStringList{"--fast"} << false << "" << false;
+}
+
+void GuiTest::startOptions() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, accepted);
+    arguments.prepend(QStringLiteral("knowledge_check"));
+    const std::optional<StartOptions> options = parseStartOptions(arguments);
+    QCOMPARE(options.has_value(), accepted);
+    if (!accepted)
+        return;
+    QFETCH(QString, folder);
+    QFETCH(bool, skipIntro);
+    QCOMPARE(options->folder, folder);
+    QCOMPARE(options->skipIntro, skipIntro);
+}
+
+void GuiTest::introSkippedForATry() {
+    AppRig app;
+    app.form1->skipIntro();
+    QVERIFY(app.form2->isVisible());
+    QVERIFY(!app.form1->isVisible());
+    QCOMPARE(app.form1->width(), 688);
+    QVERIFY(app.control(Ctl::Button4)->isEnabled());
+    // The intro's later ticks hand over nothing a second time.
+    app.form2->hide();
+    app.tick(Ctl::Timer2, 60);
+    QVERIFY(!app.form2->isVisible());
 }
 
 void GuiTest::introHandOverOnTheFortyFifthTick() {
@@ -408,11 +424,6 @@ void onMatchingQuestion(AppRig& app) {
 
 QColor pixel(const QImage& image, int x, int y) {
     return image.pixelColor(x, y);
-}
-
-// The middle row of a label, as the lines' ends use it.
-int middleOf(QWidget* w) {
-    return w->y() + w->height() / 2;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "SignInDialog.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -271,7 +272,7 @@ void TestLayout::controlAtBuild() {
     QFETCH(Row, row);
     const Ctl id = static_cast<Ctl>(position);
     const QString name = QString::fromUtf8(row.name);
-    MainWindow window;
+    MainWindow window(QDir::tempPath()); // opens no file
     const ControlState& state = window.model()[id];
 
     QCOMPARE(state.enabled, row.enabled == Enabled);
@@ -392,7 +393,7 @@ void TestLayout::controlAtBuild() {
 }
 
 void TestLayout::windowAtBuild() {
-    MainWindow window;
+    MainWindow window(QDir::tempPath()); // opens no file
     QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(window.isWindow());
     QVERIFY(window.isHidden());
@@ -415,7 +416,7 @@ void TestLayout::windowAtBuild() {
 }
 
 void TestLayout::stackingOrder() {
-    MainWindow window;
+    MainWindow window(QDir::tempPath()); // opens no file
     // Labels and the image first, then every windowed control, each group in creation order.
     QStringList expectedForm, windowed, expectedPanel;
     for (const Row& row : kRows) {
@@ -441,7 +442,7 @@ void TestLayout::stackingOrder() {
 }
 
 void TestLayout::tabOrder() {
-    MainWindow window;
+    MainWindow window(QDir::tempPath()); // opens no file
     // The pupil tabs through the buttons, boxes, bar and edit box in the order of their numbers.
     std::map<int, QString> byTab;
     for (const Row& row : kRows)
@@ -466,7 +467,7 @@ void TestLayout::tabOrder() {
 }
 
 void TestLayout::radioButtonsFormOneGroup() {
-    MainWindow window;
+    MainWindow window(QDir::tempPath()); // opens no file
     auto* radio1 = static_cast<QRadioButton*>(window.control(Ctl::RadioButton1));
     auto* radio3 = static_cast<QRadioButton*>(window.control(Ctl::RadioButton3));
     radio1->click();
@@ -488,7 +489,7 @@ void TestLayout::radioButtonsFormOneGroup() {
 }
 
 void TestLayout::typedAnswerTurnsUpperCase() {
-    MainWindow window;
+    MainWindow window(QDir::tempPath()); // opens no file
     auto* edit = static_cast<QLineEdit*>(window.control(Ctl::ed_text));
     edit->clear();
     typeText(edit, QStringLiteral("abc где"));

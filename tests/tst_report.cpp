@@ -2,46 +2,59 @@
 #include "Cp1251.h"
 #include "Examples.h"
 #include "FileCheck.h"
+#include "LogLines.h"
+#include "QuestionFile.h"
 #include "ReportChart.h"
 #include "ResultsLog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// Lines of a results log, as the program writes them.
+QString text(const Bytes& line) {
+    return cp1251::decode(line);
+}
+
+// Lines of a results log, from the writers the program uses.
 QStringList name(const QString& pupil) {
-    return {"Имя ученика: " + pupil};
+    return {text(loglines::nameLine(cp1251::encode(pupil)))};
 }
 QString header(int number, int style) {
-    return QString("  Вопрос №%1   Тип:%2").arg(number).arg(style);
+    return text(loglines::questionHeader(number, style));
 }
 // Options or pairs judged: "+" right, "-" wrong, one sign for each of the four.
 QStringList options(int number, int style, const char* signs) {
     QStringList lines{header(number, style)};
     for (int i = 0; i < 4; ++i)
-        lines
-            << QString("     %1: ответил %2").arg(i + 1).arg(signs[i] == '+' ? "верно" : "неверно");
+        lines << text(loglines::optionVerdict(i + 1, signs[i] == '+'));
     return lines;
 }
 QStringList single(int number, bool right) {
-    return {header(number, 2), right ? "     Ответил верно" : "     Ответил неверно"};
+    return {header(number, 2), text(loglines::singleVerdict(right))};
 }
 QStringList typed(int number, const QString& answer, const QString& reply) {
-    return {header(number, 4), "     Верный ответ: " + answer, "     Тестируемый ответил: " + reply,
-            answer == reply ? "     Верно" : "     Неверно"};
+    return {header(number, 4), text(loglines::rightAnswerLine(cp1251::encode(answer))),
+            text(loglines::typedAnswerLine(cp1251::encode(reply))),
+            text(loglines::typedVerdict(answer == reply))};
 }
 QStringList grade(int g) {
-    return {QString(" Оценка: %1").arg(g)};
+    return {text(loglines::gradeLine(g))};
 }
 
-// The example log of a whole test: 2 + 4 + 2 + 4 points.
+// The example log of a whole test, as the engine's tests see the program write it: 2 + 4 + 2
+// + 4 points.
 QStringList exampleLog() {
-    return name("Ученик 5А") + options(1, 1, "+--+") + single(2, true) + options(3, 3, "++--") +
-           typed(4, "МОСКВА", "МОСКВА") + grade(4);
+    QStringList lines;
+    for (const char* line : kExampleLog)
+        lines << QString::fromUtf8(line);
+    return lines;
 }
 
 // The four-question example test as text lines.
@@ -105,8 +118,47 @@ QStringList summaries(const ClassLogs& logs) {
 QStringList problems(const ClassLogs& logs) {
     QStringList out;
     for (const LogProblem& p : logs.problems)
-        out << QString("%1:%2: %3").arg(p.source).arg(p.line).arg(p.text);
+        out << (p.line > 0 ? QString("%1:%2: %3").arg(p.source).arg(p.line).arg(p.text)
+                           : QString("%1: %2").arg(p.source, p.text));
     return out;
+}
+
+// What every reader of a line form makes of a line; empty when none takes it.
+QString readBack(const QString& line) {
+    const Bytes b = cp1251::encode(line);
+    const auto sign = [](bool right) { return right ? "+" : "-"; };
+    QStringList found;
+    if (const auto v = loglines::readNameLine(b))
+        found << "имя:" + text(*v);
+    if (const auto v = loglines::readQuestionHeader(b))
+        found << QString("заголовок:%1/%2").arg(v->question_no).arg(v->style);
+    if (const auto v = loglines::readOptionVerdict(b))
+        found << QString("вариант:%1%2").arg(v->option).arg(sign(v->right));
+    if (const auto v = loglines::readSingleVerdict(b))
+        found << QString("один:%1").arg(sign(*v));
+    if (const auto v = loglines::readRightAnswerLine(b))
+        found << "верный:" + text(*v);
+    if (const auto v = loglines::readTypedAnswerLine(b))
+        found << "ответил:" + text(*v);
+    if (const auto v = loglines::readTypedVerdict(b))
+        found << QString("ввод:%1").arg(sign(*v));
+    if (const auto v = loglines::readGradeLine(b))
+        found << QString("оценка:%1").arg(*v);
+    return found.join(' ');
+}
+
+// Lines of the log as one text with CR LF after each, as `Logs` takes them.
+QByteArray withLineEnds(const QStringList& lines, const char* end) {
+    QByteArray out = cp1251Text(lines);
+    return out.replace("\r\n", end);
+}
+
+// Question number n answered right in a one-answer question, for n from `first` to `last`.
+QStringList answered(int first, int last) {
+    QStringList lines;
+    for (int n = first; n <= last; ++n)
+        lines += single(n, true);
+    return lines;
 }
 
 } // namespace
@@ -114,14 +166,133 @@ QStringList problems(const ClassLogs& logs) {
 class ReportTest : public QObject {
     Q_OBJECT
 private slots:
+    void writersGiveTheExampleLog();
+    void lineForms_data();
+    void lineForms();
+    void readersRefuse_data();
+    void readersRefuse();
+    void lineStarts_data();
+    void lineStarts();
     void exampleLogGivesTwelveOfSixteen();
     void attempts_data();
     void attempts();
+    void questionFile_data();
+    void questionFile();
+    void commandRefusesQuestionFile_data();
+    void commandRefusesQuestionFile();
+    void damagedQuestionNumbers_data();
+    void damagedQuestionNumbers();
+    void pointsOverMaximum_data();
+    void pointsOverMaximum();
+    void logGivenTwice_data();
+    void logGivenTwice();
+    void pupilsCsv();
     void gradeOfAnotherQuestionFile();
     void twoLogsMerged();
     void csvBytes();
     void chartShowsTheGrades();
 };
+
+void ReportTest::writersGiveTheExampleLog() {
+    // The example as the report's line helpers build it from the program's writers.
+    QCOMPARE(name("Ученик 5А") + options(1, 1, "+--+") + single(2, true) + options(3, 3, "++--") +
+                 typed(4, "МОСКВА", "МОСКВА") + grade(4),
+             exampleLog());
+}
+
+void ReportTest::lineForms_data() {
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("read");
+    const auto row = [](const char* tag, const Bytes& written, const char* line, const char* read) {
+        QTest::newRow(tag) << text(written) << QString(line) << QString(read);
+    };
+    const auto cp = [](const char* utf8) { return cp1251::fromUtf8(utf8); };
+    row("name line", loglines::nameLine(cp("Ученик 5А")), "Имя ученика: Ученик 5А",
+        "имя:Ученик 5А");
+    row("name with blanks", loglines::nameLine(cp(" Ли ")), "Имя ученика:  Ли ", "имя: Ли ");
+    row("header", loglines::questionHeader(5, 3), "  Вопрос №5   Тип:3", "заголовок:5/3");
+    row("header after a typed answer", loglines::questionHeader(12, 0), "  Вопрос №12   Тип:0",
+        "заголовок:12/0");
+    row("option right", loglines::optionVerdict(1, true), "     1: ответил верно", "вариант:1+");
+    row("option wrong", loglines::optionVerdict(4, false), "     4: ответил неверно", "вариант:4-");
+    row("single right", loglines::singleVerdict(true), "     Ответил верно", "один:+");
+    row("single wrong", loglines::singleVerdict(false), "     Ответил неверно", "один:-");
+    row("right answer", loglines::rightAnswerLine(cp("МОСКВА")), "     Верный ответ: МОСКВА",
+        "верный:МОСКВА");
+    row("empty right answer", loglines::rightAnswerLine(Bytes()), "     Верный ответ: ", "верный:");
+    row("typed answer", loglines::typedAnswerLine(cp("МОСКВА ")),
+        "     Тестируемый ответил: МОСКВА ", "ответил:МОСКВА ");
+    row("typed right", loglines::typedVerdict(true), "     Верно", "ввод:+");
+    row("typed wrong", loglines::typedVerdict(false), "     Неверно", "ввод:-");
+    row("grade 2", loglines::gradeLine(2), " Оценка: 2", "оценка:2");
+    row("grade 5", loglines::gradeLine(5), " Оценка: 5", "оценка:5");
+}
+
+void ReportTest::lineForms() {
+    QFETCH(QString, written);
+    QFETCH(QString, line);
+    QFETCH(QString, read);
+    QCOMPARE(written, line);
+    QCOMPARE(readBack(line), read);
+    QVERIFY(loglines::isLineStart(cp1251::encode(line)));
+}
+
+void ReportTest::readersRefuse_data() {
+    QTest::addColumn<QString>("line");
+    QTest::newRow("name without its blank") << "Имя ученика:Ли";
+    QTest::newRow("name in small letters") << "имя ученика: Ли";
+    QTest::newRow("question number with a leading zero") << "  Вопрос №05   Тип:1";
+    QTest::newRow("blank after the number sign") << "  Вопрос № 5   Тип:1";
+    QTest::newRow("two blanks before the style") << "  Вопрос №5  Тип:1";
+    QTest::newRow("blank after the style's colon") << "  Вопрос №5   Тип: 1";
+    QTest::newRow("no style") << "  Вопрос №5   Тип:";
+    QTest::newRow("negative number") << "  Вопрос №-1   Тип:1";
+    QTest::newRow("number past what the state holds") << "  Вопрос №99999999999   Тип:1";
+    QTest::newRow("option 5") << "     5: ответил верно";
+    QTest::newRow("option 0") << "     0: ответил верно";
+    QTest::newRow("four blanks before an option") << "    1: ответил верно";
+    QTest::newRow("blank after a verdict") << "     1: ответил верно ";
+    QTest::newRow("verdict in small letters") << "     ответил верно";
+    QTest::newRow("typed verdict with a blank") << "     Верно ";
+    QTest::newRow("grade 6") << " Оценка: 6";
+    QTest::newRow("grade of two digits") << " Оценка: 45";
+    QTest::newRow("grade without its number") << " Оценка: ";
+    QTest::newRow("grade without its blank") << "Оценка: 4";
+    QTest::newRow("empty line") << "";
+}
+
+void ReportTest::readersRefuse() {
+    QFETCH(QString, line);
+    QCOMPARE(readBack(line), QString());
+}
+
+void ReportTest::lineStarts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("start");
+    QTest::newRow("verdict cut after its number") << "     4: " << true;
+    QTest::newRow("verdict cut in a word") << "     4: ответил в" << true;
+    QTest::newRow("header cut after its number") << "  Вопрос №12" << true;
+    QTest::newRow("header cut in the style") << "  Вопрос №12   Т" << true;
+    QTest::newRow("header cut before the style's number") << "  Вопрос №1   Тип:" << true;
+    QTest::newRow("name line cut in its prefix") << "Имя уче" << true;
+    QTest::newRow("right answer cut in its text") << "     Верный ответ: МОСК" << true;
+    QTest::newRow("typed answer cut in its prefix") << "     Тестируемый отв" << true;
+    QTest::newRow("grade cut before its number") << " Оценка: " << true;
+    QTest::newRow("blanks only") << "   " << true;
+    QTest::newRow("damage") << "@@@" << false;
+    QTest::newRow("verdict gone wrong") << "     4: ответил вx" << false;
+    QTest::newRow("header number gone wrong") << "  Вопрос №1x" << false;
+    QTest::newRow("header number with a leading zero") << "  Вопрос №05" << false;
+    QTest::newRow("grade that is never given") << " Оценка: 7" << false;
+    QTest::newRow("option past 4") << "     5:" << false;
+}
+
+void ReportTest::lineStarts() {
+    QFETCH(QString, text);
+    QFETCH(bool, start);
+    QCOMPARE(loglines::isLineStart(cp1251::encode(text)), start);
+}
 
 void ReportTest::exampleLogGivesTwelveOfSixteen() {
     Logs logs;
@@ -195,6 +366,49 @@ void ReportTest::attempts_data() {
     QTest::newRow("typed answers")
         << name("Яна") + typed(1, "МОСКВА", "МОСКВА ") + typed(2, "ТОКИО", "ТОКИО") + grade(3)
         << QStringList{"Яна||кнопка|4|3|1:0 2:4"} << QStringList{};
+
+    // A program killed while writing a line out, and the next pupil's name line glued onto
+    // what is left of it by a program that did not start a new line first.
+    const QString torn = "строка оборвана (программа была прервана), и к ней приклеена строка "
+                         "«Имя ученика:» следующего запуска; они прочитаны раздельно: ";
+    QTest::newRow("torn verdict line")
+        << name("Зайцев") + single(1, true) + options(2, 1, "+++-").mid(0, 4) +
+               QStringList{"     4: " + name("Петрова")[0]} + options(1, 1, "++++") + grade(5)
+        << QStringList{"Зайцев||прервана|4|-|1:4", "Петрова||кнопка|4|5|1:4"}
+        << QStringList{"log:4: проверка вопроса 2 оборвана: программа была прервана",
+                       "log:8: " + torn + "«     4: »"};
+    QTest::newRow("torn header") << name("Ким") + single(1, true) +
+                                        QStringList{"  Вопрос №2   Т" + name("Ли")[0]} +
+                                        single(1, true) + grade(5)
+                                 << QStringList{"Ким||прервана|4|-|1:4", "Ли||кнопка|4|5|1:4"}
+                                 << QStringList{"log:4: " + torn + "«  Вопрос №2   Т»"};
+    QTest::newRow("line written out but for its end")
+        << name("Ким") + single(1, true) + QStringList{header(2, 2)} +
+               QStringList{single(2, true)[1] + name("Ли")[0]} + single(1, false) + grade(2)
+        << QStringList{"Ким||прервана|8|-|1:4 2:4", "Ли||кнопка|0|2|1:0"}
+        << QStringList{"log:5: " + torn + "«     Ответил верно»"};
+    QTest::newRow("killed between the two bytes of the line end")
+        << name("Ким") + single(1, true) + QStringList{header(2, 2)} +
+               QStringList{single(2, true)[1] + "\r" + name("Ли")[0]} + single(1, false) + grade(2)
+        << QStringList{"Ким||прервана|8|-|1:4 2:4", "Ли||кнопка|0|2|1:0"}
+        << QStringList{"log:5: " + torn + "«     Ответил верно»"};
+    QTest::newRow("grade line written out but for its end")
+        << name("Ким") + single(1, true) + QStringList{grade(5)[0] + name("Ли")[0]} +
+               single(1, false) + grade(2)
+        << QStringList{"Ким||кнопка|4|5|1:4", "Ли||кнопка|0|2|1:0"}
+        << QStringList{"log:4: " + torn + "« Оценка: 5»"};
+    QTest::newRow("torn twice")
+        << name("Зайцев") + single(1, true) + QStringList{header(2, 1)} +
+               QStringList{"     1: отв" + name("Ли")[0] + name("Юдина")[0]} + single(1, true) +
+               grade(5)
+        << QStringList{"Зайцев||прервана|4|-|1:4", "Юдина||кнопка|4|5|1:4"}
+        << QStringList{"log:4: проверка вопроса 2 оборвана: программа была прервана",
+                       "log:5: " + torn + "«     1: отв»", "log:5: " + torn + "«Имя ученика: Ли»"};
+    QTest::newRow("name line behind a line the program never writes")
+        << name("Ким") + single(1, true) + QStringList{"@@@" + name("Ли")[0]} + single(2, true) +
+               grade(5)
+        << QStringList{"Ким||кнопка|8|5|1:4 2:4"}
+        << QStringList{"log:4: строка не похожа на строки журнала: «@@@Имя ученика: Ли»"};
 }
 
 void ReportTest::attempts() {
@@ -289,6 +503,272 @@ void ReportTest::chartShowsTheGrades() {
     QCOMPARE(pixels[3], 2 * pixels[0]);
     QCOMPARE(pixels[1], 0);
     QCOMPARE(pixels[2], 0);
+}
+
+// Makes what the row names at `path`: the example test, a link to it, a folder, a named pipe…
+void makeQuestionPath(const QString& kind, const QString& path, const QTemporaryDir& dir) {
+    const QString test = dir.filePath("QWST.TVX");
+    QFile f(test);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(cp1251Text(kExampleTest));
+    f.close();
+    if (kind == "file")
+        QVERIFY(QFile::copy(test, path));
+    else if (kind == "link to a file")
+        QVERIFY(QFile::link(test, path));
+    else if (kind == "folder")
+        QVERIFY(QDir(dir.path()).mkdir(QFileInfo(path).fileName()));
+    else if (kind == "link to a folder")
+        QVERIFY(QFile::link(dir.path(), path));
+    else if (kind == "named pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "unreadable") {
+        QVERIFY(QFile::copy(test, path));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    }
+}
+
+const char kNotRegular[] = "это не обычный файл (канал, устройство или сокет)";
+
+void ReportTest::questionFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("regular file") << "file"
+                                  << "";
+    QTest::newRow("link to a regular file") << "link to a file"
+                                            << "";
+    QTest::newRow("missing") << "missing"
+                             << "нет такого файла";
+    QTest::newRow("folder") << "folder"
+                            << "это папка, а не файл вопросов";
+    QTest::newRow("link to a folder") << "link to a folder"
+                                      << "это папка, а не файл вопросов";
+    QTest::newRow("named pipe with no writer") << "named pipe" << kNotRegular;
+    QTest::newRow("device") << "device" << kNotRegular;
+    QTest::newRow("unreadable") << "unreadable"
+                                << "нет прав на чтение";
+}
+
+void ReportTest::questionFile() {
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    if (kind == "unreadable" && ::geteuid() == 0)
+        QSKIP("the superuser reads every file");
+    const QString path = kind == "device" ? QString("/dev/null") : dir.filePath("given");
+    makeQuestionPath(kind, path, dir);
+    if (QTest::currentTestFailed())
+        return;
+    QString said;
+    const std::optional<FileCheck> check = readQuestionFile(path, said);
+    QCOMPARE(said, error);
+    QCOMPARE(check.has_value(), error.isEmpty());
+    if (check)
+        QCOMPARE(check->questionCount, 4);
+}
+
+void ReportTest::commandRefusesQuestionFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("regular file") << "file" << 0 << "";
+    QTest::newRow("missing") << "missing" << 2 << "нет такого файла";
+    QTest::newRow("folder") << "folder" << 2 << "это папка, а не файл вопросов";
+    QTest::newRow("named pipe with no writer") << "named pipe" << 2 << kNotRegular;
+}
+
+void ReportTest::commandRefusesQuestionFile() {
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("given");
+    makeQuestionPath(kind, path, dir);
+    if (QTest::currentTestFailed())
+        return;
+    Logs logs;
+    const QString log = logs.write("PROFILE.pro", cp1251Text(exampleLog()));
+    const QString out = dir.filePath("report");
+    QProcess report;
+    report.start(REPORT_PATH, {log, "--questions", path, "--out", out});
+    QVERIFY(report.waitForFinished(30000));
+    QCOMPARE(report.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(report.exitCode(), status);
+    const QString said = QString::fromUtf8(report.readAllStandardError());
+    if (status == 0) {
+        QCOMPARE(said, QString());
+        QVERIFY(QFile::exists(QDir(out).filePath("pupils.csv")));
+    } else {
+        QCOMPARE(said, path + ": не удалось прочитать файл вопросов: " + error + "\n");
+        QVERIFY(!QFile::exists(QDir(out).filePath("attempts.csv")));
+    }
+}
+
+void ReportTest::damagedQuestionNumbers_data() {
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("problems");
+    const QString damaged = ": заголовок, видимо, испорчен; баллы вошли в сумму попытки, но ни "
+                            "в один вопрос";
+    QTest::newRow("past the question file's count")
+        << name("Ан") + options(1, 1, "+--+") + single(2, true) + options(200000, 3, "++--") +
+               typed(4, "МОСКВА", "МОСКВА") + grade(4)
+        << true << 4 << QStringList{"Ан||кнопка|12|4|1:2 2:4 4:4"}
+        << QStringList{"log:9: номер вопроса 200000 больше, чем вопросов в файле вопросов (4)" +
+                       damaged};
+    QTest::newRow("far past every other attempt's")
+        << name("Ан") + answered(1, 3) + grade(5) + name("Бо") + single(1, true) +
+               single(200000, false) + single(3, true) + grade(4)
+        << false << 3 << QStringList{"Ан||кнопка|12|5|1:4 2:4 3:4", "Бо||кнопка|8|4|1:4 3:4"}
+        << QStringList{"log:12: номер вопроса 200000 далеко за номерами, до которых доходят "
+                       "попытки (3)" +
+                       damaged};
+    QTest::newRow("in the only attempt")
+        << name("Ан") + answered(1, 2) + single(200000, true) + single(4, true) + grade(5) << false
+        << 4 << QStringList{"Ан||кнопка|16|5|1:4 2:4 4:4"}
+        << QStringList{"log:6: номер вопроса 200000 далеко за номерами, до которых доходят "
+                       "попытки (4)" +
+                       damaged};
+    QTest::newRow("as the last check")
+        << name("Ан") + answered(1, 3) + single(200000, false) + grade(5) << false << 3
+        << QStringList{"Ан||кнопка|12|5|1:4 2:4 3:4"}
+        << QStringList{"log:8: номер вопроса 200000 далеко за номерами, до которых доходят "
+                       "попытки (3)" +
+                       damaged};
+    QTest::newRow("headers lost in between")
+        << name("Ан") + single(1, true) + single(6, true) + grade(5) << false << 6
+        << QStringList{"Ан||кнопка|8|5|1:4 6:4"} << QStringList{};
+    QTest::newRow("log cut at its start")
+        << answered(7, 8) + grade(5) + name("Бо") + answered(1, 8) + grade(5) << false << 8
+        << QStringList{"||кнопка|8|5|7:4 8:4", "Бо||кнопка|32|5|1:4 2:4 3:4 4:4 5:4 6:4 7:4 8:4"}
+        << QStringList{"log:1: попытка без строки «Имя ученика:» перед ней"};
+}
+
+void ReportTest::damagedQuestionNumbers() {
+    QFETCH(QStringList, log);
+    QFETCH(bool, withFile);
+    QFETCH(int, questions);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, problems);
+    Logs logs;
+    const FileCheck test = checkQuestionBytes(cp1251Text(kExampleTest));
+    const ClassReport report(logs.read({{"log", cp1251Text(log)}}), withFile ? &test : nullptr);
+    QCOMPARE(summaries(report.logs()), expected);
+    QCOMPARE(::problems(report.logs()), problems);
+    QCOMPARE(report.questionCount(), questions);
+    // The tables are as wide as the test, whatever number a damaged header names.
+    QCOMPARE(static_cast<int>(report.questionRows().size()), questions);
+    const QString csvHeader = QString::fromUtf8(report.attemptsCsv()).section("\r\n", 0, 0);
+    QCOMPARE(csvHeader.split(';').size(), 8 + questions);
+    QCOMPARE(drawReportChart(report).height(),
+             drawReportChart(ClassReport(ClassLogs{}, nullptr)).height() + 28 * questions);
+}
+
+void ReportTest::pointsOverMaximum_data() {
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QStringList>("problems");
+    const QString over = "баллов 20 больше максимума 16: вопрос засчитан не один раз (тест, "
+                         "видимо, остановился на нём, и его проверяли снова)";
+    const QStringList stalled = options(1, 1, "++++") + options(1, 1, "++++") +
+                                options(1, 1, "++++") + options(1, 1, "++++") +
+                                options(1, 1, "++++") + grade(5);
+    QTest::newRow("stalled test, with the question file")
+        << name("Ан") + stalled << true
+        << "Ан;log;2;;\"кнопкой «Вперед»; баллов больше максимума\";20;16;5;4;;;"
+        << QStringList{"log:2: " + over};
+    QTest::newRow("stalled test, maximum from the logs")
+        << name("Ан") + stalled + name("Бо") + answered(1, 4) + grade(5) << false
+        << "Ан;log;2;;\"кнопкой «Вперед»; баллов больше максимума\";20;16;5;4;;;"
+        << QStringList{"log:2: " + over};
+    QTest::newRow("at the maximum")
+        << name("Ан") + options(1, 1, "++++") + single(2, true) + options(3, 3, "++++") +
+               typed(4, "ТОКИО", "ТОКИО") + grade(5)
+        << true << "Ан;log;2;;кнопкой «Вперед»;16;16;5;4;4;4;4" << QStringList{};
+}
+
+void ReportTest::pointsOverMaximum() {
+    QFETCH(QStringList, log);
+    QFETCH(bool, withFile);
+    QFETCH(QString, row);
+    QFETCH(QStringList, problems);
+    Logs logs;
+    const FileCheck test = checkQuestionBytes(cp1251Text(kExampleTest));
+    const ClassReport report(logs.read({{"log", cp1251Text(log)}}), withFile ? &test : nullptr);
+    QCOMPARE(::problems(report.logs()), problems);
+    QCOMPARE(QString::fromUtf8(report.attemptsCsv()).section("\r\n", 1, 1), row);
+}
+
+void ReportTest::logGivenTwice_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QByteArrayList>("contents");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("problems");
+    const QByteArray a = cp1251Text(name("Ан") + single(1, true) + grade(5));
+    const QByteArray b = cp1251Text(name("Бо") + single(1, false) + grade(2));
+    const QByteArray damaged = cp1251Text(name("Ан") + QStringList{"@@@"} + single(1, true));
+    const QString twice = "тот же журнал, что и a.pro: его попытки посчитаны один раз";
+    QTest::newRow("the same name twice")
+        << QStringList{"a.pro", "a.pro"} << QByteArrayList{a, a}
+        << QStringList{"Ан||кнопка|4|5|1:4"} << QStringList{"a.pro: " + twice};
+    QTest::newRow("a copy under another name")
+        << QStringList{"a.pro", "b.pro", "c.pro"} << QByteArrayList{a, b, a}
+        << QStringList{"Ан||кнопка|4|5|1:4", "Бо||кнопка|0|2|1:0"}
+        << QStringList{"c.pro: " + twice};
+    QTest::newRow("a copy with other line ends")
+        << QStringList{"a.pro", "b.pro"}
+        << QByteArrayList{a, withLineEnds(name("Ан") + single(1, true) + grade(5), "\n")}
+        << QStringList{"Ан||кнопка|4|5|1:4"} << QStringList{"b.pro: " + twice};
+    QTest::newRow("its damaged lines are named once")
+        << QStringList{"a.pro", "b.pro"} << QByteArrayList{damaged, damaged}
+        << QStringList{"Ан||прервана|4|-|1:4"}
+        << QStringList{"a.pro:2: строка не похожа на строки журнала: «@@@»", "b.pro: " + twice};
+    QTest::newRow("two logs") << QStringList{"a.pro", "b.pro"} << QByteArrayList{a, b}
+                              << QStringList{"Ан||кнопка|4|5|1:4", "Бо||кнопка|0|2|1:0"}
+                              << QStringList{};
+    QTest::newRow("two logs alike without attempts")
+        << QStringList{"a.pro", "b.pro"}
+        << QByteArrayList{cp1251Text(name("Ан")), cp1251Text(name("Ан"))} << QStringList{}
+        << QStringList{};
+}
+
+void ReportTest::logGivenTwice() {
+    QFETCH(QStringList, names);
+    QFETCH(QByteArrayList, contents);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, problems);
+    Logs logs;
+    ClassLogs read;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QVERIFY(readResultsLog(logs.write(names[i], contents[i]), names[i], read));
+    QCOMPARE(summaries(read), expected);
+    QCOMPARE(::problems(read), problems);
+}
+
+void ReportTest::pupilsCsv() {
+    Logs logs;
+    ClassLogs read = logs.read(
+        {{"a.pro", cp1251Text(single(1, true) + grade(5) + name("Иванов 5А") + single(1, false) +
+                              grade(2) + single(1, true) + grade(5) + name("Ёлкин 5А") +
+                              single(1, true) + grade(4) + name("Жуков 5А") + single(1, true))},
+         {"b.pro", cp1251Text(name("Елисеев 5А") + single(1, false) + grade(3) +
+                              name("иванов  5а ") + single(1, false) + grade(3) +
+                              name("+Петров; 5Б") + single(1, true) + grade(5))}});
+    const ClassReport report(std::move(read), nullptr);
+    // Alphabetical as in the class journal (Ё between Е and Ж); Иванов's three attempts in
+    // one row, under the spelling of the last; Жуков's test was cut short.
+    QCOMPARE(report.pupilsCsv(), QByteArray("\xEF\xBB\xBF") +
+                                     QString("Ученик;Попыток;Последняя оценка;Лучшая оценка\r\n"
+                                             "(без имени);1;5;5\r\n"
+                                             "\"'+Петров; 5Б\";1;5;5\r\n"
+                                             "Елисеев 5А;1;3;3\r\n"
+                                             "Ёлкин 5А;1;4;4\r\n"
+                                             "Жуков 5А;1;;\r\n"
+                                             "иванов  5а ;3;3;5\r\n")
+                                         .toUtf8());
 }
 
 QTEST_MAIN(ReportTest)

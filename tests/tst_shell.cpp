@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QProcess>
@@ -31,6 +32,24 @@ bool catches(qint64 pid, int signal) {
         if (line.startsWith("SigCgt:"))
             return line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1) & 1;
     return false;
+}
+
+// The furthest position at which a process has a file open (Linux), or -1.
+qint64 furthestPosition(qint64 pid, const QString& file) {
+    const QString target = QFileInfo(file).canonicalFilePath();
+    qint64 furthest = -1;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() != target)
+            continue;
+        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : info.readAll().split('\n'))
+            if (line.startsWith("pos:"))
+                furthest = std::max(furthest, line.mid(4).trimmed().toLongLong());
+    }
+    return furthest;
 }
 
 // A click as the window system delivers it: to the top-level window at the control's place,
@@ -63,6 +82,8 @@ private slots:
     void signalsEndTheProgram();
     void signalsEndTheRealProgram_data();
     void signalsEndTheRealProgram();
+    void signalsEndTheBusyProgram_data();
+    void signalsEndTheBusyProgram();
 };
 
 void ShellTest::mainWindowUsableAfterFailedSignIn() {
@@ -329,6 +350,42 @@ void ShellTest::signalsEndTheRealProgram() {
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(files.dir.read("PROFILE.pro"), std::string());
+}
+
+void ShellTest::signalsEndTheBusyProgram_data() {
+    signalsEndTheRealProgram_data();
+}
+
+// A signal that comes while a handler is busy ends the program all the same, with the results
+// log written out: here the start button's count of the questions in a file of a terabyte,
+// which would take minutes. The file is a hole that takes no room on the disk.
+void ShellTest::signalsEndTheBusyProgram() {
+    QFETCH(int, signal);
+    AppRig files(false); // the sample files in a working directory
+    QFile questions(files.dir.path("QWST.TVX"));
+    QVERIFY(questions.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    questions.write("STYLE 1\r\n#\r\n");
+    QVERIFY(questions.resize(qint64(1) << 40));
+    questions.close();
+    QProcess program;
+    program.setWorkingDirectory(QDir::currentPath());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0"); // this test is about the signal only
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(SCRIPTED_PROGRAM_PATH), {});
+    QVERIFY(program.waitForStarted());
+    // The count is under way.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        furthestPosition(program.processId(), questions.fileName()) > (qint64(1) << 26), 20000);
+    QVERIFY(catches(program.processId(), signal));
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    // A generous bound for "ends": the count would run on for minutes.
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + signal);
+    QCOMPARE(cp1251::decode(files.dir.read("PROFILE.pro")),
+             QStringLiteral("Имя ученика: Сидоров\r\n"));
 }
 
 QTEST_MAIN(ShellTest)

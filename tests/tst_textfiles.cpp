@@ -5,13 +5,17 @@
 
 #include <QFile>
 #include <QTest>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <future>
 #include <random>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -35,15 +39,31 @@ QString openFailure(const std::function<void()>& open, const QString& pipe) {
     return "blocked";
 }
 
-// Makes `name` in the working directory a folder, a named pipe or a link to /dev/null.
+// Makes `name` in the working directory a file of the kind named: an empty regular file, a
+// folder, a named pipe, a socket, or a link to a device ("device /dev/zero").
 void makeSpecial(const WorkDir& dir, const QString& kind, const char* name) {
     const QByteArray path = dir.path(name).toLocal8Bit();
-    if (kind == "folder")
+    if (kind == "regular file") {
+        dir.write(name, "");
+    } else if (kind == "folder") {
         QVERIFY(::mkdir(path.constData(), 0755) == 0);
-    else if (kind == "named pipe")
+    } else if (kind == "named pipe") {
         QVERIFY(::mkfifo(path.constData(), 0644) == 0);
-    else
-        QVERIFY(QFile::link("/dev/null", dir.path(name)));
+    } else if (kind == "socket") {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(static_cast<size_t>(path.size()) < sizeof address.sun_path);
+        std::copy(path.begin(), path.end(), address.sun_path);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        const bool bound =
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd); // the socket's name stays in the folder
+        QVERIFY(bound);
+    } else {
+        QVERIFY(kind.startsWith("device "));
+        QVERIFY(QFile::link(kind.mid(7), dir.path(name)));
+    }
 }
 
 } // namespace
@@ -71,6 +91,9 @@ private slots:
     void logRefusesWhatIsNotAFile();
     void logOnFullDiskFailsWhereTheBufferIsWrittenOut();
     void logNotOpen();
+    void logMendsALastLineWithoutItsEnd_data();
+    void logMendsALastLineWithoutItsEnd();
+    void logWrittenOutFromAnotherThread();
 };
 
 void TextFilesTest::readerSplitsLines_data() {
@@ -148,13 +171,22 @@ void TextFilesTest::readerFailures() {
 
 void TextFilesTest::readerRefusesWhatIsNotAFile_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("failure"); // "" where the file opens
+    QTest::newRow("regular file") << "regular file"
+                                  << "";
     QTest::newRow("folder") << "folder"
                             << "File access denied";
     QTest::newRow("named pipe") << "named pipe"
                                 << "File access denied";
-    QTest::newRow("link to a device") << "device"
-                                      << "";
+    QTest::newRow("socket") << "socket"
+                            << "File access denied";
+    // Endless (/dev/zero) or waiting for input (a terminal): no device is a question file.
+    QTest::newRow("link to /dev/null") << "device /dev/null"
+                                       << "File access denied";
+    QTest::newRow("link to /dev/zero") << "device /dev/zero"
+                                       << "File access denied";
+    QTest::newRow("link to /dev/tty") << "device /dev/tty"
+                                      << "File access denied";
 }
 
 void TextFilesTest::readerRefusesWhatIsNotAFile() {
@@ -319,17 +351,17 @@ void TextFilesTest::codesForErrorNumbers() {
 
 void TextFilesTest::logAppendsThroughItsBuffer() {
     WorkDir dir;
-    dir.write("log.txt", "old"); // no line end: the new lines follow its last byte
+    dir.write("log.txt", "old"); // no line end: CR LF goes into the buffer first
     LogWriter log;
     log.open_log("log.txt");
     const Bytes line(60, 'a'); // 62 bytes with CR LF
     log.log_line(line);
     log.log_line(line);
-    QCOMPARE(dir.read("log.txt"), std::string("old")); // 124 bytes: still in the buffer
-    log.log_line(line);                                // 186: the first 128 bytes go out
+    QCOMPARE(dir.read("log.txt"), std::string("old")); // 126 bytes: still in the buffer
+    log.log_line(line);                                // 188: the first 128 bytes go out
     QCOMPARE(dir.read("log.txt").size(), size_t(3 + 128));
     log.close_log();
-    const std::string expected = "old" + line + "\r\n" + line + "\r\n" + line + "\r\n";
+    const std::string expected = "old\r\n" + line + "\r\n" + line + "\r\n" + line + "\r\n";
     QCOMPARE(dir.read("log.txt"), expected);
     // Opening an open log again writes out its buffer first.
     log.open_log("log.txt");
@@ -371,26 +403,34 @@ void TextFilesTest::logIsExclusiveWhileOpen() {
 
 void TextFilesTest::logRefusesWhatIsNotAFile_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("reader"); // someone holds the pipe open for reading
-    QTest::newRow("named pipe nobody reads") << "named pipe" << false;
-    QTest::newRow("named pipe with a reader") << "named pipe" << true;
-    QTest::newRow("folder") << "folder" << false;
+    QTest::addColumn<bool>("reader");     // someone holds the pipe open for reading
+    QTest::addColumn<QString>("failure"); // "" where the log opens
+    QTest::newRow("regular file") << "regular file" << false << "";
+    QTest::newRow("named pipe nobody reads") << "named pipe" << false << "File access denied";
+    QTest::newRow("named pipe with a reader") << "named pipe" << true << "File access denied";
+    QTest::newRow("folder") << "folder" << false << "File access denied";
+    QTest::newRow("socket") << "socket" << false << "File access denied";
+    QTest::newRow("link to /dev/null") << "device /dev/null" << false << "";
 }
 
-// Refused at once with an access error, never waiting; a link to a device opens (see the full
-// disk below).
+// Refused at once with an access error, never waiting; a link to a device opens (see also the
+// full disk below).
 void TextFilesTest::logRefusesWhatIsNotAFile() {
     QFETCH(QString, kind);
     QFETCH(bool, reader);
+    QFETCH(QString, failure);
     WorkDir dir;
     makeSpecial(dir, kind, "PROFILE.pro");
     const int readEnd =
         reader ? ::open(dir.path("PROFILE.pro").toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK)
                : -1;
     LogWriter log;
-    QCOMPARE(openFailure([&] { log.open_log("PROFILE.pro"); }, dir.path("PROFILE.pro")),
-             QString("File access denied"));
-    QVERIFY(!log.isOpen());
+    QCOMPARE(openFailure([&] { log.open_log("PROFILE.pro"); }, dir.path("PROFILE.pro")), failure);
+    QCOMPARE(log.isOpen(), failure.isEmpty());
+    if (log.isOpen()) {
+        log.log_line("x");
+        log.close_log();
+    }
     if (readEnd >= 0)
         ::close(readEnd);
 }
@@ -425,6 +465,76 @@ void TextFilesTest::logNotOpen() {
         QFAIL("closed a closed log");
     } catch (const IoError& e) {
         QCOMPARE(e.code(), 103);
+    }
+}
+
+void TextFilesTest::logMendsALastLineWithoutItsEnd_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after"); // after the open, one line and the close
+    const QByteArray name = "Name\r\n";
+    QTest::newRow("empty file") << QByteArray() << name;
+    QTest::newRow("ends in LF") << QByteArray("a\n") << "a\n" + name;
+    QTest::newRow("ends in CR LF") << QByteArray("a\r\n") << "a\r\n" + name;
+    QTest::newRow("only a line end") << QByteArray("\r\n") << "\r\n" + name;
+    QTest::newRow("ends mid-line")
+        << QByteArray("a\r\n     4: ans") << "a\r\n     4: ans\r\n" + name;
+    QTest::newRow("ends in a lone CR") << QByteArray("a\r") << "a\r\r\n" + name;
+    QTest::newRow("one byte") << QByteArray("a") << "a\r\n" + name;
+}
+
+// A log cut off in the middle of a line (a program killed while writing it) gets a line end
+// before the next line. The mending CR LF goes through the buffer like any line: nothing is
+// written at the open, and the bytes already there never change.
+void TextFilesTest::logMendsALastLineWithoutItsEnd() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    WorkDir dir;
+    dir.write("PROFILE.pro", before.toStdString());
+    LogWriter log;
+    log.open_log("PROFILE.pro");
+    log.log_line("Name");
+    QCOMPARE(dir.read("PROFILE.pro"), before.toStdString());
+    log.close_log();
+    QCOMPARE(dir.read("PROFILE.pro"), after.toStdString());
+    // Open again: the log now ends in a line end and gets nothing more.
+    log.open_log("PROFILE.pro");
+    log.close_log();
+    QCOMPARE(dir.read("PROFILE.pro"), after.toStdString());
+}
+
+// Written out and closed from another thread while lines are being written: the file holds
+// exactly the lines written before, whole, once each, and every later line fails. Several
+// rounds, since the moment the other thread comes in differs from round to round.
+void TextFilesTest::logWrittenOutFromAnotherThread() {
+    for (int round = 0; round < 20; ++round) {
+        WorkDir dir;
+        dir.write("PROFILE.pro", "");
+        LogWriter log;
+        log.open_log("PROFILE.pro");
+        std::atomic<int> written = 0;
+        std::thread other([&] {
+            while (written.load() < 1000)
+                std::this_thread::yield();
+            log.writeOutAndClose();
+        });
+        std::string expected;
+        for (int i = 0;; ++i) {
+            const Bytes line =
+                "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 50), '.');
+            try {
+                log.log_line(line);
+            } catch (const IoError& e) {
+                QCOMPARE(e.code(), 105);
+                break;
+            }
+            expected += line + "\r\n";
+            written.store(i + 1);
+        }
+        other.join();
+        QVERIFY(written.load() >= 1000);
+        QVERIFY(!log.isOpen());
+        log.writeOutAndClose(); // closed already: nothing more
+        QCOMPARE(dir.read("PROFILE.pro"), expected);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "FileCheck.h"
 #include "TestEnd.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -25,6 +27,23 @@ QString styleName(int style) {
 namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// The pupil of an attempt that has no name line before it.
+const QString kNoName = QStringLiteral("(без имени)");
+
+// Question numbers rise one at a time within an attempt; a step this large is taken for a
+// damaged header, with a few lost header lines allowed for.
+constexpr int kNumberGap = 10;
+
+// The checks of an attempt in the order of the log.
+std::vector<const QuestionCheck*> checksOf(const Attempt& a) {
+    std::vector<const QuestionCheck*> checks;
+    for (const QuestionCheck& c : a.beforeGrade)
+        checks.push_back(&c);
+    if (a.atTimeOut)
+        checks.push_back(&*a.atTimeOut);
+    return checks;
+}
 
 // A text that a spreadsheet would take for a formula (a pupil may type "=..." as a name) is
 // kept as text by a leading apostrophe; numbers pass as they are.
@@ -59,7 +78,7 @@ QString decimal(double value) {
     return QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-QString endText(const Attempt& a) {
+QString endText(const Attempt& a, int maximum) {
     QString text;
     switch (a.end) {
     case Attempt::End::Button:
@@ -76,6 +95,8 @@ QString endText(const Attempt& a) {
     }
     if (a.gradedTwice)
         text += QStringLiteral("; позже время вышло, оценка записана ещё раз");
+    if (maximum > 0 && a.points() > maximum)
+        text += QStringLiteral("; баллов больше максимума");
     return text;
 }
 
@@ -87,17 +108,28 @@ ClassReport::ClassReport(ClassLogs logs, const FileCheck* questions)
         countFromFile_ = true;
         questionCount_ = questions->questionCount;
         for (const ShownQuestion& q : questions->questions)
-            questions_.try_emplace(
-                q.number, QuestionInfo{q.style, q.rows.join(QLatin1Char(' ')).simplified()});
-    } else {
-        for (const Attempt& a : logs_.attempts)
-            if (a.end == Attempt::End::Button && !a.beforeGrade.empty())
-                questionCount_ = std::max(questionCount_, a.beforeGrade.back().number);
+            if (!q.pastStall) // never shown, so never in a log
+                questions_.try_emplace(
+                    q.number, QuestionInfo{q.style, q.rows.join(QLatin1Char(' ')).simplified()});
+    }
+    setAsideDamagedNumbers(questions);
+    if (!countFromFile_) {
+        for (const Attempt& a : logs_.attempts) {
+            if (a.end != Attempt::End::Button)
+                continue;
+            for (auto c = a.beforeGrade.rbegin(); c != a.beforeGrade.rend(); ++c) {
+                if (!c->numberDamaged) {
+                    questionCount_ = std::max(questionCount_, c->number);
+                    break;
+                }
+            }
+        }
     }
     if (!countFromFile_ && questionCount_ == 0)
         for (const Attempt& a : logs_.attempts)
             for (const auto& entry : a.pointsByQuestion())
                 questionCount_ = std::max(questionCount_, entry.first);
+    const int maximum = questionCount_ * 4;
     // A grade that the points do not give comes from a log of another question file.
     if (countFromFile_ && questionCount_ > 0) {
         for (const Attempt& a : logs_.attempts) {
@@ -108,17 +140,69 @@ ClassReport::ClassReport(ClassLogs logs, const FileCheck* questions)
                                     "по другому файлу вопросов")
                          .arg(*a.grade)
                          .arg(a.points())
-                         .arg(questionCount_ * 4)});
+                         .arg(maximum)});
         }
     }
+    // A test that stalls on a question lets the pupil have it checked again and again, each
+    // time with its points.
+    if (questionCount_ > 0)
+        for (const Attempt& a : logs_.attempts)
+            if (a.points() > maximum)
+                logs_.problems.push_back(
+                    {a.source, a.line,
+                     QStringLiteral("баллов %1 больше максимума %2: вопрос засчитан не один раз "
+                                    "(тест, видимо, остановился на нём, и его проверяли снова)")
+                         .arg(a.points())
+                         .arg(maximum)});
     // Without a question file the logs name the styles.
-    for (const Attempt& a : logs_.attempts) {
-        std::vector<QuestionCheck> checks = a.beforeGrade;
+    for (const Attempt& a : logs_.attempts)
+        for (const QuestionCheck* c : checksOf(a))
+            if (!c->numberDamaged && c->style >= 1 && c->style <= 4 &&
+                questions_[c->number].style == 0)
+                questions_[c->number].style = c->style;
+}
+
+void ClassReport::setAsideDamagedNumbers(const FileCheck* questions) {
+    // The numbers a test can show: those of the question file (the walk can go past the
+    // count when a question's text holds "EXIT"), or, without one, those the attempts reach
+    // question by question.
+    int limit = 0;
+    if (questions != nullptr) {
+        limit = questions->questionCount;
+        for (const ShownQuestion& q : questions->questions)
+            limit = std::max(limit, q.number);
+    }
+    const bool fromFile = limit > 0;
+    if (!fromFile) {
+        for (const Attempt& a : logs_.attempts) {
+            int reach = 0;
+            for (const QuestionCheck* c : checksOf(a))
+                if (c->number <= reach + kNumberGap)
+                    reach = std::max(reach, c->number);
+            limit = std::max(limit, reach);
+        }
+    }
+    for (Attempt& a : logs_.attempts) {
+        std::vector<QuestionCheck*> checks;
+        for (QuestionCheck& c : a.beforeGrade)
+            checks.push_back(&c);
         if (a.atTimeOut)
-            checks.push_back(*a.atTimeOut);
-        for (const QuestionCheck& c : checks)
-            if (c.style >= 1 && c.style <= 4 && questions_[c.number].style == 0)
-                questions_[c.number].style = c.style;
+            checks.push_back(&*a.atTimeOut);
+        for (QuestionCheck* c : checks) {
+            if (c->number <= limit)
+                continue;
+            c->numberDamaged = true;
+            logs_.problems.push_back(
+                {a.source, c->line,
+                 (fromFile ? QStringLiteral("номер вопроса %1 больше, чем вопросов в файле "
+                                            "вопросов (%2)")
+                           : QStringLiteral("номер вопроса %1 далеко за номерами, до которых "
+                                            "доходят попытки (%2)"))
+                         .arg(c->number)
+                         .arg(limit) +
+                     QStringLiteral(": заголовок, видимо, испорчен; баллы вошли в сумму "
+                                    "попытки, но ни в один вопрос")});
+        }
     }
 }
 
@@ -169,11 +253,11 @@ QByteArray ClassReport::attemptsCsv() const {
         header << QStringLiteral("В%1").arg(n);
     row(out, header);
     for (const Attempt& a : logs_.attempts) {
-        QStringList fields{a.pupil.isEmpty() ? QStringLiteral("(без имени)") : a.pupil,
+        QStringList fields{a.pupil.isEmpty() ? kNoName : a.pupil,
                            a.source,
                            QString::number(a.line),
                            a.restart ? QStringLiteral("да") : QString(),
-                           endText(a),
+                           endText(a, questionCount_ * 4),
                            QString::number(a.points()),
                            QString::number(questionCount_ * 4),
                            a.grade ? QString::number(*a.grade) : QString()};
@@ -196,5 +280,43 @@ QByteArray ClassReport::questionsCsv() const {
         row(out, {QString::number(r.number), styleName(r.info.style), r.info.text,
                   QString::number(r.attempts), QString::number(r.right),
                   QString::number(std::lround(r.share())), decimal(r.average)});
+    return out;
+}
+
+std::vector<ClassReport::PupilRow> ClassReport::pupilRows() const {
+    // Names typed with other blanks or other letter case are the same pupil; the row shows the
+    // spelling of the pupil's last attempt.
+    std::vector<PupilRow> rows;
+    std::map<QString, size_t> byName;
+    for (const Attempt& a : logs_.attempts) {
+        const QString key = a.pupil.simplified().toCaseFolded();
+        const auto [it, added] = byName.try_emplace(key, rows.size());
+        if (added)
+            rows.emplace_back();
+        PupilRow& r = rows[it->second];
+        r.name = a.pupil;
+        ++r.attempts;
+        if (a.grade) {
+            r.lastGrade = a.grade;
+            r.bestGrade = std::max(r.bestGrade.value_or(0), *a.grade);
+        }
+    }
+    QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+    std::stable_sort(rows.begin(), rows.end(), [&collator](const PupilRow& a, const PupilRow& b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
+    return rows;
+}
+
+QByteArray ClassReport::pupilsCsv() const {
+    QByteArray out(kByteOrderMark);
+    row(out, {QStringLiteral("Ученик"), QStringLiteral("Попыток"),
+              QStringLiteral("Последняя оценка"), QStringLiteral("Лучшая оценка")});
+    const auto grade = [](const std::optional<int>& g) {
+        return g ? QString::number(*g) : QString();
+    };
+    for (const PupilRow& r : pupilRows())
+        row(out, {r.name.isEmpty() ? kNoName : r.name, QString::number(r.attempts),
+                  grade(r.lastGrade), grade(r.bestGrade)});
     return out;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <array>
 #include <map>
+#include <optional>
+#include <vector>
 
 struct FileCheck;
 
@@ -39,12 +41,27 @@ public:
     // Attempts with a grade line, by grade 2 to 5.
     std::array<int, 4> gradeCounts() const;
 
+    // What the class journal needs of each pupil.
+    struct PupilRow {
+        QString name; // and class, as typed at sign-in
+        int attempts = 0;
+        std::optional<int> lastGrade; // in the order the logs were given and their lines
+        std::optional<int> bestGrade;
+    };
+    // One row per pupil, in the order of the alphabet.
+    std::vector<PupilRow> pupilRows() const;
+
     // The tables as a Russian-locale spreadsheet opens them: UTF-8 with a byte order mark,
     // ";" between fields, CR LF after each row.
     QByteArray attemptsCsv() const;
     QByteArray questionsCsv() const;
+    QByteArray pupilsCsv() const;
 
 private:
+    // Marks the checks whose header names a question the test cannot have, and says so among
+    // the problems.
+    void setAsideDamagedNumbers(const FileCheck* questions);
+
     ClassLogs logs_;
     int questionCount_ = 0;
     bool countFromFile_ = false;

@@ -2,10 +2,11 @@
 
 #include "Cp1251.h"
 #include "IoError.h"
+#include "LogLines.h"
 #include "TextReader.h"
 
+#include <QCryptographicHash>
 #include <QFile>
-#include <QRegularExpression>
 
 int Attempt::points() const {
     int sum = 0;
@@ -17,29 +18,39 @@ int Attempt::points() const {
 std::map<int, int> Attempt::pointsByQuestion() const {
     std::map<int, int> byNumber;
     for (const QuestionCheck& c : beforeGrade)
-        if (c.complete)
+        if (c.complete && !c.numberDamaged)
             byNumber[c.number] = c.points;
-    if (atTimeOut && atTimeOut->complete)
+    if (atTimeOut && atTimeOut->complete && !atTimeOut->numberDamaged)
         byNumber[atTimeOut->number] = atTimeOut->points;
     return byNumber;
 }
 
 namespace {
 
-// The lines of a results log, exactly as the program writes them.
-const QString kNamePrefix = QStringLiteral("Имя ученика: ");
-const QRegularExpression kHeader(QStringLiteral("^  Вопрос №(\\d+)   Тип:(\\d+)$"));
-const QRegularExpression kOptionVerdict(QStringLiteral("^     ([1-4]): ответил (верно|неверно)$"));
-const QRegularExpression kSingleVerdict(QStringLiteral("^     Ответил (верно|неверно)$"));
-const QString kRightAnswer = QStringLiteral("     Верный ответ: ");
-const QString kPupilAnswer = QStringLiteral("     Тестируемый ответил: ");
-const QRegularExpression kTypedVerdict(QStringLiteral("^     (Верно|Неверно)$"));
-const QRegularExpression kGrade(QStringLiteral("^ Оценка: ([2-5])$"));
+bool isVerdictLine(const Bytes& text) {
+    return loglines::readOptionVerdict(text) || loglines::readSingleVerdict(text) ||
+           loglines::readRightAnswerLine(text) || loglines::readTypedAnswerLine(text) ||
+           loglines::readTypedVerdict(text);
+}
 
-bool isVerdictLine(const QString& text) {
-    return kOptionVerdict.match(text).hasMatch() || kSingleVerdict.match(text).hasMatch() ||
-           text.startsWith(kRightAnswer) || text.startsWith(kPupilAnswer) ||
-           kTypedVerdict.match(text).hasMatch();
+bool isWholeLine(const Bytes& text) {
+    return isVerdictLine(text) || loglines::readNameLine(text) ||
+           loglines::readQuestionHeader(text) || loglines::readGradeLine(text);
+}
+
+// Where a name line starts that is glued onto the end of a cut line: the program was killed
+// while writing a line out, and the next run appended its name line right behind it. Returns
+// 0 when the line holds no such join.
+size_t gluedNameLine(const Bytes& text) {
+    const Bytes name = loglines::nameLine(Bytes());
+    for (size_t at = text.find(name, 1); at != Bytes::npos; at = text.find(name, at + 1)) {
+        Bytes head = text.substr(0, at);
+        if (head.back() == '\r') // killed between the two bytes of the line end
+            head.pop_back();
+        if (loglines::isLineStart(head))
+            return at;
+    }
+    return 0;
 }
 
 // The verdict lines that follow a question header, by the style it names.
@@ -63,7 +74,7 @@ public:
         : source_(source)
         , out_(out) {}
 
-    void line(int n, const QString& text);
+    void line(int n, const Bytes& text);
     void end();
 
 private:
@@ -72,7 +83,11 @@ private:
         int read = 0; // verdict lines read so far
     };
 
-    bool verdict(const QString& text);
+    // A line that is not torn.
+    void wholeLine(int n, const Bytes& text);
+    // The part of a torn line before the name line glued onto it.
+    void cutLine(int n, const Bytes& text);
+    bool verdict(const Bytes& text);
     void place(const QuestionCheck& check);
     // Gives up a check whose verdict lines are missing: the attempt stays, without its points.
     void abandon(const QString& text);
@@ -92,66 +107,91 @@ private:
     bool rechecked_ = false;
 };
 
-void LogParser::line(int n, const QString& text) {
+void LogParser::line(int n, const Bytes& text) {
+    if (const size_t glued = gluedNameLine(text); glued > 0) {
+        cutLine(n, text.substr(0, glued));
+        line(n, text.substr(glued));
+        return;
+    }
+    wholeLine(n, text);
+}
+
+void LogParser::cutLine(int n, const Bytes& text) {
+    Bytes head = text;
+    if (head.back() == '\r')
+        head.pop_back();
+    if (isWholeLine(head))
+        wholeLine(n, head);
+    else if (pending_)
+        // What is left of the line belongs to no check: the check it was part of is broken,
+        // and the name line that follows closes the attempt without a grade.
+        abandon(QStringLiteral("проверка вопроса %1 оборвана: программа была прервана"));
+    problem(n, QStringLiteral("строка оборвана (программа была прервана), и к ней приклеена "
+                              "строка «Имя ученика:» следующего запуска; они прочитаны "
+                              "раздельно: «%1»")
+                   .arg(cp1251::decode(head)));
+}
+
+void LogParser::wholeLine(int n, const Bytes& text) {
     if (pending_) {
         if (verdict(text))
             return;
         abandon(QStringLiteral("проверка вопроса %1 оборвана: после заголовка нет всех строк "
                                "с ответами"));
     }
-    if (text.startsWith(kNamePrefix)) {
+    if (const auto name = loglines::readNameLine(text)) {
         close();
-        pupil_ = text.mid(kNamePrefix.size());
+        pupil_ = cp1251::decode(*name);
         named_ = true;
         attemptsInRun_ = 0;
         return;
     }
-    if (const auto m = kHeader.match(text); m.hasMatch()) {
-        pending_ = Pending{{m.captured(1).toInt(), m.captured(2).toInt(), 0, n, true}, 0};
+    if (const auto header = loglines::readQuestionHeader(text)) {
+        pending_ = Pending{{header->question_no, header->style, 0, n, true, false}, 0};
         if (verdictLines(pending_->check.style) == 0) {
             place(pending_->check);
             pending_.reset();
         }
         return;
     }
-    if (const auto m = kGrade.match(text); m.hasMatch()) {
-        grade(n, m.captured(1).toInt());
+    if (const auto value = loglines::readGradeLine(text)) {
+        grade(n, *value);
         return;
     }
+    const QString shown = cp1251::decode(text);
     if (isVerdictLine(text)) {
-        problem(n, QStringLiteral("строка ответа без заголовка вопроса: «%1»").arg(text));
+        problem(n, QStringLiteral("строка ответа без заголовка вопроса: «%1»").arg(shown));
         return;
     }
-    problem(n, QStringLiteral("строка не похожа на строки журнала: «%1»").arg(text));
+    problem(n, QStringLiteral("строка не похожа на строки журнала: «%1»").arg(shown));
 }
 
-bool LogParser::verdict(const QString& text) {
+bool LogParser::verdict(const Bytes& text) {
     Pending& p = *pending_;
     QuestionCheck& c = p.check;
     bool fits = false;
     switch (c.style) {
     case 1:
     case 3:
-        if (const auto m = kOptionVerdict.match(text);
-            m.hasMatch() && m.captured(1).toInt() == p.read + 1) {
+        if (const auto v = loglines::readOptionVerdict(text); v && v->option == p.read + 1) {
             fits = true;
-            c.points += m.captured(2) == QStringLiteral("верно") ? 1 : 0;
+            c.points += v->right ? 1 : 0;
         }
         break;
     case 2:
-        if (const auto m = kSingleVerdict.match(text); m.hasMatch()) {
+        if (const auto right = loglines::readSingleVerdict(text)) {
             fits = true;
-            c.points = m.captured(1) == QStringLiteral("верно") ? 4 : 0;
+            c.points = *right ? 4 : 0;
         }
         break;
     case 4:
         if (p.read == 0) {
-            fits = text.startsWith(kRightAnswer);
+            fits = loglines::readRightAnswerLine(text).has_value();
         } else if (p.read == 1) {
-            fits = text.startsWith(kPupilAnswer);
-        } else if (const auto m = kTypedVerdict.match(text); m.hasMatch()) {
+            fits = loglines::readTypedAnswerLine(text).has_value();
+        } else if (const auto right = loglines::readTypedVerdict(text)) {
             fits = true;
-            c.points = m.captured(1) == QStringLiteral("Верно") ? 4 : 0;
+            c.points = *right ? 4 : 0;
         }
         break;
     default:
@@ -264,6 +304,9 @@ void LogParser::end() {
 } // namespace
 
 bool readResultsLog(const QString& path, const QString& source, ClassLogs& into) {
+    const size_t attemptsBefore = into.attempts.size();
+    const size_t problemsBefore = into.problems.size();
+    QCryptographicHash content(QCryptographicHash::Sha256);
     TextReader reader;
     try {
         reader.open(QFile::encodeName(path).toStdString());
@@ -272,12 +315,28 @@ bool readResultsLog(const QString& path, const QString& source, ClassLogs& into)
         int n = 0;
         while (!reader.eof()) {
             reader.readLine(line);
-            parser.line(++n, cp1251::decode(line));
+            content.addData(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+            content.addData(QByteArrayView("\n"));
+            parser.line(++n, line);
         }
         parser.end();
         reader.close();
     } catch (const IoError&) {
         return false;
+    }
+    if (into.attempts.size() == attemptsBefore)
+        return true;
+    // The same log given twice (under two names, or a copy of it) counts once.
+    const auto [first, added] = into.logsRead.try_emplace(content.result(), source);
+    if (!added) {
+        into.attempts.erase(into.attempts.begin() + static_cast<std::ptrdiff_t>(attemptsBefore),
+                            into.attempts.end());
+        into.problems.erase(into.problems.begin() + static_cast<std::ptrdiff_t>(problemsBefore),
+                            into.problems.end());
+        into.problems.push_back({source, 0,
+                                 QStringLiteral("тот же журнал, что и %1: его попытки посчитаны "
+                                                "один раз")
+                                     .arg(first->second)});
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <map>
 #include <optional>
@@ -12,6 +13,9 @@ struct QuestionCheck {
     int points = 0;
     int line = 0;         // of its header
     bool complete = true; // all its verdict lines are there; a broken check scores nothing
+    // Its header names a question the test cannot have (a damaged line): its points count in
+    // the attempt's sum, as the program counted them, but under no question.
+    bool numberDamaged = false;
 };
 
 // One pass through the test by one pupil.
@@ -35,23 +39,25 @@ struct Attempt {
 
     // Points as the program summed them for the grade.
     int points() const;
-    // Points of each question, by its number; the later check of a number wins, and a broken
-    // check counts as no answer.
+    // Points of each question, by its number; the later check of a number wins, a broken
+    // check counts as no answer, and a check with a damaged number counts nowhere.
     std::map<int, int> pointsByQuestion() const;
 };
 
 // A line of a log that belongs nowhere.
 struct LogProblem {
     QString source;
-    int line = 0;
+    int line = 0; // 0 for the log as a whole
     QString text; // what is wrong, in Russian
 };
 
 struct ClassLogs {
     std::vector<Attempt> attempts;
     std::vector<LogProblem> problems;
+    std::map<QByteArray, QString> logsRead; // the content of each log with attempts: its name
 };
 
 // Reads one results log (code page 1251) and adds its attempts and problems; `source` is the
-// name its rows carry. Returns false when the file cannot be read.
+// name its rows carry. A log whose lines were read before (the same file given twice, or a
+// copy of it) adds only a problem that says so. Returns false when the file cannot be read.
 bool readResultsLog(const QString& path, const QString& source, ClassLogs& into);

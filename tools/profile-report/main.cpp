@@ -1,6 +1,7 @@
 #include "ClassReport.h"
 #include "ConsoleText.h"
 #include "FileCheck.h"
+#include "QuestionFile.h"
 #include "ReportChart.h"
 #include "ResultsLog.h"
 
@@ -9,7 +10,7 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <cstdio>
-#include <memory>
+#include <optional>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,8 +22,10 @@ const char kUsage[] =
     "Сводка по журналам результатов класса:\n"
     "  profile-report PROFILE.pro [ещё журналы…] [--questions QWST.TVX] --out ПАПКА\n"
     "В папке появятся attempts.csv (попытки), questions.csv (вопросы, трудные первыми),\n"
-    "chart.png (оценки и доля верных ответов) и, если в журналах есть непонятные строки,\n"
-    "problems.txt. Код выхода: 0 — всё прочитано, 1 — есть непонятные строки, 2 — сбой.\n";
+    "pupils.csv (ученики: попыток, последняя и лучшая оценка), chart.png (оценки и доля\n"
+    "верных ответов) и, если есть замечания (непонятные строки, повторный журнал,\n"
+    "баллы сверх максимума), problems.txt.\n"
+    "Код выхода: 0 — всё прочитано, 1 — есть замечания, 2 — сбой.\n";
 
 // Qt's own notes (a missing runtime folder and the like) mean nothing to a teacher.
 void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -80,16 +83,22 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    std::unique_ptr<FileCheck> questions;
+    std::optional<FileCheck> questions;
     if (!questionsPath.isEmpty()) {
-        questions = std::make_unique<FileCheck>(checkQuestionFile(questionsPath));
+        QString error;
+        questions = readQuestionFile(questionsPath, error);
+        if (!questions) {
+            print(stderr, QStringLiteral("%1: не удалось прочитать файл вопросов: %2\n")
+                              .arg(questionsPath, error));
+            return 2;
+        }
         if (questions->count(Finding::Severity::Error) > 0)
             print(stderr, QStringLiteral("%1: в файле вопросов есть ошибки (подробно: qwst-check "
                                          "%1); номера и тексты вопросов взяты как их покажет "
                                          "программа\n")
                               .arg(questionsPath));
     }
-    const ClassReport report(std::move(read), questions.get());
+    const ClassReport report(std::move(read), questions ? &*questions : nullptr);
 
     if (!QDir().mkpath(outDir)) {
         print(stderr, QStringLiteral("%1: не удалось создать папку\n").arg(outDir));
@@ -98,11 +107,14 @@ int main(int argc, char** argv) {
     const QDir out(outDir);
     QString problems;
     for (const LogProblem& p : report.logs().problems)
-        problems += QStringLiteral("%1:%2: %3\n").arg(p.source).arg(p.line).arg(p.text);
+        problems += (p.line > 0 ? QStringLiteral("%1:%2: ").arg(p.source).arg(p.line)
+                                : QStringLiteral("%1: ").arg(p.source)) +
+                    p.text + QLatin1Char('\n');
     const QString problemsPath = out.filePath(QStringLiteral("problems.txt"));
     QFile::remove(problemsPath);
     if (!save(out.filePath(QStringLiteral("attempts.csv")), report.attemptsCsv()) ||
         !save(out.filePath(QStringLiteral("questions.csv")), report.questionsCsv()) ||
+        !save(out.filePath(QStringLiteral("pupils.csv")), report.pupilsCsv()) ||
         (!problems.isEmpty() && !save(problemsPath, "\xEF\xBB\xBF" + problems.toUtf8())))
         return 2;
     const QString chartPath = out.filePath(QStringLiteral("chart.png"));
@@ -131,13 +143,14 @@ int main(int argc, char** argv) {
                       .arg(report.countFromFile()
                                ? QString()
                                : QStringLiteral(" (по журналам; точнее — с --questions)")));
-    print(stdout, QStringLiteral("Записано в %1: attempts.csv, questions.csv, chart.png%2\n")
+    print(stdout, QStringLiteral("Записано в %1: attempts.csv, questions.csv, pupils.csv, "
+                                 "chart.png%2\n")
                       .arg(QDir::toNativeSeparators(out.absolutePath()),
                            problems.isEmpty() ? QString() : QStringLiteral(", problems.txt")));
     if (!problems.isEmpty()) {
         std::fflush(stdout);
         print(stderr,
-              QStringLiteral("\nНепонятные строки журналов (они же в problems.txt):\n") + problems);
+              QStringLiteral("\nЗамечания по журналам (они же в problems.txt):\n") + problems);
     }
     return problems.isEmpty() ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -17,13 +19,78 @@ bool startsWith(const QByteArray& bytes, std::initializer_list<unsigned char> pr
     return true;
 }
 
-bool isCyrillic(char32_t c) {
-    return c >= 0x0400 && c <= 0x04FF;
+bool hasUtf8Mark(const QByteArray& bytes) {
+    return startsWith(bytes, {0xEF, 0xBB, 0xBF});
 }
 
-// Number of the line that holds byte `pos`, from 1.
-int lineOf(const QByteArray& bytes, qsizetype pos) {
-    return static_cast<int>(QByteArrayView(bytes).first(pos).count('\n')) + 1;
+unsigned char byteAt(const QByteArray& bytes, qsizetype i) {
+    return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
+}
+
+// Length of the UTF-8 character that starts at `i`, or 0 when none starts there: a byte that
+// starts no character, a character cut short, a long form or a surrogate.
+int utf8Length(const QByteArray& bytes, qsizetype i) {
+    const unsigned char c = byteAt(bytes, i);
+    int length = 0;
+    unsigned char low = 0x80; // the range of the second byte
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    for (int k = 1; k < length; ++k) {
+        const unsigned char d = byteAt(bytes, i + k);
+        if (d < (k == 1 ? low : 0x80) || d > (k == 1 ? high : 0xBF))
+            return 0;
+    }
+    return length;
+}
+
+// The bytes above 127 from `from` on: how many form UTF-8 characters, and the others.
+struct Utf8Scan {
+    qsizetype inCharacters = 0;
+    std::vector<StrayByte> strays;
+    int firstHighLine = 0;
+
+    bool mostlyUtf8() const { return inCharacters > static_cast<qsizetype>(strays.size()); }
+};
+
+Utf8Scan scanUtf8(const QByteArray& bytes, qsizetype from) {
+    Utf8Scan scan;
+    int line = 1;
+    qsizetype lineStart = from;
+    for (qsizetype i = from; i < bytes.size();) {
+        const unsigned char c = byteAt(bytes, i);
+        if (c == '\n') {
+            ++line;
+            lineStart = ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (scan.firstHighLine == 0)
+            scan.firstHighLine = line;
+        const int length = utf8Length(bytes, i);
+        if (length > 0) {
+            scan.inCharacters += length;
+            i += length;
+        } else {
+            scan.strays.push_back({line, static_cast<int>(i - lineStart + 1), c});
+            ++i;
+        }
+    }
+    return scan;
 }
 
 // One character with its place in the line, for a refusal.
@@ -32,72 +99,180 @@ QString describe(char32_t c) {
     return QStringLiteral("«%1» (U+%2)").arg(QString::fromUcs4(&c, 1), code.toUpper());
 }
 
+// The broken bytes of one line.
+QString describeStrays(const std::vector<StrayByte>& strays) {
+    QStringList each;
+    for (const StrayByte& s : strays)
+        each << QStringLiteral("%1 (0x%2)")
+                    .arg(s.column)
+                    .arg(QStringLiteral("%1").arg(s.value, 2, 16, QLatin1Char('0')).toUpper());
+    if (strays.size() == 1)
+        return QStringLiteral("в строке байт %1 не входит ни в один знак UTF-8: знак на этом месте "
+                              "испорчен, наберите его заново")
+            .arg(each.front());
+    return QStringLiteral("в строке байты %1 не входят ни в один знак UTF-8: знаки на этих местах "
+                          "испорчены, наберите их заново")
+        .arg(each.join(QStringLiteral(", ")));
+}
+
+Finding alreadyCp1251(int line) {
+    return {line, Finding::Severity::Error,
+            QStringLiteral("строка не в кодировке UTF-8: файл, видимо, уже в Windows-1251, "
+                           "и переводить его не нужно")};
+}
+
+// Adds one line of text, its line end included, to `result`, or a refusal for each character
+// that code page 1251 has no place for.
+void encodeLine(const QString& line, int lineNo, Conversion& result) {
+    QStringEncoder whole(kCodec);
+    const QByteArray encoded = whole.encode(line);
+    if (!whole.hasError()) {
+        result.bytes += encoded;
+        return;
+    }
+    int column = 0;
+    for (const char32_t c : line.toUcs4()) {
+        ++column;
+        QStringEncoder encoder(kCodec);
+        const QByteArray one = encoder.encode(QString::fromUcs4(&c, 1));
+        if (encoder.hasError())
+            result.refusals.push_back(
+                {lineNo, Finding::Severity::Error,
+                 QStringLiteral("знак %1 в позиции %2: его нет в кодировке Windows-1251")
+                     .arg(describe(c))
+                     .arg(column)});
+    }
+}
+
+// Encodes decoded text line by line, line ends kept; lines listed in `skipped` are left out.
+void encodeLines(const QString& text, const std::map<int, std::vector<StrayByte>>& skipped,
+                 Conversion& result) {
+    int lineNo = 0;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        ++lineNo;
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        end = end < 0 ? text.size() : end + 1;
+        if (!skipped.contains(lineNo))
+            encodeLine(text.mid(start, end - start), lineNo, result);
+        start = end;
+    }
+}
+
+void sortRefusals(Conversion& result) {
+    std::stable_sort(result.refusals.begin(), result.refusals.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    if (!result.ok())
+        result.bytes.clear();
+}
+
+QString decodeUtf16(const QByteArray& bytes) {
+    const bool big = startsWith(bytes, {0xFE, 0xFF});
+    QStringDecoder decoder(big ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE,
+                           QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes).sliced(2));
+}
+
 } // namespace
 
 EncodingGuess guessEncoding(const QByteArray& bytes) {
-    if (startsWith(bytes, {0xEF, 0xBB, 0xBF}))
-        return {FileEncoding::Utf8Bom, 1};
-    if (startsWith(bytes, {0xFF, 0xFE}) || startsWith(bytes, {0xFE, 0xFF}))
-        return {FileEncoding::Utf16, 1};
-    qsizetype firstHigh = -1;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
-            firstHigh = i;
-            break;
-        }
+    if (hasUtf8Mark(bytes)) {
+        Utf8Scan scan = scanUtf8(bytes, 3);
+        EncodingGuess guess{FileEncoding::Utf8Bom, 1, {}};
+        if (scan.mostlyUtf8())
+            guess.strays = std::move(scan.strays);
+        return guess;
     }
-    if (firstHigh < 0)
+    if (startsWith(bytes, {0xFF, 0xFE}))
+        return {FileEncoding::Utf16Le, 1, {}};
+    if (startsWith(bytes, {0xFE, 0xFF}))
+        return {FileEncoding::Utf16Be, 1, {}};
+    Utf8Scan scan = scanUtf8(bytes, 0);
+    if (!scan.mostlyUtf8())
         return {};
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return {};
-    for (const char32_t c : text.toUcs4())
-        if (isCyrillic(c))
-            return {FileEncoding::Utf8, lineOf(bytes, firstHigh)};
+    return {FileEncoding::Utf8, scan.firstHighLine, std::move(scan.strays)};
+}
+
+QString encodingName(FileEncoding encoding) {
+    switch (encoding) {
+    case FileEncoding::Cp1251:
+        return QStringLiteral("Windows-1251");
+    case FileEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case FileEncoding::Utf8Bom:
+        return QStringLiteral("UTF-8 с меткой порядка байтов (BOM)");
+    case FileEncoding::Utf16Le:
+        return QStringLiteral("UTF-16 («Юникод»)");
+    case FileEncoding::Utf16Be:
+        return QStringLiteral("UTF-16 BE («Юникод big endian»)");
+    }
     return {};
 }
 
 Conversion utf8ToCp1251(const QByteArray& utf8) {
     Conversion result;
-    QByteArray text = utf8;
-    if (startsWith(text, {0xEF, 0xBB, 0xBF}))
-        text.remove(0, 3);
-    int lineNo = 0;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        ++lineNo;
-        qsizetype end = text.indexOf('\n', start);
-        end = end < 0 ? text.size() : end + 1; // the line end is kept as it is
-        const QByteArray line = text.mid(start, end - start);
-        start = end;
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString decoded = decoder.decode(line);
-        if (decoder.hasError()) {
-            // Such a file is most likely in code page 1251 already: one line says it.
-            result.refusals.push_back(
-                {lineNo, Finding::Severity::Error,
-                 QStringLiteral("строка не в кодировке UTF-8: файл, видимо, уже в Windows-1251, "
-                                "и переводить его не нужно")});
-            break;
-        }
-        int column = 0;
-        for (const char32_t c : decoded.toUcs4()) {
-            ++column;
-            QStringEncoder encoder(kCodec);
-            const QByteArray one = encoder.encode(QString::fromUcs4(&c, 1));
-            if (encoder.hasError()) {
-                result.refusals.push_back(
-                    {lineNo, Finding::Severity::Error,
-                     QStringLiteral("знак %1 в позиции %2: его нет в кодировке Windows-1251")
-                         .arg(describe(c))
-                         .arg(column)});
-                continue;
-            }
-            result.bytes += one;
-        }
+    const qsizetype from = hasUtf8Mark(utf8) ? 3 : 0;
+    const Utf8Scan scan = scanUtf8(utf8, from);
+    if (!scan.strays.empty() && !scan.mostlyUtf8()) {
+        // Such a file is most likely in code page 1251 already: one line says it.
+        result.refusals.push_back(alreadyCp1251(scan.strays.front().line));
+        return result;
     }
-    if (!result.ok())
-        result.bytes.clear();
+    std::map<int, std::vector<StrayByte>> strayLines;
+    for (const StrayByte& s : scan.strays)
+        strayLines[s.line].push_back(s);
+    for (const auto& [line, strays] : strayLines)
+        result.refusals.push_back({line, Finding::Severity::Error, describeStrays(strays)});
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    encodeLines(decoder.decode(QByteArrayView(utf8).sliced(from)), strayLines, result);
+    sortRefusals(result);
     return result;
+}
+
+Conversion utf16ToCp1251(const QByteArray& utf16) {
+    Conversion result;
+    const QString text = decodeUtf16(utf16);
+    if (utf16.size() % 2 != 0)
+        result.refusals.push_back(
+            {static_cast<int>(text.count(QLatin1Char('\n'))) + 1, Finding::Severity::Error,
+             QStringLiteral("файл обрывается посреди знака UTF-16: последний байт лишний")});
+    encodeLines(text, {}, result);
+    sortRefusals(result);
+    return result;
+}
+
+Conversion toCp1251(const QByteArray& bytes) {
+    switch (guessEncoding(bytes).encoding) {
+    case FileEncoding::Utf16Le:
+    case FileEncoding::Utf16Be:
+        return utf16ToCp1251(bytes);
+    case FileEncoding::Cp1251:
+    case FileEncoding::Utf8:
+    case FileEncoding::Utf8Bom:
+        break;
+    }
+    return utf8ToCp1251(bytes);
+}
+
+QByteArray toCp1251Anyway(const QByteArray& bytes) {
+    QString text;
+    switch (guessEncoding(bytes).encoding) {
+    case FileEncoding::Cp1251:
+        return bytes;
+    case FileEncoding::Utf16Le:
+    case FileEncoding::Utf16Be:
+        text = decodeUtf16(bytes);
+        break;
+    case FileEncoding::Utf8:
+    case FileEncoding::Utf8Bom: {
+        const Utf8Scan scan = scanUtf8(bytes, hasUtf8Mark(bytes) ? 3 : 0);
+        if (!scan.strays.empty() && !scan.mostlyUtf8())
+            return bytes.sliced(3); // a mark in front of code page 1251
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        text = decoder.decode(QByteArrayView(bytes).sliced(hasUtf8Mark(bytes) ? 3 : 0));
+        break;
+    }
+    }
+    QStringEncoder encoder(kCodec);
+    return encoder.encode(text);
 }

@@ -2,8 +2,8 @@
 
 #include "Cp1251Conversion.h"
 #include "QuestionWalk.h"
+#include "RegularFile.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
 
@@ -19,12 +19,17 @@ int FileCheck::exitStatus() const {
     return findings.empty() ? 0 : 1;
 }
 
+int FileCheck::reachedCount() const {
+    return static_cast<int>(std::count_if(questions.begin(), questions.end(),
+                                          [](const ShownQuestion& q) { return !q.pastStall; }));
+}
+
 void FileCheck::add(int line, Finding::Severity severity, const QString& text) {
-    const bool known = std::any_of(findings.begin(), findings.end(), [&](const Finding& f) {
-        return f.line == line && f.text == text;
-    });
-    if (!known)
-        findings.push_back({line, severity, text});
+    const QString key = QString::number(line) + QLatin1Char('\n') + text;
+    if (known_.contains(key))
+        return;
+    known_.insert(key);
+    findings.push_back({line, severity, text});
 }
 
 void FileCheck::sort() {
@@ -51,37 +56,45 @@ const QString kHowToSave =
 FileCheck checkQuestionBytes(const QByteArray& bytes) {
     FileCheck check;
     const EncodingGuess guess = guessEncoding(bytes);
-    QByteArray asRead = bytes;
+    const QString checkedAsConverted = QStringLiteral(". Остальное проверено как после перевода");
     switch (guess.encoding) {
     case FileEncoding::Cp1251:
         break;
-    case FileEncoding::Utf16:
+    case FileEncoding::Utf16Le:
+    case FileEncoding::Utf16Be:
         check.add(guess.line, Finding::Severity::Error,
-                  QStringLiteral("файл сохранён в UTF-16 («Юникод»): программа его не прочтёт. ") +
-                      kHowToSave.left(kHowToSave.indexOf(QStringLiteral(" или"))));
-        return check;
+                  QStringLiteral("файл сохранён в %1: программа не узнает в нём ни одной строки "
+                                 "теста, и ученик увидит пустой вопрос. ")
+                          .arg(encodingName(guess.encoding)) +
+                      kHowToSave + checkedAsConverted);
+        break;
     case FileEncoding::Utf8Bom:
         check.add(guess.line, Finding::Severity::Error,
                   QStringLiteral("файл сохранён в UTF-8 с меткой порядка байтов (BOM): перед "
                                  "первой строкой стоят лишние байты, и тест остановится на ней, "
                                  "а русские буквы ученик увидит искажёнными. ") +
-                      kHowToSave + QStringLiteral(". Остальное проверено как после перевода"));
+                      kHowToSave + checkedAsConverted);
         break;
     case FileEncoding::Utf8:
         check.add(guess.line, Finding::Severity::Error,
                   QStringLiteral("файл сохранён в UTF-8, а программа читает Windows-1251: "
                                  "ученик увидит «%1». ")
                           .arg(garbled(bytes, guess.line)) +
-                      kHowToSave + QStringLiteral(". Остальное проверено как после перевода"));
+                      kHowToSave + checkedAsConverted);
         break;
     }
-    if (guess.encoding == FileEncoding::Utf8 || guess.encoding == FileEncoding::Utf8Bom) {
-        const Conversion converted = utf8ToCp1251(bytes);
-        if (converted.ok())
-            asRead = converted.bytes;
-        else
-            for (const Finding& f : converted.refusals)
-                check.add(f.line, f.severity, f.text);
+    QByteArray asRead = bytes;
+    if (guess.encoding != FileEncoding::Cp1251) {
+        const Conversion converted = toCp1251(bytes);
+        for (const Finding& f : converted.refusals)
+            check.add(f.line, f.severity, f.text);
+        asRead = converted.ok() ? converted.bytes : toCp1251Anyway(bytes);
+    }
+    if (guess.encoding != FileEncoding::Cp1251 && guess.encoding != FileEncoding::Utf8) {
+        // What the program counts in the file as it is; its findings are all about line 1.
+        FileCheck saved;
+        walkQuestions(bytes, saved);
+        check.asSaved = FileCheck::AsSaved{saved.questionCount, saved.timeTotal};
     }
     walkQuestions(asRead, check);
     check.sort();
@@ -89,14 +102,15 @@ FileCheck checkQuestionBytes(const QByteArray& bytes) {
 }
 
 FileCheck checkQuestionFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const RegularFile file = readRegularFile(path);
+    if (!file.ok()) {
         FileCheck check;
         check.add(0, Finding::Severity::Error,
-                  QStringLiteral("не удалось открыть файл: %1").arg(file.errorString()));
+                  QStringLiteral("не удалось открыть файл: %1").arg(file.error));
+        check.unread = true;
         return check;
     }
-    return checkQuestionBytes(file.readAll());
+    return checkQuestionBytes(file.bytes);
 }
 
 QString formatCheck(const FileCheck& check, const QString& name) {
@@ -110,20 +124,37 @@ QString formatCheck(const FileCheck& check, const QString& name) {
     }
     std::array<int, 5> byStyle{};
     for (const ShownQuestion& q : check.questions)
-        if (q.style >= 1 && q.style <= 4)
+        if (q.style >= 1 && q.style <= 4 && !q.pastStall)
             ++byStyle[static_cast<size_t>(q.style)];
+    if (check.unread)
+        return out;
     if (!check.findings.empty())
         out += QLatin1Char('\n');
+    if (check.asSaved) {
+        // The test stops on line 1: nothing is shown, and every forward press checks the empty
+        // question again and scores.
+        if (check.asSaved->timeTotal > 0)
+            out += QStringLiteral("В таком виде тест остановится на строке 1: ученик увидит пустой "
+                                  "вопрос, каждое нажатие «Вперед» будет начислять баллы, и "
+                                  "кончится тест только по времени (%1 сек.).\n")
+                       .arg(check.asSaved->timeTotal);
+        else
+            out += QStringLiteral("В таком виде тест остановится на строке 1 и не кончится "
+                                  "никогда: программа не найдёт в файле ни одной строки «#», и "
+                                  "времени на тест у неё 0 сек.; ученик увидит пустой вопрос, а "
+                                  "каждое нажатие «Вперед» будет начислять баллы.\n");
+        out += QStringLiteral("После перевода в Windows-1251:\n");
+    }
     out += QStringLiteral("%1: %2 (несколько верных: %3, один верный: %4, соединение: %5, "
                           "ввод ответа: %6)\n")
                .arg(check.reachesEnd ? QStringLiteral("Вопросов")
                                      : QStringLiteral("Вопросов до остановки"))
-               .arg(check.questions.size())
+               .arg(check.reachedCount())
                .arg(byStyle[1])
                .arg(byStyle[2])
                .arg(byStyle[3])
                .arg(byStyle[4]);
-    if (check.questionCount != static_cast<int>(check.questions.size()))
+    if (check.questionCount != check.reachedCount())
         out += QStringLiteral("Программа насчитает вопросов: %1 (по строкам «#» до «EXIT»)\n")
                    .arg(check.questionCount);
     out += QStringLiteral("Время на тест: %1 сек. (%2 мин %3 сек)\n")

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <vector>
 
 // One thing in a question file that makes the test behave other than its author meant.
@@ -35,9 +37,11 @@ struct ReadOption {
 
 // A question as the program's routines read it from the file and as the pupil sees it.
 struct ShownQuestion {
-    int number = 0;    // the number the window shows
-    int style = 0;     // 1 to 4: the style the routines use, from this question's style line or
-                       // carried over from the question before
+    int number = 0; // the number the window shows
+    // 1 to 4: the style the routines use, from this question's style line or carried over from
+    // the question before; 0 past a stall where the walk went on at the question's "#", whose
+    // style is not known then.
+    int style = 0;
     int firstLine = 0; // the style line, or the "#" when the question has none
     QStringList rows;  // the question text as shown, up to eight rows
 
@@ -54,22 +58,42 @@ struct ShownQuestion {
     std::array<ReadLine, 4> left;
     std::array<ReadLine, 4> right;
     ReadLine answer; // style 4: the answer the pupil must type
+
+    // The test stalls before this question, so the pupil never sees it; the walk went on at the
+    // next style line or "#" to find the faults further on.
+    bool pastStall = false;
 };
 
 // What the checker learnt from taking the test with the program's own routines.
 struct FileCheck {
-    std::vector<Finding> findings;        // in line order
-    std::vector<ShownQuestion> questions; // in the order the walk met them
+    std::vector<Finding> findings; // in line order
+    // In the order the walk met them, those past a stall included.
+    std::vector<ShownQuestion> questions;
     int questionCount = 0; // as the program counts: the basis of the time and the maximum
     int timeTotal = 0;     // seconds
     int maxPoints = 0;
     bool reachesEnd = false; // the forward button leads to the results screen
 
+    // A file behind a byte order mark or in UTF-16 is checked as it will be once converted; the
+    // program, taking it as it is, stops on line 1. This is what it counts then.
+    struct AsSaved {
+        int questionCount = 0;
+        int timeTotal = 0;
+    };
+    std::optional<AsSaved> asSaved;
+    bool unread = false; // the file could not be read: there is nothing to sum up
+
     int count(Finding::Severity severity) const;
+    // The questions the pupil reaches with the forward button.
+    int reachedCount() const;
     // 0 clean, 1 warnings only, 2 errors.
     int exitStatus() const;
+    // Adds a finding unless the same text is already there for the same line.
     void add(int line, Finding::Severity severity, const QString& text);
     void sort();
+
+private:
+    QSet<QString> known_; // line and text of each finding added
 };
 
 // Checks the bytes of a question file.

@@ -6,11 +6,9 @@
 #include "StepDriver.h"
 #include "TextReader.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <bitset>
 #include <optional>
 #include <set>
 
@@ -42,7 +40,6 @@ struct RoutineRun {
     std::vector<int> reads;
     TestState state;
     WindowModel window;
-    std::bitset<kControlCount> touched; // controls the routine changed
 };
 
 // Records which routine read which line during one command of the step driver.
@@ -53,8 +50,7 @@ public:
 
     void routineStarts(Routine routine) override {
         close();
-        s_.window.takeChanges();
-        runs.push_back({routine, lastRead, {}, {}, s_.window, {}});
+        runs.push_back({routine, lastRead, {}, {}, s_.window});
         open_ = true;
     }
     void lineRead(size_t number) override {
@@ -69,7 +65,6 @@ public:
         RoutineRun& run = runs.back();
         run.state = s_.state;
         run.window = s_.window;
-        run.touched = s_.window.takeChanges().controls;
         open_ = false;
     }
     void startCommand() {
@@ -85,18 +80,11 @@ private:
     bool open_ = false;
 };
 
-// Makes a temporary folder the working directory for as long as it lives.
+// A temporary working folder for the walk, removed with everything in it when it goes.
 class WorkingFolder {
 public:
-    WorkingFolder()
-        : previous_(QDir::currentPath()) {
-        QDir::setCurrent(dir_.path());
-    }
-    ~WorkingFolder() { QDir::setCurrent(previous_); }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
     bool isValid() const { return dir_.isValid(); }
+    std::string path() const { return QFile::encodeName(dir_.path()).toStdString(); }
     bool write(const char* name, const QByteArray& bytes) const {
         QFile f(dir_.filePath(QString::fromLatin1(name)));
         return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -104,7 +92,6 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QString previous_;
 };
 
 const char* const kKeywords[] = {"STYLE 1", "STYLE 2", "STYLE 3", "STYLE 4", "#",
@@ -115,9 +102,21 @@ bool isKeyword(const Bytes& line) {
                        [&](const char* k) { return line == k; });
 }
 
-// A line as the teacher wrote it, in quotes so that blanks at its ends show.
+bool isStyleLine(const Bytes& line) {
+    return line == "STYLE 1" || line == "STYLE 2" || line == "STYLE 3" || line == "STYLE 4";
+}
+
+// A line at which the step driver goes on after a question: the next question or the end.
+bool startsQuestionOrEnd(const Bytes& line) {
+    return isStyleLine(line) || line == "#" || line == "EXIT";
+}
+
+// A line as the teacher wrote it, in quotes so that blanks at its ends show; a tab, which looks
+// like blanks in an editor, is shown by name.
 QString quoted(const Bytes& line) {
-    return QStringLiteral("«%1»").arg(cp1251::decode(line));
+    QString text = cp1251::decode(line);
+    text.replace(QLatin1Char('\t'), QStringLiteral("[Tab]"));
+    return QStringLiteral("«%1»").arg(text);
 }
 
 QString lineRange(int first, int last) {
@@ -139,27 +138,98 @@ QString latinLookAlikes(const QString& text) {
     return out;
 }
 
-// Why a line is not the keyword that the chain wants at this place.
-QString misfit(const Bytes& line, const QString& wanted) {
+// A line that is meant as a keyword but is not one: the keyword and what is wrong with the line.
+struct Mistyped {
+    Bytes keyword;
+    QString how;
+};
+
+// What a line has around its trimmed form: "лишний пробел в конце", "табуляция в начале", …
+QString extraSpace(const QString& text, const QString& trimmed) {
+    const bool before = !text.startsWith(trimmed);
+    const bool after = !text.endsWith(trimmed);
+    const qsizetype tabs = text.count(QLatin1Char('\t'));
+    const QString what = tabs == 0 ? QStringLiteral("лишний пробел")
+                         : tabs == text.size() - trimmed.size()
+                             ? QStringLiteral("табуляция")
+                             : QStringLiteral("лишние пробел и табуляция");
+    const QString where = before && after ? QStringLiteral("в начале и в конце")
+                          : before        ? QStringLiteral("в начале")
+                                          : QStringLiteral("в конце");
+    return what + QLatin1Char(' ') + where;
+}
+
+std::optional<Mistyped> mistypedKeyword(const Bytes& line) {
+    if (isKeyword(line))
+        return std::nullopt;
     const QString text = cp1251::decode(line);
     const QString trimmed = text.trimmed();
-    const Bytes trimmedBytes = cp1251::encode(trimmed);
-    if (text.isEmpty())
+    const QString upper = trimmed.toUpper();
+    const QString latin = latinLookAlikes(upper);
+    const Bytes keyword = cp1251::encode(latin);
+    if (trimmed.isEmpty() || !isKeyword(keyword))
+        return std::nullopt;
+    QStringList how;
+    if (trimmed != text)
+        how << extraSpace(text, trimmed) +
+                   (text.contains(QLatin1Char('\t'))
+                        ? QStringLiteral(": ключевое слово пишется без пробелов и табуляций до и "
+                                         "после")
+                        : QStringLiteral(": ключевое слово пишется без пробелов до и после"));
+    if (upper != trimmed)
+        how << QStringLiteral("строчные буквы: ключевое слово пишется заглавными буквами: «%1»")
+                   .arg(latin);
+    if (latin != upper)
+        how << QStringLiteral("русские буквы вместо латинских: наберите «%1» в английской "
+                              "раскладке")
+                   .arg(latin);
+    return Mistyped{keyword, how.join(QStringLiteral("; "))};
+}
+
+// Why a line is not the keyword that the chain wants at this place.
+QString misfit(const Bytes& line, const QString& wanted) {
+    if (line.empty())
         return QStringLiteral("пустая строка, а здесь должна стоять %1").arg(wanted);
     if (isKeyword(line))
         return QStringLiteral("здесь стоит %1, а должна стоять %2").arg(quoted(line), wanted);
-    if (trimmed != text && isKeyword(trimmedBytes))
-        return QStringLiteral("лишний пробел в %1: ключевое слово пишется без пробелов до и после")
-            .arg(quoted(line));
-    if (isKeyword(cp1251::encode(trimmed.toUpper())))
-        return QStringLiteral("%1 — ключевое слово пишется заглавными буквами: «%2»")
-            .arg(quoted(line), trimmed.toUpper());
-    if (isKeyword(cp1251::encode(latinLookAlikes(trimmed))))
-        return QStringLiteral(
-                   "в %1 русские буквы вместо латинских: наберите «%2» в английской раскладке")
-            .arg(quoted(line), latinLookAlikes(trimmed));
+    if (const auto typo = mistypedKeyword(line))
+        return QStringLiteral("в строке %1 %2").arg(quoted(line), typo->how);
     return QStringLiteral("неизвестная строка %1, а здесь должна стоять %2")
         .arg(quoted(line), wanted);
+}
+
+// A label, check box or radio button shows "&x" as an underlined x and "&&" as one "&". Gives
+// the letter that a single "&" in the line underlines ("" when it ends the line), or nothing
+// when the line has no single "&".
+std::optional<QString> underlinedLetter(const Bytes& line) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '&')
+            continue;
+        if (i + 1 < line.size() && line[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return i + 1 < line.size() ? cp1251::decode(line.substr(i + 1, 1)) : QString();
+    }
+    return std::nullopt;
+}
+
+// What a question shows and scores when its own answer section is never read: the answer
+// controls of its style as an earlier question left them.
+QString staleAnswers(int style) {
+    switch (style) {
+    case 1:
+        return QStringLiteral("флажки останутся с прежними подписями, и ответ оценится по "
+                              "прежним отметкам");
+    case 2:
+        return QStringLiteral("кнопки останутся с прежними подписями, и ответ оценится по "
+                              "прежним отметкам");
+    case 3:
+        return QStringLiteral("пункты для соединения останутся прежними, и пары оценятся по "
+                              "прежним парам");
+    default:
+        return QStringLiteral("ответ ученика сравнится с прежним верным ответом");
+    }
 }
 
 const QString kQuestionStart = QStringLiteral("строка «STYLE 1»…«STYLE 4», «#» или «EXIT»");
@@ -178,6 +248,16 @@ QString wantedAfter(Routine routine) {
     return kQuestionStart;
 }
 
+// A question whose chain stopped before its answer section. Whether the test goes on past it
+// shows only at the next forward press.
+struct PartQuestion {
+    int line = 0;       // the look-ahead line the chain stopped at
+    int number = 0;     // the question on screen
+    int style = 0;      // its style
+    QString cause;      // why the chain stopped there
+    bool named = false; // a finding on its text already says what the pupil sees
+};
+
 class Walker {
 public:
     Walker(FileCheck& check, Session& s, Recorder& rec, std::vector<Bytes> lines)
@@ -195,6 +275,9 @@ private:
         return n >= 1 && n <= total_ ? lines_[static_cast<size_t>(n - 1)] : empty;
     }
     bool pastEnd(int n) const { return n > total_; }
+    bool readsPastEnd(const RoutineRun& run) const {
+        return std::any_of(run.reads.begin(), run.reads.end(), [&](int n) { return pastEnd(n); });
+    }
     ReadLine read(int n) const {
         const Bytes& b = line(n);
         return {n, QByteArray(b.data(), static_cast<qsizetype>(b.size()))};
@@ -203,22 +286,34 @@ private:
     ShownQuestion* current() {
         return current_ < 0 ? nullptr : &check_.questions[static_cast<size_t>(current_)];
     }
-    bool readsPastEnd(const RoutineRun& run) const {
-        return std::any_of(run.reads.begin(), run.reads.end(), [&](int n) { return pastEnd(n); });
+    // Past a stall, every finding says that the pupil never gets there.
+    QString placed(const QString& text) const {
+        if (stalledAt_ == 0)
+            return text;
+        return QStringLiteral("за строкой %1, где тест останавливается: %2")
+            .arg(stalledAt_)
+            .arg(text);
     }
-    void error(int line, const QString& text) { check_.add(line, Severity::Error, text); }
-    void warning(int line, const QString& text) { check_.add(line, Severity::Warning, text); }
+    void error(int line, const QString& text) { check_.add(line, Severity::Error, placed(text)); }
+    void warning(int line, const QString& text) {
+        check_.add(line, Severity::Warning, placed(text));
+    }
 
-    // Each returns false when the test can go no further.
+    // Each returns false when the test stalls there.
     bool command();
     bool stall();
     bool question(const RoutineRun& run, const RoutineRun* styleRun);
+    // Picks the walk up again after a stall; false when no question or "EXIT" follows.
+    bool resume();
+    void partGoesOn();
     void text(const RoutineRun& run);
+    bool textRunsOn(const RoutineRun& run, const std::vector<ReadLine>& lines);
     void answers(const RoutineRun& run);
-    void options(const RoutineRun& run);
-    void items(const RoutineRun& run);
-    void typed(const RoutineRun& run);
     void record(const RoutineRun& run, ShownQuestion& q) const;
+    void options(const RoutineRun& run, const ShownQuestion& q);
+    void items(const RoutineRun& run, const ShownQuestion& q);
+    void typed(const RoutineRun& run, const ShownQuestion& q);
+    void ampersand(const ReadLine& l);
     void afterTheEnd(int exitLine);
 
     FileCheck& check_;
@@ -227,9 +322,13 @@ private:
     std::vector<Bytes> lines_;
     int total_;
     std::set<int> questionLines_; // the "#" lines that started a question
-    std::set<int> stopLines_;     // where the chain stopped, reported once each
     int number_ = 0;              // the number of the question on screen
     int current_ = -1;            // its place in the check's questions, or -1
+    bool textRanOn_ = false;      // its text ran on into its answer section
+    int stalledAt_ = 0;           // the line where the test first stalls, or 0
+    // The walk picked up at a "#" after a stall: the style of its question is a guess.
+    bool styleUnknown_ = false;
+    std::optional<PartQuestion> part_;
 };
 
 void Walker::run() {
@@ -237,12 +336,19 @@ void Walker::run() {
         error(0, QStringLiteral("файл пуст"));
         return;
     }
-    bool going = true;
     rec_.startCommand();
     Button4Click(s_);
-    going = command();
-    // Each forward press that does not stop reads at least one line.
-    for (int press = 0; going && press <= total_ + 2; ++press) {
+    bool going = command();
+    // Each forward press that does not stall reads at least one line, and each pick-up after a
+    // stall starts past it.
+    for (int step = 0; step <= 2 * total_ + 4; ++step) {
+        if (!going) {
+            if (!resume())
+                return;
+            going = command();
+            styleUnknown_ = false;
+            continue;
+        }
         rec_.startCommand();
         try {
             Button1Click(s_);
@@ -254,7 +360,8 @@ void Walker::run() {
             return;
         }
         if (!s_.state.running) {
-            check_.reachesEnd = true;
+            partGoesOn();
+            check_.reachesEnd = stalledAt_ == 0;
             afterTheEnd(rec_.lastRead);
             return;
         }
@@ -262,9 +369,21 @@ void Walker::run() {
     }
 }
 
+// The question before showed in part, and the forward press went on past it.
+void Walker::partGoesOn() {
+    if (!part_)
+        return;
+    if (!part_->named)
+        error(part_->line, part_->cause + QStringLiteral(". Вопрос %1 покажется не полностью: %2")
+                                              .arg(part_->number)
+                                              .arg(staleAnswers(part_->style)));
+    part_.reset();
+}
+
 bool Walker::command() {
     rec_.close();
     current_ = -1;
+    textRanOn_ = false;
     const auto& runs = rec_.runs;
     if (runs.empty()) {
         // "EXIT" is acted on by the next forward press; anything else stops the test here.
@@ -272,6 +391,7 @@ bool Walker::command() {
             return true;
         return stall();
     }
+    partGoesOn();
     const RoutineRun* styleRun = nullptr;
     bool kakoj = false;
     bool napisat = false;
@@ -316,23 +436,27 @@ bool Walker::command() {
     if (last.routine == Routine::Napisatj_vopros && last.reads.size() >= 2)
         cause += QStringLiteral(" (текст вопроса закрыла «END.» на строке %1)")
                      .arg(last.reads[last.reads.size() - 2]);
-    if (stopLines_.insert(at).second)
-        error(at,
-              cause + QStringLiteral(". Вопрос %1 покажется не полностью, и тест дальше не пойдёт")
-                          .arg(number_));
+    part_ = PartQuestion{at, number_, last.state.style, cause, textRanOn_};
     return true;
 }
 
 bool Walker::stall() {
     const int at = rec_.lastRead;
     if (pastEnd(at)) {
+        part_.reset();
         error(total_, QStringLiteral("файл кончился, а строки «EXIT» тест не встретил: ученик "
                                      "останется на последнем вопросе, и тест закончится только "
                                      "по времени"));
         return false;
     }
-    if (!stopLines_.insert(at).second)
+    if (part_) {
+        error(part_->line,
+              part_->cause +
+                  QStringLiteral(". Вопрос %1 покажется не полностью, и тест дальше не пойдёт")
+                      .arg(part_->number));
+        part_.reset();
         return false;
+    }
     const QString where =
         number_ == 0
             ? QStringLiteral(". После «Начать проверку знаний» ученик увидит пустой вопрос, и "
@@ -344,20 +468,46 @@ bool Walker::stall() {
     return false;
 }
 
+bool Walker::resume() {
+    const int at = rec_.lastRead;
+    if (pastEnd(at))
+        return false;
+    if (stalledAt_ == 0)
+        stalledAt_ = at;
+    rec_.startCommand();
+    const auto typo = mistypedKeyword(line(at));
+    styleUnknown_ = false;
+    if (typo && startsQuestionOrEnd(typo->keyword)) {
+        // Read on as if the line were written right.
+        s_.state.line = typo->keyword;
+        styleUnknown_ = typo->keyword == "#";
+    } else {
+        do
+            s_.readLine();
+        while (!startsQuestionOrEnd(s_.state.line) && !pastEnd(rec_.lastRead));
+        if (pastEnd(rec_.lastRead))
+            return false;
+        styleUnknown_ = s_.state.line == "#";
+    }
+    advance(s_);
+    return true;
+}
+
 bool Walker::question(const RoutineRun& run, const RoutineRun* styleRun) {
     const int at = run.entry;
     number_ = run.state.question_no;
+    questionLines_.insert(at);
     if (run.reads.empty()) {
         error(at, QStringLiteral("перед «#» нет строки «STYLE n»: после вопроса с вводом ответа "
                                  "стиль не переносится, и тест здесь остановится — номер вопроса "
                                  "будет расти, а вопрос не сменится"));
         return false;
     }
-    questionLines_.insert(at);
     ShownQuestion q;
     q.number = number_;
-    q.style = run.state.style;
+    q.style = styleUnknown_ && styleRun == nullptr ? 0 : run.state.style;
     q.firstLine = at;
+    q.pastStall = stalledAt_ != 0;
     if (styleRun != nullptr) {
         q.firstLine = styleRun->entry;
         q.styleLine = read(styleRun->entry);
@@ -377,34 +527,94 @@ bool Walker::question(const RoutineRun& run, const RoutineRun* styleRun) {
 
 void Walker::text(const RoutineRun& run) {
     // The reads end with the "END." and the line after it, or at the end of the file.
+    std::vector<ReadLine> lines;
+    for (size_t i = 0; i + 1 < run.reads.size() && line(run.reads[i]) != "END."; ++i)
+        if (!pastEnd(run.reads[i]))
+            lines.push_back(read(run.reads[i]));
+    const size_t rows = layout::kTextRows.size();
     if (ShownQuestion* q = current()) {
-        for (size_t i = 0; i + 1 < run.reads.size() && line(run.reads[i]) != "END."; ++i)
-            if (!pastEnd(run.reads[i]))
-                q->text.push_back(read(run.reads[i]));
+        q->text = lines;
+        for (size_t k = 0; k < std::min(lines.size(), rows); ++k)
+            q->rows << cp1251::decode(run.window[layout::kTextRows[k]].caption);
     }
+    for (size_t k = 0; k < std::min(lines.size(), rows); ++k)
+        ampersand(lines[k]);
+    if (textRunsOn(run, lines))
+        return;
     if (readsPastEnd(run)) {
         error(run.entry, QStringLiteral("после текста вопроса %1 нет строки «END.»: файл кончился")
                              .arg(number_));
         return;
     }
-    const auto& r = run.reads;
-    const int rows = static_cast<int>(r.size()) - 2; // the reads end with "END." and one more
-    if (rows > static_cast<int>(layout::kTextRows.size()))
-        warning(r[8], QStringLiteral("в тексте вопроса %1 строк: %2; на экране помещаются 8, "
-                                     "остальные ученик не увидит (%3)")
-                          .arg(number_)
-                          .arg(rows)
-                          .arg(lineRange(r[8], r[r.size() - 3])));
-    if (ShownQuestion* q = current()) {
-        QStringList& shown = q->rows;
-        for (int k = 0; k < std::min<int>(rows, 8); ++k)
-            shown << cp1251::decode(run.window[layout::kTextRows[static_cast<size_t>(k)]].caption);
+    if (lines.size() > rows)
+        warning(lines[rows].line,
+                QStringLiteral("в тексте вопроса %1 строк: %2; на экране помещаются 8, "
+                               "остальные ученик не увидит (%3)")
+                    .arg(number_)
+                    .arg(lines.size())
+                    .arg(lineRange(lines[rows].line, lines.back().line)));
+}
+
+// A text that is not closed where its author meant runs on into the answer section: names the
+// line that was meant to close it and what the pupil sees. False when the text is closed.
+bool Walker::textRunsOn(const RoutineRun& run, const std::vector<ReadLine>& lines) {
+    const auto gothic = std::find_if(lines.begin(), lines.end(),
+                                     [](const ReadLine& l) { return l.bytes == "GOTHIC:"; });
+    if (gothic == lines.end())
+        return false;
+    textRanOn_ = true;
+    // The line meant to close the text: the last mistyped "END." before the answer section; or
+    // the answer section's own "GOTHIC:", which has no "END." before it.
+    auto meant = gothic;
+    QString why = QStringLiteral("перед «GOTHIC:» нет строки «END.»");
+    for (auto l = lines.begin(); l != gothic; ++l) {
+        const Bytes bytes = l->bytes.toStdString();
+        const auto typo = mistypedKeyword(bytes);
+        if (typo && typo->keyword == "END.") {
+            meant = l;
+            why = QStringLiteral("строка %1 не закрывает текст вопроса: %2")
+                      .arg(quoted(bytes), typo->how);
+        }
     }
+    const QString until =
+        readsPastEnd(run)
+            ? QStringLiteral("до конца файла")
+            : QStringLiteral("до «END.» на строке %1").arg(run.reads[run.reads.size() - 2]);
+    // The answer lines that land on the eight rows.
+    const auto firstAnswer = gothic + 1;
+    const auto shownEnd = lines.begin() + static_cast<std::ptrdiff_t>(
+                                              std::min(lines.size(), layout::kTextRows.size()));
+    QString seen;
+    if (firstAnswer < shownEnd) {
+        const int style = run.state.style;
+        const QString answer = style == 1 || style == 2
+                                   ? QStringLiteral("с отметками «+» у верных вариантов")
+                               : style == 3 ? QStringLiteral("с верными парами по порядку")
+                                            : QStringLiteral("с верным ответом");
+        seen = QStringLiteral("ученик увидит ответы (%1) как текст вопроса, %2")
+                   .arg(lineRange(firstAnswer->line, (shownEnd - 1)->line), answer);
+    } else {
+        seen = QStringLiteral("ответы ученик не увидит");
+    }
+    error(meant->line, QStringLiteral("%1. Текст вопроса %2 продолжится %3: %4; %5")
+                           .arg(why)
+                           .arg(number_)
+                           .arg(until, seen, staleAnswers(run.state.style)));
+    return true;
 }
 
 void Walker::answers(const RoutineRun& run) {
-    if (ShownQuestion* q = current())
-        record(run, *q);
+    // Answers read in a style that is only a guess would give false findings.
+    if (styleUnknown_)
+        return;
+    ShownQuestion read;
+    record(run, read);
+    if (ShownQuestion* q = current()) {
+        q->options = read.options;
+        q->left = read.left;
+        q->right = read.right;
+        q->answer = read.answer;
+    }
     if (readsPastEnd(run)) {
         error(run.entry, QStringLiteral("ответы вопроса %1 не закрыты строкой «END.»: файл "
                                         "кончился")
@@ -414,13 +624,13 @@ void Walker::answers(const RoutineRun& run) {
     switch (run.state.style) {
     case 1:
     case 2:
-        options(run);
+        options(run, read);
         break;
     case 3:
-        items(run);
+        items(run, read);
         break;
     case 4:
-        typed(run);
+        typed(run, read);
         break;
     default:
         break;
@@ -462,16 +672,32 @@ void Walker::record(const RoutineRun& run, ShownQuestion& q) const {
     }
 }
 
-void Walker::options(const RoutineRun& run) {
+void Walker::ampersand(const ReadLine& l) {
+    const Bytes bytes = l.bytes.toStdString();
+    const auto letter = underlinedLetter(bytes);
+    if (!letter)
+        return;
+    const QString shown =
+        letter->isEmpty() ? QStringLiteral("не покажет его")
+        : letter->trimmed().isEmpty()
+            ? QStringLiteral("не покажет его, а пробел после него подчеркнёт")
+            : QStringLiteral("не покажет его, а «%1» после него подчеркнёт").arg(*letter);
+    warning(l.line, QStringLiteral("знак «&» в %1: окно %2. Чтобы ученик увидел «&», напишите "
+                                   "«&&»")
+                        .arg(quoted(bytes), shown));
+}
+
+void Walker::options(const RoutineRun& run, const ShownQuestion& q) {
     const bool single = run.state.style == 2;
     const auto& boxes = single ? layout::kRadioButtons : layout::kCheckBoxes;
     const auto& r = run.reads;
-    int shown = 0;
-    while (shown < 4 && run.touched.test(index(boxes[static_cast<size_t>(shown)])))
-        ++shown;
+    // What the question shows is what its routine read, whatever the captions were before.
+    const int shown = static_cast<int>(q.options.size());
     const int listEnd = r[r.size() - 2];
-    const bool endAsText = shown > 0 && static_cast<int>(r.size()) == 2 * shown + 1 &&
-                           line(r[static_cast<size_t>(2 * shown - 1)]) == "END.";
+    const bool endAsText = shown > 0 && q.options.back().caption.bytes == "END.";
+    for (const ReadOption& o : q.options)
+        if (o.caption.bytes != "END.")
+            ampersand(o.caption);
     if (endAsText)
         error(listEnd, QStringLiteral("«END.» стоит на месте текста варианта %1: он станет "
                                       "подписью варианта и закроет список, а строки после него "
@@ -499,15 +725,15 @@ void Walker::options(const RoutineRun& run) {
                     .arg(lineRange(r[static_cast<size_t>(2 * shown)], r[r.size() - 3])));
     std::vector<int> plusLines;
     for (int i = 0; i < shown; ++i) {
-        const int markLine = r[static_cast<size_t>(2 * i)];
-        const QString mark = cp1251::decode(line(markLine));
-        if (run.state.marks[static_cast<size_t>(i)])
-            plusLines.push_back(markLine);
-        else if (mark.trimmed() == QStringLiteral("+"))
-            error(markLine, QStringLiteral("отметка %1 с пробелом не считается за «+»: вариант %2 "
-                                           "будет считаться неверным")
-                                .arg(quoted(line(markLine)))
-                                .arg(i + 1));
+        const ReadLine& mark = q.options[static_cast<size_t>(i)].mark;
+        const Bytes bytes = mark.bytes.toStdString();
+        if (bytes == "+")
+            plusLines.push_back(mark.line);
+        else if (cp1251::decode(bytes).trimmed() == QStringLiteral("+"))
+            error(mark.line, QStringLiteral("отметка %1 с пробелом не считается за «+»: вариант %2 "
+                                            "будет считаться неверным")
+                                 .arg(quoted(bytes))
+                                 .arg(i + 1));
     }
     if (!single)
         return;
@@ -529,14 +755,14 @@ void Walker::options(const RoutineRun& run) {
     }
 }
 
-void Walker::items(const RoutineRun& run) {
+void Walker::items(const RoutineRun& run, const ShownQuestion& q) {
     const auto& r = run.reads;
-    const auto& pairs = run.state.key_pairs;
     for (size_t k = 0; k < 4; ++k)
-        if (line(r[k]) == "END.")
-            error(r[k], QStringLiteral("«END.» стоит среди левых пунктов соединения (пункт %1): "
-                                       "левых пунктов должно быть ровно четыре")
-                            .arg(k + 1));
+        if (q.left[k].bytes == "END.")
+            error(q.left[k].line,
+                  QStringLiteral("«END.» стоит среди левых пунктов соединения (пункт %1): "
+                                 "левых пунктов должно быть ровно четыре")
+                      .arg(k + 1));
     const int rights = static_cast<int>(r.size()) - 5; // four left items, the look-ahead line
     const int listEnd = r[r.size() - 2];
     if (rights <= 4)
@@ -550,33 +776,39 @@ void Walker::items(const RoutineRun& run) {
                                      "показываются (%2)")
                           .arg(number_)
                           .arg(lineRange(r[8], r[r.size() - 3])));
-    const auto repeats = [&](bool left) {
+    for (const auto* side : {&q.left, &q.right})
+        for (const ReadLine& l : *side)
+            if (l.line != 0 && l.bytes != "END.")
+                ampersand(l);
+    // Four items a side: each is compared with those before it, and named at its first repeat.
+    const auto repeats = [&](const std::array<ReadLine, 4>& side, bool left) {
         for (size_t b = 1; b < 4; ++b) {
             for (size_t a = 0; a < b; ++a) {
-                const Bytes& first = left ? pairs[a].left : pairs[a].right;
-                const Bytes& second = left ? pairs[b].left : pairs[b].right;
-                if (first != second || first == "END.")
+                const ReadLine& first = side[a];
+                const ReadLine& second = side[b];
+                if (first.line == 0 || second.line == 0 || first.bytes != second.bytes ||
+                    first.bytes == "END.")
                     continue;
-                error(r[left ? b : b + 4],
+                error(second.line,
                       QStringLiteral("%1 пункт %2 повторяется (строки %3 и %4): пары сравниваются "
                                      "по тексту, одинаковые пункты не различить, и баллы "
                                      "посчитаются неверно")
                           .arg(left ? QStringLiteral("левый") : QStringLiteral("правый"))
-                          .arg(quoted(first))
-                          .arg(r[left ? a : a + 4])
-                          .arg(r[left ? b : b + 4]));
+                          .arg(quoted(first.bytes.toStdString()))
+                          .arg(first.line)
+                          .arg(second.line));
                 break;
             }
         }
     };
-    repeats(true);
-    repeats(false);
+    repeats(q.left, true);
+    repeats(q.right, false);
 }
 
-void Walker::typed(const RoutineRun& run) {
-    const auto& r = run.reads;
-    const int answerLine = r[0];
-    const QString answer = cp1251::decode(run.state.right_text);
+void Walker::typed(const RoutineRun& run, const ShownQuestion& q) {
+    const int answerLine = q.answer.line;
+    const Bytes answerBytes = q.answer.bytes.toStdString();
+    const QString answer = cp1251::decode(answerBytes);
     if (answer.isEmpty()) {
         warning(answerLine,
                 QStringLiteral("пустой ответ в вопросе %1: верным будет пустое поле").arg(number_));
@@ -586,14 +818,14 @@ void Walker::typed(const RoutineRun& run) {
             error(answerLine, QStringLiteral("ответ %1 содержит строчные буквы, а поле ответа "
                                              "печатает только заглавные: ответ не совпадёт "
                                              "никогда. Напишите «%2»")
-                                  .arg(quoted(run.state.right_text), answer.toUpper()));
+                                  .arg(quoted(answerBytes), answer.toUpper()));
         if (answer.front().isSpace() || answer.back().isSpace())
             error(answerLine, QStringLiteral("ответ %1 начинается или кончается пробелом: "
                                              "ученик его не увидит, и ответ без пробела не "
                                              "засчитается")
-                                  .arg(quoted(run.state.right_text)));
+                                  .arg(quoted(answerBytes)));
     }
-    const int closing = r[1];
+    const int closing = run.reads[1];
     if (isKeyword(line(closing)) && line(closing) != "END.")
         error(closing, QStringLiteral("после ответа (строка %1) нет замыкающей строки: "
                                       "строка %2 будет пропущена как замыкающая. Вставьте "
@@ -603,22 +835,26 @@ void Walker::typed(const RoutineRun& run) {
 }
 
 void Walker::afterTheEnd(int exitLine) {
+    // The counting pass reads the whole file, stall or none: these hold for every pupil.
     int firstExit = 0;
     for (int n = 1; n <= total_ && firstExit == 0; ++n) {
         if (line(n) == "EXIT")
             firstExit = n;
         else if (line(n) == "#" && !questionLines_.contains(n))
-            error(n, QStringLiteral("строка «#» здесь не начинает вопрос, но программа считает "
-                                    "её вопросом: время теста больше на 20 сек., максимум — на 4 "
-                                    "балла, и оценка выйдет ниже"));
+            check_.add(n, Severity::Error,
+                       QStringLiteral("строка «#» здесь не начинает вопрос, но программа считает "
+                                      "её вопросом: время теста больше на 20 сек., максимум — на "
+                                      "4 балла, и оценка выйдет ниже"));
     }
     if (firstExit != 0 && firstExit < exitLine)
-        error(firstExit, QStringLiteral("«EXIT» стоит внутри вопроса: программа перестаёт "
-                                        "считать вопросы на этой строке, и вопросы после неё не "
-                                        "войдут во время и в максимум баллов"));
+        check_.add(firstExit, Severity::Error,
+                   QStringLiteral("«EXIT» стоит внутри вопроса: программа перестаёт считать "
+                                  "вопросы на этой строке, и вопросы после неё не войдут во "
+                                  "время и в максимум баллов"));
     for (int n = exitLine + 1; n <= total_; ++n) {
         if (!cp1251::decode(line(n)).trimmed().isEmpty()) {
-            warning(n, QStringLiteral("после «EXIT» есть строки, программа их не читает (%1)")
+            check_.add(n, Severity::Warning,
+                       QStringLiteral("после «EXIT» есть строки, программа их не читает (%1)")
                            .arg(lineRange(exitLine + 1, total_)));
             break;
         }
@@ -637,7 +873,7 @@ void walkQuestions(const QByteArray& bytes, FileCheck& check) {
     }
     std::vector<Bytes> lines;
     TextReader reader;
-    reader.open(files::kQuestions);
+    reader.open(inFolder(folder.path(), files::kQuestions));
     while (!reader.eof()) {
         lines.emplace_back();
         reader.readLine(lines.back());
@@ -647,9 +883,9 @@ void walkQuestions(const QByteArray& bytes, FileCheck& check) {
     PlainMeasure measure;
     WindowModel window(&measure);
     LogWriter log;
-    log.open_log(files::kResultsLog);
+    log.open_log(inFolder(folder.path(), files::kResultsLog));
     FirstOrder random;
-    Session s(window, log, random);
+    Session s(folder.path(), window, log, random);
     Recorder recorder(s);
     s.watcher = &recorder;
     try {

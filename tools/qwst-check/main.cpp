@@ -1,10 +1,12 @@
 #include "ConsoleText.h"
 #include "Cp1251Conversion.h"
 #include "FileCheck.h"
+#include "QuestionFix.h"
+#include "RegularFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <cstdio>
 
@@ -14,12 +16,22 @@
 
 namespace {
 
-const char kUsage[] = "Проверка файла с вопросами теста:\n"
-                      "  qwst-check QWST.TVX\n"
-                      "Перевод файла из UTF-8 в Windows-1251 (затем он проверяется):\n"
-                      "  qwst-check --convert ИСХОДНЫЙ [ГОТОВЫЙ]\n"
-                      "    без второго имени файл переводится на месте.\n"
-                      "Код выхода: 0 — замечаний нет, 1 — только предупреждения, 2 — ошибки.\n";
+const char kUsage[] =
+    "Проверка файла с вопросами теста:\n"
+    "  qwst-check QWST.TVX\n"
+    "Перевод файла из UTF-8 или UTF-16 («Юникод») в Windows-1251 (затем он проверяется):\n"
+    "  qwst-check --convert ИСХОДНЫЙ [ГОТОВЫЙ]\n"
+    "    без второго имени файл переводится на месте.\n"
+    "Исправление того, что исправляется одним способом (затем файл проверяется):\n"
+    "  qwst-check --fix [--in-place] QWST.TVX\n"
+    "    пробелы вокруг ключевого слова, строчные или русские буквы в нём, метка порядка\n"
+    "    байтов, кодировка UTF-8 или UTF-16, замыкающая строка после ответа последнего\n"
+    "    вопроса с вводом ответа, строка «EXIT» в конце. Каждое исправление называется по\n"
+    "    строке; остальное остаётся учителю. Исправленный файл пишется рядом с исходным\n"
+    "    под именем QWST.fixed.TVX (ИМЯ.fixed.РАСШИРЕНИЕ; прежний файл с этим именем\n"
+    "    заменяется), исходный не меняется; с --in-place исправляется сам файл.\n"
+    "    Файл пишется целиком или не пишется совсем.\n"
+    "Код выхода: 0 — замечаний нет, 1 — только предупреждения, 2 — ошибки.\n";
 
 int check(const QString& path) {
     const FileCheck result = checkQuestionFile(path);
@@ -27,28 +39,83 @@ int check(const QString& path) {
     return result.exitStatus();
 }
 
+// Reads a file given on the command line; prints why not.
+bool readInput(const QString& path, RegularFile& file) {
+    file = readRegularFile(path);
+    if (!file.ok())
+        print(stderr, QStringLiteral("%1: не удалось открыть: %2\n").arg(path, file.error));
+    return file.ok();
+}
+
+bool write(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions) {
+    const QString error = writeWholeFile(path, bytes, permissions);
+    if (!error.isEmpty())
+        print(stderr, QStringLiteral("%1: не удалось записать: %2\n").arg(path, error));
+    return error.isEmpty();
+}
+
+void printRefusals(const QString& path, const std::vector<Finding>& refusals) {
+    for (const Finding& f : refusals)
+        print(stderr, QStringLiteral("%1:%2: %3\n").arg(path).arg(f.line).arg(f.text));
+}
+
 int convert(const QString& source, const QString& target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        print(stderr, QStringLiteral("%1: не удалось открыть: %2\n").arg(source, in.errorString()));
+    RegularFile in;
+    if (!readInput(source, in))
         return 2;
-    }
-    const Conversion conversion = utf8ToCp1251(in.readAll());
-    in.close();
+    const FileEncoding from = guessEncoding(in.bytes).encoding;
+    const Conversion conversion = toCp1251(in.bytes);
     if (!conversion.ok()) {
-        for (const Finding& f : conversion.refusals)
-            print(stderr, QStringLiteral("%1:%2: %3\n").arg(source).arg(f.line).arg(f.text));
+        printRefusals(source, conversion.refusals);
         print(stderr, QStringLiteral("Файл не переведён.\n"));
         return 2;
     }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(conversion.bytes) != conversion.bytes.size() ||
-        !out.commit()) {
-        print(stderr,
-              QStringLiteral("%1: не удалось записать: %2\n").arg(target, out.errorString()));
+    if (!write(target, conversion.bytes, in.permissions))
+        return 2;
+    if (from == FileEncoding::Cp1251)
+        print(stdout, QStringLiteral("Файл %1 записан в Windows-1251.\n\n").arg(target));
+    else
+        print(stdout, QStringLiteral("Файл %1 записан в Windows-1251 (был в %2).\n\n")
+                          .arg(target, encodingName(from)));
+    return check(target);
+}
+
+// QWST.TVX -> QWST.fixed.TVX, beside the original.
+QString fixedName(const QString& path) {
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString name = suffix.isEmpty()
+                             ? info.fileName() + QStringLiteral(".fixed")
+                             : info.completeBaseName() + QStringLiteral(".fixed.") + suffix;
+    return info.path() == QLatin1String(".") ? name : info.dir().filePath(name);
+}
+
+int fix(const QString& path, bool inPlace) {
+    RegularFile in;
+    if (!readInput(path, in))
+        return 2;
+    const QuestionFix fixed = fixQuestionBytes(in.bytes);
+    if (!fixed.ok()) {
+        printRefusals(path, fixed.refusals);
+        print(stderr, QStringLiteral("Файл не исправлен.\n"));
         return 2;
     }
-    print(stdout, QStringLiteral("Файл %1 записан в Windows-1251.\n\n").arg(target));
+    const QString name = QFileInfo(path).fileName();
+    for (const QuestionFix::Change& c : fixed.changes) {
+        const QString where = c.line > 0 ? QStringLiteral("%1:%2").arg(name).arg(c.line) : name;
+        print(stdout, QStringLiteral("%1: исправлено: %2\n").arg(where, c.text));
+    }
+    if (fixed.changes.empty()) {
+        print(stdout, QStringLiteral("Исправлять нечего, файл не записан.\n\n"));
+        return check(path);
+    }
+    const QString target = inPlace ? path : fixedName(path);
+    if (!write(target, fixed.bytes, in.permissions))
+        return 2;
+    print(stdout, inPlace
+                      ? QStringLiteral("Исправления записаны в %1.\n\n").arg(target)
+                      : QStringLiteral("Исправленный файл записан: %1 (исходный не изменён).\n\n")
+                            .arg(target));
     return check(target);
 }
 
@@ -59,11 +126,17 @@ int main(int argc, char** argv) {
     SetConsoleOutputCP(CP_UTF8);
 #endif
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() == 1 && args[0] != QLatin1String("--help") && !args[0].startsWith('-'))
         return check(args[0]);
     if ((args.size() == 2 || args.size() == 3) && args[0] == QLatin1String("--convert"))
         return convert(args[1], args.value(2, args[1]));
+    if (!args.isEmpty() && args[0] == QLatin1String("--fix")) {
+        args.removeFirst();
+        const bool inPlace = args.removeAll(QStringLiteral("--in-place")) > 0;
+        if (args.size() == 1 && !args[0].startsWith('-'))
+            return fix(args[0], inPlace);
+    }
     print(args.value(0) == QLatin1String("--help") ? stdout : stderr, QString::fromUtf8(kUsage));
     return args.value(0) == QLatin1String("--help") ? 0 : 2;
 }

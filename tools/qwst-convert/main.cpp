@@ -1,6 +1,5 @@
 #include "AikenReader.h"
 #include "ConsoleText.h"
-#include "FileCheck.h"
 #include "FileFormat.h"
 #include "GiftReader.h"
 #include "GiftWriter.h"
@@ -113,14 +112,6 @@ int run(const Options& o) {
     if (to == FileFormat::QuestionFile) {
         bytes = writeQuestionFile(read.test);
         written = static_cast<int>(read.test.questions.size());
-        // The program must be able to take the whole test: a file the checker finds fault
-        // with is a fault of this converter and is not written.
-        const FileCheck check = checkQuestionBytes(bytes);
-        if (check.exitStatus() == 2) {
-            print(stderr, formatCheck(check, QFileInfo(o.out).fileName()));
-            print(stderr, QStringLiteral("Готовый файл не прошёл проверку и не записан.\n"));
-            return 2;
-        }
     } else {
         const GiftExport gift = writeGift(read.test);
         printRemarks(gift.remarks, inName);

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Measures qwst-convert on a large GIFT bank: a generated file of SIZE_MB megabytes (default
+# 20) with questions of every kind the program can ask, some of them in Moodle's HTML, some
+# that are left out. Prints the wall time and the peak memory (/usr/bin/time -v) of
+#   gift→qwst  the bank to a question file
+#   qwst→gift  that question file back to GIFT
+# It builds the tool in build/measure (Release) first.
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+size_mb="${1:-20}"
+
+cmake -S "$repo" -B "$repo/build/measure" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    > /dev/null
+cmake --build "$repo/build/measure" --target qwst-convert -j "$(nproc)" > /dev/null
+tool="$repo/build/measure/tools/qwst-convert/qwst-convert"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+python3 - "$work/bank.gift" "$size_mb" <<'PY'
+import sys
+path, size = sys.argv[1], int(sys.argv[2]) * 1024 * 1024
+kinds = [
+    "::Столица {n}::Какой город является столицей страны номер {n}?{{\n=Москва\n~Казань #нет\n"
+    "~Самара\n~Омск\n}}\n",
+    "::Моря {n}::Какие моря омывают Россию? Вопрос {n}.\\nОтметьте все верные.{{\n"
+    "~%50%Балтийское\n~%-50%Средиземное\n~%50%Японское\n~%-50%Красное\n}}\n",
+    "Соедините реку и море, вопрос {n}.{{\n=Волга{n} -> Каспийское\n=Нева -> Балтийское\n"
+    "=Дон -> Азовское\n=Енисей -> Карское\n}}\n",
+    "Самое глубокое озеро на Земле (вопрос {n})?{{=Байкал =Baikal}}\n",
+    "Сколько будет {n} + 1?{{#{m}}}\n",
+    "[html]<p>Самая длинная река <b>Европы</b> ({n})?</p>{{=Волга ~Дон ~Днепр ~Урал}}\n",
+    "Волга впадает в Каспийское море ({n}).{{T}}\n",
+]
+written = 0
+n = 0
+with open(path, "w", encoding="utf-8") as out:
+    out.write("// Банк для замера\n$CATEGORY: Замер\n\n")
+    while written < size:
+        n += 1
+        text = kinds[n % len(kinds)].format(n=n, m=n + 1) + "\n"
+        out.write(text)
+        written += len(text.encode("utf-8"))
+PY
+
+measure() {
+    local name=$1
+    shift
+    /usr/bin/time -v "$@" > /dev/null 2> "$work/time.txt" || true
+    local wall rss status
+    wall=$(grep 'Elapsed (wall clock)' "$work/time.txt" | awk '{ print $NF }')
+    rss=$(grep 'Maximum resident set size' "$work/time.txt" | awk '{ print $NF }')
+    status=$(grep 'Exit status' "$work/time.txt" | awk '{ print $NF }')
+    cpu=$(awk -F': ' '/User time|System time/ { sum += $2 } END { printf "%.2f", sum }' \
+        "$work/time.txt")
+    printf '%-10s %4s MB in  %8s wall  %6s s CPU  %5d MB peak  exit %s\n' "$name" \
+        "$(( $(stat -c %s "$2") / 1024 / 1024 ))" "$wall" "$cpu" $(( rss / 1024 )) "$status"
+}
+
+questions=$(grep -c '{' "$work/bank.gift" || true)
+echo "GIFT bank: $(( $(stat -c %s "$work/bank.gift") / 1024 / 1024 )) MB, about $questions questions"
+measure "gift→qwst" "$tool" "$work/bank.gift" "$work/QWST.TVX"
+[ -f "$work/QWST.TVX" ] && measure "qwst→gift" "$tool" "$work/QWST.TVX" "$work/back.gift"
+echo "load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"

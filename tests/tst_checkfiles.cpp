@@ -1,0 +1,514 @@
+#include "Cp1251.h"
+#include "Cp1251Conversion.h"
+#include "Examples.h"
+#include "Fakes.h"
+#include "FileCheck.h"
+#include "QuestionFix.h"
+#include "RegularFile.h"
+#include "Session.h"
+#include "StepDriver.h"
+#include "TimeLimit.h"
+#include "WorkDir.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// A test of one typed-answer question.
+const QStringList kTyped{
+    "STYLE 4", "#", "QWST:", "Столица Японии?", "END.", "GOTHIC:", "ТОКИО", "END.", "EXIT"};
+
+const QStringList kExample = exampleTestLines();
+
+QByteArray cp1251Text(const QStringList& lines, const char* end = "\r\n") {
+    QByteArray out;
+    for (const QString& l : lines) {
+        const Bytes b = cp1251::encode(l);
+        out += QByteArray(b.data(), static_cast<qsizetype>(b.size())) + end;
+    }
+    return out;
+}
+
+QByteArray utf8Text(const QStringList& lines) {
+    return (lines.join("\r\n") + "\r\n").toUtf8();
+}
+
+QByteArray utf16Text(const QStringList& lines, bool bigEndian) {
+    const QString text = lines.join("\r\n") + "\r\n";
+    QByteArray out = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char high = static_cast<char>(c.unicode() >> 8);
+        const char low = static_cast<char>(c.unicode() & 0xFF);
+        out += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1}
+                         : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return out;
+}
+
+QStringList with(QStringList lines, int line, const QString& text) {
+    lines[line - 1] = text;
+    return lines;
+}
+
+// Findings or changes as "line|text".
+template <typename T> QStringList listed(const std::vector<T>& items) {
+    QStringList out;
+    for (const T& item : items)
+        out << QStringLiteral("%1|%2").arg(item.line).arg(item.text);
+    return out;
+}
+
+const QString kCleanTyped = "Вопросов: 1 (несколько верных: 0, один верный: 0, соединение: 0, "
+                            "ввод ответа: 1)\n"
+                            "Время на тест: 20 сек. (0 мин 20 сек)\n"
+                            "Максимум баллов: 4\n";
+
+const QString kHowToSave = "Сохраните файл в кодировке «Кириллица (Windows-1251)» или выполните "
+                           "qwst-check --convert. Остальное проверено как после перевода\n";
+
+bool bindSocket(int sock, const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (name.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+        return false;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    return ::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+// The files of a folder by name.
+using FolderFiles = QMap<QString, QByteArray>;
+
+struct StopsAtLine1 {
+    int questionCount;
+    int timeTotal;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(StopsAtLine1)
+
+class CheckFilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void encodings_data();
+    void encodings();
+    void conversions_data();
+    void conversions();
+    void stopsAtLine1_data();
+    void stopsAtLine1();
+    void specialFiles_data();
+    void specialFiles();
+    void permissionsKept_data();
+    void permissionsKept();
+    void fixes_data();
+    void fixes();
+    void fixRefused();
+    void command_data();
+    void command();
+};
+
+// The check's whole output for a file in each encoding.
+void CheckFilesTest::encodings_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("report");
+
+    QTest::newRow("code page 1251")
+        << cp1251Text(kTyped) << kCleanTyped + "Ошибок: 0, предупреждений: 0\n";
+    // "РЁ" in code page 1251 is D0 A8, which is also the UTF-8 of "Ш": one such pair among
+    // many code page 1251 letters leaves the file in code page 1251.
+    QTest::newRow("code page 1251 with a pair that looks like UTF-8")
+        << cp1251Text(with(kTyped, 4, "РЁВА — столица Японии?"))
+        << kCleanTyped + "Ошибок: 0, предупреждений: 0\n";
+    QTest::newRow("UTF-8 with one stray byte")
+        << utf8Text(kTyped).replace("ТОКИО",
+                                    QString("ТОК").toUtf8() + "\xFF" + QString("О").toUtf8())
+        << "Q.TVX:4: ошибка: файл сохранён в UTF-8, а программа читает Windows-1251: ученик "
+           "увидит «РЎС‚РѕР»РёС†Р° РЇРїРѕРЅРёРё?». " +
+               kHowToSave.chopped(1) +
+               "\n"
+               "Q.TVX:7: ошибка: в строке байт 7 (0xFF) не входит ни в один знак UTF-8: знак на "
+               "этом месте испорчен, наберите его заново\n"
+               "\n" +
+               kCleanTyped.chopped(0) + "Ошибок: 2, предупреждений: 0\n";
+    QTest::newRow("UTF-8 with two stray bytes in a line")
+        << utf8Text(kTyped).replace("ТОКИО", "\xC0" + QString("ТОКИО").toUtf8() + "\xBF")
+        << "Q.TVX:4: ошибка: файл сохранён в UTF-8, а программа читает Windows-1251: ученик "
+           "увидит «РЎС‚РѕР»РёС†Р° РЇРїРѕРЅРёРё?». " +
+               kHowToSave.chopped(1) +
+               "\n"
+               "Q.TVX:7: ошибка: в строке байты 1 (0xC0), 12 (0xBF) не входят ни в один знак "
+               "UTF-8: "
+               "знаки на этих местах испорчены, наберите их заново\n"
+               "\n" +
+               kCleanTyped + "Ошибок: 2, предупреждений: 0\n";
+    QTest::newRow("byte order mark")
+        << "\xEF\xBB\xBF" + utf8Text(kTyped)
+        << "Q.TVX:1: ошибка: файл сохранён в UTF-8 с меткой порядка байтов (BOM): перед первой "
+           "строкой стоят лишние байты, и тест остановится на ней, а русские буквы ученик "
+           "увидит искажёнными. " +
+               kHowToSave +
+               "\n"
+               "В таком виде тест остановится на строке 1: ученик увидит пустой вопрос, каждое "
+               "нажатие «Вперед» будет начислять баллы, и кончится тест только по времени (20 "
+               "сек.).\n"
+               "После перевода в Windows-1251:\n" +
+               kCleanTyped + "Ошибок: 1, предупреждений: 0\n";
+    const QString utf16 =
+        ": программа не узнает в нём ни одной строки теста, и ученик увидит пустой вопрос. " +
+        kHowToSave +
+        "\n"
+        "В таком виде тест остановится на строке 1 и не кончится никогда: программа не найдёт "
+        "в файле ни одной строки «#», и времени на тест у неё 0 сек.; ученик увидит пустой "
+        "вопрос, а каждое нажатие «Вперед» будет начислять баллы.\n"
+        "После перевода в Windows-1251:\n" +
+        kCleanTyped + "Ошибок: 1, предупреждений: 0\n";
+    QTest::newRow("UTF-16") << utf16Text(kTyped, false)
+                            << "Q.TVX:1: ошибка: файл сохранён в UTF-16 («Юникод»)" + utf16;
+    QTest::newRow("UTF-16 big endian")
+        << utf16Text(kTyped, true)
+        << "Q.TVX:1: ошибка: файл сохранён в UTF-16 BE («Юникод big endian»)" + utf16;
+}
+
+void CheckFilesTest::encodings() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, report);
+    QCOMPARE(formatCheck(checkQuestionBytes(file), "Q.TVX"), report);
+}
+
+void CheckFilesTest::conversions_data() {
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QStringList>("refusals");
+
+    QTest::newRow("UTF-16") << utf16Text({"STYLE 4", "Ёж №1"}, false)
+                            << QByteArray("STYLE 4\r\n\xA8\xE6 \xB9\x31\r\n") << QStringList();
+    QTest::newRow("UTF-16 big endian")
+        << utf16Text({"Да"}, true) << QByteArray("\xC4\xE0\r\n") << QStringList();
+    QTest::newRow("UTF-16 with a character without a place")
+        << utf16Text({"#", "Öl"}, false) << QByteArray()
+        << QStringList{"2|знак «Ö» (U+00D6) в позиции 1: его нет в кодировке Windows-1251"};
+    QTest::newRow("UTF-16 cut in a character")
+        << utf16Text({"#", "Да"}, false) + "\x41" << QByteArray()
+        << QStringList{"3|файл обрывается посреди знака UTF-16: последний байт лишний"};
+    QTest::newRow("UTF-8 with a stray byte")
+        << QByteArray("#\r\n") + QString("Да").toUtf8() + "\xE0\r\n" + QString("Нет").toUtf8()
+        << QByteArray()
+        << QStringList{"2|в строке байт 5 (0xE0) не входит ни в один знак UTF-8: знак на этом "
+                       "месте испорчен, наберите его заново"};
+    QTest::newRow("code page 1251")
+        << cp1251Text({"#", "Да", "Нет"}) << QByteArray()
+        << QStringList{"2|строка не в кодировке UTF-8: файл, видимо, уже в Windows-1251, и "
+                       "переводить его не нужно"};
+    QTest::newRow("plain ASCII") << QByteArray("#\r\nEXIT\r\n") << QByteArray("#\r\nEXIT\r\n")
+                                 << QStringList();
+}
+
+void CheckFilesTest::conversions() {
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QStringList, refusals);
+    const Conversion c = toCp1251(from);
+    QCOMPARE(c.bytes, to);
+    QCOMPARE(listed(c.refusals), refusals);
+}
+
+// What the summary says of a file with a byte order mark or in UTF-16 is what the program does
+// with it: it stops on line 1, each forward press scores, and the countdown ends the test only
+// when there is time to count down.
+void CheckFilesTest::stopsAtLine1_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<StopsAtLine1>("expected");
+    QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + utf8Text(kExample) << StopsAtLine1{4, 80};
+    QTest::newRow("UTF-16") << utf16Text(kExample, false) << StopsAtLine1{0, 0};
+    QTest::newRow("UTF-16 big endian") << utf16Text(kExample, true) << StopsAtLine1{0, 0};
+}
+
+void CheckFilesTest::stopsAtLine1() {
+    QFETCH(QByteArray, file);
+    QFETCH(StopsAtLine1, expected);
+    const FileCheck check = checkQuestionBytes(file);
+    QVERIFY(check.asSaved.has_value());
+    QCOMPARE(check.asSaved->questionCount, expected.questionCount);
+    QCOMPARE(check.asSaved->timeTotal, expected.timeTotal);
+
+    WorkDir dir;
+    dir.write(files::kQuestions, file.toStdString());
+    dir.write(files::kResultsLog, "");
+    dir.write(files::kSettings, "close;\r\n");
+    FixedMeasure measure;
+    WindowModel window(&measure);
+    LogWriter log;
+    ScriptedRandom random;
+    Session s(dir.folder(), window, log, random);
+    log.open_log(s.path(files::kResultsLog));
+    Button4Click(s);
+    QCOMPARE(s.question_reader.linesRead(), size_t(1));
+    QCOMPARE(s.state.time_total, expected.timeTotal);
+    for (int press = 1; press <= 3; ++press) {
+        Button1Click(s);
+        QCOMPARE(s.question_reader.linesRead(), size_t(1));
+        QCOMPARE(s.state.question_no, 0);
+        QCOMPARE(s.state.score, 4 * press);
+    }
+    for (int tick = 0; tick < 1000 && s.state.running; ++tick)
+        Timer1Timer(s);
+    QCOMPARE(s.state.running, expected.timeTotal == 0);
+    log.close_log();
+}
+
+void CheckFilesTest::specialFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("named pipe") << "fifo"
+                                << "это именованный канал, а не обычный файл с текстом теста";
+    QTest::newRow("device") << "/dev/zero"
+                            << "это устройство, а не обычный файл с текстом теста";
+    QTest::newRow("folder") << "dir"
+                            << "это папка, а не обычный файл с текстом теста";
+    QTest::newRow("missing") << "missing"
+                             << "такого файла нет";
+    QTest::newRow("socket") << "socket"
+                            << "это сокет, а не обычный файл с текстом теста";
+}
+
+// A file that is no regular file is refused at its open: a pipe without a writer would wait
+// forever, /dev/zero never ends.
+void CheckFilesTest::specialFiles() {
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    WorkDir dir;
+    QString path = kind;
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(sock >= 0);
+    const auto closeSocket = qScopeGuard([sock] { ::close(sock); });
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.path("fifo")).constData(), 0600), 0);
+    else if (kind == "dir")
+        QVERIFY(QDir().mkdir(dir.path("dir")));
+    else if (kind == "socket")
+        QVERIFY(bindSocket(sock, dir.path("socket")));
+    if (!path.startsWith('/'))
+        path = dir.path(qPrintable(kind));
+    const RegularFile file = readRegularFile(path);
+    QCOMPARE(file.error, refusal);
+    QVERIFY(file.bytes.isEmpty());
+    const FileCheck check = checkQuestionFile(path);
+    QCOMPARE(formatCheck(check, "Q.TVX"),
+             "Q.TVX: ошибка: не удалось открыть файл: " + refusal + "\n");
+    QCOMPARE(check.exitStatus(), 2);
+}
+
+void CheckFilesTest::permissionsKept_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("over the file, 0640") << true << 0640;
+    QTest::newRow("over the file, 0600") << true << 0600;
+    QTest::newRow("a new file, 0604") << false << 0604;
+}
+
+void CheckFilesTest::permissionsKept() {
+    QFETCH(bool, exists);
+    QFETCH(int, mode);
+    WorkDir dir;
+    dir.write("A.TVX", cp1251Text(kTyped).toStdString());
+    QCOMPARE(::chmod(QFile::encodeName(dir.path("A.TVX")).constData(), static_cast<mode_t>(mode)),
+             0);
+    const RegularFile source = readRegularFile(dir.path("A.TVX"));
+    QVERIFY(source.ok());
+    const char* target = exists ? "A.TVX" : "B.TVX";
+    QCOMPARE(writeWholeFile(dir.path(target), "EXIT\r\n", source.permissions), QString());
+    QCOMPARE(dir.read(target), std::string("EXIT\r\n"));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(dir.path(target)).constData(), &st), 0);
+    QCOMPARE(static_cast<int>(st.st_mode & 07777), mode);
+}
+
+void CheckFilesTest::fixes_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("fixed");
+    QTest::addColumn<QStringList>("changes");
+
+    const QByteArray example = cp1251Text(kExample);
+    const auto in = [](const QStringList& lines, int line, const QString& text) {
+        return cp1251Text(with(lines, line, text));
+    };
+    QTest::newRow("blank after a style line")
+        << in(kExample, 16, "STYLE 2 ") << example
+        << QStringList{"16|строка «STYLE 2 » заменена на «STYLE 2» (пробелы по краям)"};
+    QTest::newRow("keyword in small letters")
+        << in(kExample, 3, "Qwst:") << example
+        << QStringList{"3|строка «Qwst:» заменена на «QWST:» (строчные буквы)"};
+    QTest::newRow("Cyrillic letters in a keyword")
+        << in(kExample, 32, "SТYLE 3") << example
+        << QStringList{"32|строка «SТYLE 3» заменена на «STYLE 3» (русские буквы вместо "
+                       "латинских)"};
+    QTest::newRow("tab behind the END. that closes a text")
+        << in(kExample, 21, "END.\t") << example
+        << QStringList{"21|строка «END.[Tab]» заменена на «END.» (табуляция по краям)"};
+    QTest::newRow("everything wrong with GOTHIC:")
+        << in(kExample, 22, " gотhic: ") << example
+        << QStringList{"22|строка « gотhic: » заменена на «GOTHIC:» (пробелы по краям, строчные "
+                       "буквы, русские буквы вместо латинских)"};
+    QTest::newRow("+ with a blank")
+        << in(kExample, 11, "+ ") << example
+        << QStringList{"11|строка «+ » заменена на «+» (пробелы по краям)"};
+    QTest::newRow("end of the options in small letters")
+        << in(kExample, 31, "end.") << example
+        << QStringList{"31|строка «end.» заменена на «END.» (строчные буквы)"};
+    QTest::newRow("end of the matching items in small letters")
+        << in(kExample, 46, "End.") << example
+        << QStringList{"46|строка «End.» заменена на «END.» (строчные буквы)"};
+    QTest::newRow("EXIT in small letters")
+        << in(kExample, 55, "exit") << example
+        << QStringList{"55|строка «exit» заменена на «EXIT» (строчные буквы)"};
+    QTest::newRow("no closing line after the last typed answer")
+        << cp1251Text(kExample.mid(0, 53) + QStringList{"EXIT"}) << example
+        << QStringList{"53|после ответа «ТОКИО» вставлена замыкающая строка «END.»: программа "
+                       "пропускает строку после ответа не глядя, и без неё «EXIT» пропадёт, а "
+                       "тест кончится только по времени"};
+    QTest::newRow("no EXIT") << cp1251Text(kExample.mid(0, 54)) << example
+                             << QStringList{"55|в конце теста добавлена строка «EXIT»: без неё "
+                                            "тест кончается только по времени"};
+    QTest::newRow("no EXIT, no line end on the last line")
+        << cp1251Text(kExample.mid(0, 54)).chopped(2) << example
+        << QStringList{"55|в конце теста добавлена строка «EXIT»: без неё тест кончается только "
+                       "по времени"};
+    QTest::newRow("no EXIT before empty lines")
+        << cp1251Text(kExample.mid(0, 54) + QStringList{"", ""})
+        << cp1251Text(kExample + QStringList{"", ""})
+        << QStringList{"55|в конце теста добавлена строка «EXIT»: без неё тест кончается только "
+                       "по времени"};
+    QTest::newRow("no closing line and no EXIT, bare line feeds")
+        << cp1251Text(kTyped.mid(0, 7), "\n") << cp1251Text(kTyped, "\n")
+        << QStringList{"7|после ответа «ТОКИО» вставлена замыкающая строка «END.»: программа "
+                       "пропускает строку после ответа не глядя, и без неё «EXIT» пропадёт, а "
+                       "тест кончится только по времени",
+                       "8|в конце теста добавлена строка «EXIT»: без неё тест кончается только по "
+                       "времени"};
+    QTest::newRow("byte order mark")
+        << "\xEF\xBB\xBF" + utf8Text(with(kExample, 1, "style 1")) << example
+        << QStringList{"0|файл переведён из UTF-8 в Windows-1251",
+                       "1|убрана метка порядка байтов (BOM) перед "
+                       "первой строкой",
+                       "1|строка «style 1» заменена на «STYLE 1» "
+                       "(строчные буквы)"};
+    QTest::newRow("byte order mark in front of ASCII")
+        << QByteArray("\xEF\xBB\xBF") +
+               "STYLE 4\r\n#\r\nQWST:\r\nEND.\r\nGOTHIC:\r\nA\r\nEND.\r\nEXIT\r\n"
+        << QByteArray("STYLE 4\r\n#\r\nQWST:\r\nEND.\r\nGOTHIC:\r\nA\r\nEND.\r\nEXIT\r\n")
+        << QStringList{"1|убрана метка порядка байтов (BOM) перед первой строкой"};
+    QTest::newRow("UTF-8") << utf8Text(kExample) << example
+                           << QStringList{"0|файл переведён из UTF-8 в Windows-1251"};
+    QTest::newRow("UTF-16") << utf16Text(kExample, false) << example
+                            << QStringList{"0|файл переведён из UTF-16 («Юникод») в Windows-1251"};
+    QTest::newRow("UTF-16 big endian")
+        << utf16Text(kExample, true) << example
+        << QStringList{"0|файл переведён из UTF-16 BE («Юникод big endian») в Windows-1251"};
+    QTest::newRow("past a stall")
+        << cp1251Text(with(with(kExample, 16, "STYLE 5"), 32, "style 3"))
+        << cp1251Text(with(kExample, 16, "STYLE 5"))
+        << QStringList{"32|строка «style 3» заменена на «STYLE 3» (строчные буквы)"};
+
+    // What needs the teacher's judgement stays.
+    for (const auto& [name, lines] : std::initializer_list<std::pair<const char*, QStringList>>{
+             {"answer in small letters", with(kExample, 53, "Токио")},
+             {"empty line between questions",
+              kExample.mid(0, 15) + QStringList{""} + kExample.mid(15)},
+             {"a text line end. before more text", with(kExample, 19, "end.")},
+             {"an option text exit", with(kExample, 24, "exit")},
+             {"no closing line after a typed answer inside the test",
+              kExample.mid(46, 7) + kExample},
+             {"no answer after the last GOTHIC:",
+              kExample.mid(0, 52) + QStringList{"END.", "EXIT"}},
+             {"a misspelt keyword", with(kExample, 18, "QWST")},
+             {"a mark line end. before an option text", with(kExample, 13, "end.")},
+         }) {
+        const QByteArray bytes = cp1251Text(lines);
+        QTest::newRow(name) << bytes << bytes << QStringList();
+    }
+}
+
+void CheckFilesTest::fixes() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, fixed);
+    QFETCH(QStringList, changes);
+    const QuestionFix fix = fixQuestionBytes(file);
+    QVERIFY(fix.ok());
+    QCOMPARE(listed(fix.changes), changes);
+    QCOMPARE(fix.bytes, fixed);
+}
+
+void CheckFilesTest::fixRefused() {
+    const QuestionFix fix = fixQuestionBytes(utf8Text(with(kTyped, 4, "Столица → Япония?")));
+    QVERIFY(!fix.ok());
+    QCOMPARE(listed(fix.refusals),
+             QStringList{"4|знак «→» (U+2192) в позиции 9: его нет в кодировке Windows-1251"});
+    QVERIFY(fix.bytes.isEmpty());
+}
+
+// The command itself: what it prints, what it leaves in the folder, how it exits.
+void CheckFilesTest::command_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<FolderFiles>("after"); // every file of the folder
+    QTest::addColumn<int>("status");
+
+    const QByteArray good = cp1251Text(kTyped);
+    const QByteArray blank = cp1251Text(with(kTyped, 1, "STYLE 4 "));
+    const QString cleanReport = kCleanTyped + "Ошибок: 0, предупреждений: 0\n";
+    const QString fixList = "Q.TVX:1: исправлено: строка «STYLE 4 » заменена на «STYLE 4» "
+                            "(пробелы по краям)\n";
+    QTest::newRow("fix beside the original")
+        << QStringList{"--fix", "Q.TVX"} << blank
+        << fixList + "Исправленный файл записан: Q.fixed.TVX (исходный не изменён).\n\n" +
+               cleanReport
+        << FolderFiles{{"Q.TVX", blank}, {"Q.fixed.TVX", good}} << 0;
+    QTest::newRow("fix in place") << QStringList{"--fix", "--in-place", "Q.TVX"} << blank
+                                  << fixList + "Исправления записаны в Q.TVX.\n\n" + cleanReport
+                                  << FolderFiles{{"Q.TVX", good}} << 0;
+    QTest::newRow("nothing to fix") << QStringList{"--fix", "Q.TVX"} << good
+                                    << "Исправлять нечего, файл не записан.\n\n" + cleanReport
+                                    << FolderFiles{{"Q.TVX", good}} << 0;
+    const QByteArray arrow = utf8Text(with(kTyped, 4, "Столица → Япония?"));
+    QTest::newRow("fix refused") << QStringList{"--fix", "Q.TVX"} << arrow << QString()
+                                 << FolderFiles{{"Q.TVX", arrow}} << 2;
+    QTest::newRow("convert UTF-16 in place")
+        << QStringList{"--convert", "Q.TVX"} << utf16Text(kTyped, false)
+        << "Файл Q.TVX записан в Windows-1251 (был в UTF-16 («Юникод»)).\n\n" + cleanReport
+        << FolderFiles{{"Q.TVX", good}} << 0;
+}
+
+void CheckFilesTest::command() {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, before);
+    QFETCH(QString, out);
+    QFETCH(FolderFiles, after);
+    QFETCH(int, status);
+    WorkDir dir;
+    dir.write("Q.TVX", before.toStdString());
+    QProcess checker;
+    checker.setWorkingDirectory(QDir::currentPath());
+    checker.start(QStringLiteral(CHECKER_PATH), args);
+    QVERIFY(checker.waitForFinished(20000));
+    QCOMPARE(QString::fromUtf8(checker.readAllStandardOutput()), out);
+    QCOMPARE(checker.exitCode(), status);
+    FolderFiles files;
+    for (const QString& name : QDir().entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        files[name] = f.readAll();
+    }
+    QCOMPARE(files, after);
+}
+
+QTEST_MAIN(CheckFilesTest)
+#include "tst_checkfiles.moc"
