@@ -149,7 +149,7 @@ void EditorWindow::buildWidgets() {
     auto* right = new QWidget(split);
     auto* rightBox = new QVBoxLayout(right);
     preview_ = new PreviewPane(right);
-    preview_->setMinimumSize(700, 500);
+    preview_->setMinimumSize(320, 240);
     rightBox->addWidget(preview_, 3);
     tabs_ = new QTabWidget(right);
     findings_ = new QListWidget(tabs_);

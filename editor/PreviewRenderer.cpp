@@ -15,8 +15,6 @@
 namespace {
 
 constexpr const char* kPictures[] = {"start.bmp", "then.bmp"};
-// Ticks of the intro timer after which the sign-in comes.
-constexpr int kIntroTicks = 45;
 
 bool hasPictures(const QString& dir) {
     for (const char* name : kPictures)
@@ -29,21 +27,6 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
-
-// The program opens its files by their fixed names in the working folder.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const QString& path)
-        : previous_(QDir::currentPath()) {
-        QDir::setCurrent(path);
-    }
-    ~WorkingFolder() { QDir::setCurrent(previous_); }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-private:
-    QString previous_;
-};
 
 } // namespace
 
@@ -79,8 +62,7 @@ PreviewShot renderQuestion(const QByteArray& questionFile, int question, const Q
         QFile::copy(QDir(pictures).filePath(QString::fromLatin1(name)),
                     dir.filePath(QString::fromLatin1(name)));
 
-    const WorkingFolder folder(dir.path());
-    MainWindow window;
+    MainWindow window(dir.path());
     window.setAttribute(Qt::WA_DontShowOnScreen);
     for (Ctl t : {Ctl::Timer1, Ctl::Timer2, Ctl::inval})
         window.timer(t).stop();
@@ -100,8 +82,7 @@ PreviewShot renderQuestion(const QByteArray& questionFile, int question, const Q
         delete box;
     failures = window.gate().failures();
     window.showCentred();
-    for (int i = 0; i < kIntroTicks; ++i)
-        step([&] { window.Timer2Timer(); });
+    window.skipIntro();
     step([&] { window.signIn(cp1251::fromUtf8("Просмотр")); });
     step([&] { Button4Click(window.session()); });
     for (int i = 0; i < question && shot.error.isEmpty(); ++i) {

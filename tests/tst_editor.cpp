@@ -52,21 +52,14 @@ QStringList linesOf(const QByteArray& cp1251Bytes) {
     return lines;
 }
 
-// Input as the window system delivers it: to the window, at a place in it.
-QPoint inWindow(QWidget* w, QPoint local) {
-    return w->mapTo(w->window(), local);
-}
-void click(QWidget* w, QPoint local) {
-    QVERIFY2(w->isVisible() && w->isEnabled(), qPrintable(w->objectName()));
-    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                      inWindow(w, local));
-}
-void click(QWidget* w) {
-    click(w, w->rect().center());
-}
-void clickRow(QListWidget* list, int row) {
-    const QRect r = list->visualItemRect(list->item(row));
-    click(list->viewport(), r.center());
+// A row of a list chosen from the keyboard, through the window.
+void chooseRow(QListWidget* list, int row) {
+    list->setFocus(Qt::OtherFocusReason);
+    QWindow* w = list->window()->windowHandle();
+    QTest::keyClick(w, Qt::Key_Home);
+    for (int i = 0; i < row; ++i)
+        QTest::keyClick(w, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), row);
 }
 void key(QWidget* window, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::keyClick(window->windowHandle(), k, mods);
@@ -92,6 +85,8 @@ QStringList takeBoxes() {
 
 struct Editor {
     Editor() {
+        // Within the test screen, so that every input lands where it is aimed.
+        window.resize(790, 790);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
@@ -137,7 +132,7 @@ void EditorTest::editSaveUndo() {
     QWidget* w = &e.window;
 
     // Question 2 (several right options): option 4 gets a new text and becomes right.
-    clickRow(e.window.list(), 1);
+    chooseRow(e.window.list(), 1);
     QCOMPARE(e.window.form()->current(), 1);
     QLineEdit* option4 = e.window.form()->optionEdit(Style::SeveralRight, 3);
     click(option4);
@@ -191,13 +186,14 @@ void EditorTest::stallingFileFindingAtItsQuestion() {
     QCOMPARE(first.place.question, 1);
 
     // A click on the finding selects its question.
-    clickRow(e.window.findingsList(), 0);
+    chooseRow(e.window.findingsList(), 0);
+    QTest::keyClick(e.window.windowHandle(), Qt::Key_Return);
     QCOMPARE(e.window.list()->currentRow(), 1);
     QCOMPARE(e.window.form()->current(), 1);
 
     // The form writes every keyword line itself: whatever the teacher types into a field, a
     // keyword line cannot gain a blank.
-    clickRow(e.window.list(), 0);
+    chooseRow(e.window.list(), 0);
     click(e.window.form()->textEdit());
     key(&e.window, Qt::Key_End, Qt::ControlModifier);
     type(&e.window, QStringLiteral(" "));
@@ -209,7 +205,9 @@ void EditorTest::stallingFileFindingAtItsQuestion() {
 void EditorTest::previewIsTheProgramsWindow() {
     // The program in its own working folder, taken to question 2 as the pupil gets there.
     AppRig app;
-    app.form1->signIn(cp1251::fromUtf8("Ученик"));
+    app.form1->skipIntro();
+    typeText(app.form2->edit(), QStringLiteral("Ученик"));
+    click(app.form2->okButton());
     QTest::mouseClick(app.form1->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       app.control(Ctl::Button4)->geometry().center());
     QTest::mouseClick(app.form1->windowHandle(), Qt::LeftButton, Qt::NoModifier,
@@ -222,7 +220,7 @@ void EditorTest::previewIsTheProgramsWindow() {
 
     Editor e;
     QVERIFY(e.window.openFile(assets("QWST.TVX")));
-    clickRow(e.window.list(), 1);
+    chooseRow(e.window.list(), 1);
     e.window.checkNow();
     const QImage preview = e.window.preview()->image();
     QCOMPARE(preview.size(), program.size());
@@ -257,7 +255,7 @@ void EditorTest::giftOpensWithLeftOutListed() {
     QVERIFY2(all.contains(QStringLiteral("взято 1 из 3")), qPrintable(all));
     // A converted test has no question file yet: saving asks where, and writes nothing by itself.
     QCOMPARE(e.window.filePath(), path);
-    QCOMPARE(readAll(path).left(7), QByteArray("// банк"));
+    QCOMPARE(readAll(path).left(11), QByteArray("// банк"));
 }
 
 void EditorTest::badInputLeavesEditorAsItWas_data() {
@@ -304,14 +302,14 @@ void EditorTest::badInputLeavesEditorAsItWas() {
     writeAll(sample, readAll(assets("QWST.TVX")));
     Editor e;
     QVERIFY(e.window.openFile(sample));
-    clickRow(e.window.list(), 2);
-    const QStringList before = e.window.listTexts();
+    chooseRow(e.window.list(), 2);
+    const QStringList before = e.listTexts();
 
     QVERIFY(!e.window.openFile(path));
     const QStringList boxes = takeBoxes();
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes[0].contains(message), qPrintable(boxes[0]));
-    QCOMPARE(e.window.listTexts(), before);
+    QCOMPARE(e.listTexts(), before);
     QCOMPARE(e.window.filePath(), sample);
     QCOMPARE(e.window.list()->currentRow(), 2);
     QVERIFY(!e.window.document().isModified());
@@ -324,8 +322,9 @@ void EditorTest::failedSaveKeepsFileAndWork() {
     writeAll(path, original);
     Editor e;
     QVERIFY(e.window.openFile(path));
-    clickRow(e.window.list(), 0);
+    chooseRow(e.window.list(), 0);
     click(e.window.form()->textEdit());
+    key(&e.window, Qt::Key_Home, Qt::ControlModifier);
     type(&e.window, QStringLiteral("Внимание! "));
     QVERIFY(e.window.document().isModified());
 
