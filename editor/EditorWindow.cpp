@@ -103,7 +103,13 @@ EditorWindow::EditorWindow(QWidget* parent)
     resize(1260, 960);
 }
 
-EditorWindow::~EditorWindow() = default;
+EditorWindow::~EditorWindow() {
+    // The widgets refer to the document and the timer, which go before the base class deletes
+    // its children: they go first, with nothing more to tell them.
+    disconnect(&doc_, nullptr, nullptr, nullptr);
+    checkTimer_.stop();
+    delete takeCentralWidget();
+}
 
 void EditorWindow::buildWidgets() {
     auto* split = new QSplitter(Qt::Horizontal, this);
