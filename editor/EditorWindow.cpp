@@ -173,6 +173,7 @@ void EditorWindow::buildWidgets() {
     tabs_->addTab(tryLog, tr("Проба ученика"));
     rightBox->addWidget(tabs_, 2);
 
+    split->setSizes({230, 330, 700});
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 2);
     split->setStretchFactor(2, 3);
@@ -275,6 +276,13 @@ void EditorWindow::checkNow() {
     check_ = doc_.isUnchanged() && !doc_.originalBytes().isEmpty()
                  ? checkFileBytes(doc_.originalBytes())
                  : checkTest(doc_.entries());
+    if (doc_.isUnchanged() && !doc_.originalBytes().isEmpty()) {
+        check_.addFormFindings(doc_.entries());
+        std::stable_sort(check_.findings.begin(), check_.findings.end(),
+                         [](const EditorFinding& a, const EditorFinding& b) {
+                             return a.place.question < b.place.question;
+                         });
+    }
     showFindings();
     const int q = currentQuestion();
     if (q < 0) {

@@ -117,13 +117,8 @@ QString TestCheck::summary() const {
         .arg(warnings);
 }
 
-TestCheck checkTest(const std::vector<EditedQuestion>& entries) {
-    TestModel test;
-    test.questions.reserve(entries.size());
-    for (const EditedQuestion& e : entries)
-        test.questions.push_back(e.question);
-
-    TestCheck result;
+void TestCheck::addFormFindings(const std::vector<EditedQuestion>& entries) {
+    TestCheck& result = *this;
     auto add = [&result](const Place& place, Finding::Severity severity, const QString& text) {
         result.findings.push_back({place, severity, text});
         ++(severity == Finding::Severity::Error ? result.errors : result.warnings);
@@ -133,7 +128,6 @@ TestCheck checkTest(const std::vector<EditedQuestion>& entries) {
     for (size_t qi = 0; qi < entries.size(); ++qi) {
         const int q = static_cast<int>(qi);
         const Question& question = entries[qi].question;
-        ++result.byStyle[static_cast<size_t>(question.style) - 1];
         for (auto it = entries[qi].unencodable.cbegin(); it != entries[qi].unencodable.cend();
              ++it) {
             const Place place{q, static_cast<Place::Field>(it.key() / 16), it.key() % 16};
@@ -158,6 +152,20 @@ TestCheck checkTest(const std::vector<EditedQuestion>& entries) {
             }
         }
     }
+}
+
+TestCheck checkTest(const std::vector<EditedQuestion>& entries) {
+    TestModel test;
+    test.questions.reserve(entries.size());
+    for (const EditedQuestion& e : entries)
+        test.questions.push_back(e.question);
+
+    TestCheck result;
+    result.addFormFindings(entries);
+    auto add = [&result](const Place& place, Finding::Severity severity, const QString& text) {
+        result.findings.push_back({place, severity, text});
+        ++(severity == Finding::Severity::Error ? result.errors : result.warnings);
+    };
 
     const QByteArray bytes = writeQuestionFile(test);
     const FileCheck check = checkQuestionBytes(bytes);
@@ -168,6 +176,8 @@ TestCheck checkTest(const std::vector<EditedQuestion>& entries) {
                      [](const EditorFinding& a, const EditorFinding& b) {
                          return a.place.question < b.place.question;
                      });
+    for (const Question& q : test.questions)
+        ++result.byStyle[static_cast<size_t>(q.style) - 1];
     result.questionCount = check.questionCount;
     result.timeTotal = check.timeTotal;
     result.maxPoints = check.maxPoints;

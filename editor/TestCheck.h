@@ -27,6 +27,9 @@ struct TestCheck {
 
     // "Вопросов: 4 (1 — 1, 2 — 1, 3 — 1, 4 — 1) · время 80 с · максимум 16 баллов · ошибок 0"
     QString summary() const;
+    // Adds what the form lets through and the file would not show: empty options and items,
+    // and characters that code page 1251 cannot hold.
+    void addFormFindings(const std::vector<EditedQuestion>& entries);
     // Where a place is named in the list of findings: "Вопрос 2, вариант 3".
     static QString placeName(const Place& place);
 };
