@@ -1,0 +1,258 @@
+#include "EditorDocument.h"
+
+#include "QuestionRules.h"
+
+#include <QUndoCommand>
+#include <utility>
+
+int fieldKey(Place::Field field, int index) {
+    return static_cast<int>(field) * 16 + index;
+}
+
+namespace {
+
+// Commands that merge: one id for all, the key of the field decides.
+constexpr int kFieldEditId = 1;
+
+class ReplaceCommand : public QUndoCommand {
+public:
+    ReplaceCommand(EditorDocument& doc, int q, EditedQuestion before, EditedQuestion after,
+                   int mergeKey, const QString& what)
+        : QUndoCommand(what)
+        , doc_(doc)
+        , q_(q)
+        , before_(std::move(before))
+        , after_(std::move(after))
+        , key_(mergeKey) {}
+
+    void undo() override { doc_.putEntry(q_, before_); }
+    void redo() override { doc_.putEntry(q_, after_); }
+    int id() const override { return key_ < 0 ? -1 : kFieldEditId; }
+    bool mergeWith(const QUndoCommand* other) override {
+        const auto* next = static_cast<const ReplaceCommand*>(other);
+        if (next->q_ != q_ || next->key_ != key_)
+            return false;
+        after_ = next->after_;
+        return true;
+    }
+
+private:
+    EditorDocument& doc_;
+    int q_;
+    EditedQuestion before_;
+    EditedQuestion after_;
+    int key_;
+};
+
+class InsertCommand : public QUndoCommand {
+public:
+    InsertCommand(EditorDocument& doc, int at, EditedQuestion entry, const QString& what)
+        : QUndoCommand(what)
+        , doc_(doc)
+        , at_(at)
+        , entry_(std::move(entry)) {}
+    void undo() override { doc_.removeEntry(at_); }
+    void redo() override { doc_.insertEntry(at_, entry_); }
+
+private:
+    EditorDocument& doc_;
+    int at_;
+    EditedQuestion entry_;
+};
+
+class RemoveCommand : public QUndoCommand {
+public:
+    RemoveCommand(EditorDocument& doc, int at, EditedQuestion entry, const QString& what)
+        : QUndoCommand(what)
+        , doc_(doc)
+        , at_(at)
+        , entry_(std::move(entry)) {}
+    void undo() override { doc_.insertEntry(at_, entry_); }
+    void redo() override { doc_.removeEntry(at_); }
+
+private:
+    EditorDocument& doc_;
+    int at_;
+    EditedQuestion entry_;
+};
+
+class MoveCommand : public QUndoCommand {
+public:
+    MoveCommand(EditorDocument& doc, int from, int to, const QString& what)
+        : QUndoCommand(what)
+        , doc_(doc)
+        , from_(from)
+        , to_(to) {}
+    void undo() override { doc_.moveEntry(to_, from_); }
+    void redo() override { doc_.moveEntry(from_, to_); }
+
+private:
+    EditorDocument& doc_;
+    int from_;
+    int to_;
+};
+
+Bytes encodeNoting(const QString& text, EditedQuestion& e, int key) {
+    if (const auto missing = rules::missingCharacter(text))
+        e.unencodable.insert(key, *missing);
+    else
+        e.unencodable.remove(key);
+    return cp1251::encode(text);
+}
+
+} // namespace
+
+EditorDocument::EditorDocument(QObject* parent)
+    : QObject(parent) {
+    connect(&undo_, &QUndoStack::indexChanged, this, &EditorDocument::changed);
+}
+
+TestModel EditorDocument::test() const {
+    TestModel t;
+    t.questions.reserve(entries_.size());
+    for (const EditedQuestion& e : entries_)
+        t.questions.push_back(e.question);
+    return t;
+}
+
+void EditorDocument::reset(const TestModel& test, const QByteArray& bytes) {
+    undo_.clear();
+    entries_.clear();
+    for (const Question& q : test.questions)
+        entries_.push_back({q, {}});
+    original_ = bytes;
+    originalEntries_ = entries_;
+    undo_.setClean();
+    emit listChanged(entries_.empty() ? -1 : 0);
+    emit changed();
+}
+
+bool EditorDocument::isUnchanged() const {
+    return entries_ == originalEntries_;
+}
+
+void EditorDocument::markSaved(const QByteArray& bytes) {
+    original_ = bytes;
+    originalEntries_ = entries_;
+    undo_.setClean();
+    emit changed();
+}
+
+Question EditorDocument::blank(Style style) {
+    Question q;
+    q.style = style;
+    q.text = {Bytes()};
+    return q;
+}
+
+void EditorDocument::setText(int q, const QString& rows) {
+    EditedQuestion after = entry(q);
+    after.question.text.clear();
+    const int key = fieldKey(Place::Field::Text, 0);
+    after.unencodable.remove(key);
+    if (!rows.isEmpty())
+        for (const QString& row : rows.split(QLatin1Char('\n')))
+            after.question.text.push_back(encodeNoting(row, after, key));
+    // A second row with a bad character must not hide the first one's note.
+    for (const QString& row : rows.split(QLatin1Char('\n')))
+        if (const auto missing = rules::missingCharacter(row)) {
+            after.unencodable.insert(key, *missing);
+            break;
+        }
+    replace(q, after, key, tr("Текст вопроса"));
+}
+
+void EditorDocument::setField(int q, Place::Field field, int index, const QString& text) {
+    EditedQuestion after = entry(q);
+    const int key = fieldKey(field, index);
+    const Bytes bytes = encodeNoting(text, after, key);
+    const auto i = static_cast<size_t>(index);
+    switch (field) {
+    case Place::Field::Option:
+        after.question.options[i].text = bytes;
+        break;
+    case Place::Field::Left:
+        after.question.pairs[i].left = bytes;
+        break;
+    case Place::Field::Right:
+        after.question.pairs[i].right = bytes;
+        break;
+    case Place::Field::Answer:
+        after.question.answer = bytes;
+        break;
+    default:
+        return;
+    }
+    replace(q, after, key, tr("Правка поля"));
+}
+
+void EditorDocument::setRight(int q, int option, bool right) {
+    EditedQuestion after = entry(q);
+    auto& options = after.question.options;
+    // A radio-button question has one right option: choosing one clears the others.
+    if (after.question.style == Style::OneRight && right)
+        for (Option& o : options)
+            o.right = false;
+    options[static_cast<size_t>(option)].right = right;
+    replace(q, after, -1, tr("Отметка верного ответа"));
+}
+
+void EditorDocument::setStyle(int q, Style style) {
+    EditedQuestion after = entry(q);
+    if (after.question.style == style)
+        return;
+    after.question.style = style;
+    if (style == Style::OneRight) {
+        // Keep one right option at most: the last one marked, as the program takes it.
+        bool seen = false;
+        for (auto it = after.question.options.rbegin(); it != after.question.options.rend(); ++it) {
+            if (it->right && seen)
+                it->right = false;
+            seen = seen || it->right;
+        }
+    }
+    replace(q, after, -1, tr("Смена типа вопроса"));
+}
+
+void EditorDocument::replace(int q, const EditedQuestion& after, int mergeKey,
+                             const QString& what) {
+    if (entry(q) == after)
+        return;
+    undo_.push(new ReplaceCommand(*this, q, entry(q), after, mergeKey, what));
+}
+
+void EditorDocument::insert(int at, const EditedQuestion& e, const QString& what) {
+    undo_.push(new InsertCommand(*this, at, e, what));
+}
+
+void EditorDocument::remove(int q) {
+    undo_.push(new RemoveCommand(*this, q, entry(q), tr("Удаление вопроса")));
+}
+
+void EditorDocument::move(int from, int to) {
+    if (from == to || from < 0 || to < 0 || from >= count() || to >= count())
+        return;
+    undo_.push(new MoveCommand(*this, from, to, tr("Перемещение вопроса")));
+}
+
+void EditorDocument::putEntry(int q, const EditedQuestion& e) {
+    entries_[static_cast<size_t>(q)] = e;
+    emit questionChanged(q);
+}
+
+void EditorDocument::insertEntry(int at, const EditedQuestion& e) {
+    entries_.insert(entries_.begin() + at, e);
+    emit listChanged(at);
+}
+
+void EditorDocument::removeEntry(int q) {
+    entries_.erase(entries_.begin() + q);
+    emit listChanged(std::min(q, count() - 1));
+}
+
+void EditorDocument::moveEntry(int from, int to) {
+    EditedQuestion e = std::move(entries_[static_cast<size_t>(from)]);
+    entries_.erase(entries_.begin() + from);
+    entries_.insert(entries_.begin() + to, std::move(e));
+    emit listChanged(to);
+}

@@ -1,0 +1,589 @@
+#include "EditorWindow.h"
+
+#include "Cp1251.h"
+#include "GiftWriter.h"
+#include "PreviewPane.h"
+#include "PreviewRenderer.h"
+#include "PupilTry.h"
+#include "QuestionFileWriter.h"
+#include "QuestionForm.h"
+#include "QuestionList.h"
+#include "TestFile.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The pause after the last change before the test is checked and the preview drawn again.
+constexpr int kCheckPauseMs = 300;
+constexpr int kRecentFiles = 8;
+constexpr const char* kRecentKey = "recentFiles";
+
+QString styleName(Style style) {
+    switch (style) {
+    case Style::SeveralRight:
+        return EditorWindow::tr("несколько верных");
+    case Style::OneRight:
+        return EditorWindow::tr("один верный");
+    case Style::Matching:
+        return EditorWindow::tr("соединение");
+    case Style::TypedAnswer:
+        return EditorWindow::tr("ввод ответа");
+    }
+    return {};
+}
+
+QString listText(int q, const Question& question) {
+    const QString first = question.text.empty() ? QString() : cp1251::decode(question.text[0]);
+    return QStringLiteral("%1. [%2] %3")
+        .arg(q + 1)
+        .arg(styleName(question.style))
+        .arg(first.isEmpty() ? EditorWindow::tr("(без текста)") : first);
+}
+
+// Opens a standard box without a loop of its own; `then` gets the button pressed.
+void askBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton byDefault,
+            std::function<void(QMessageBox::StandardButton)> then) {
+    auto* box = new QMessageBox(icon, title, text, buttons, parent);
+    box->setDefaultButton(byDefault);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, parent,
+                     [box, then](int) { then(box->standardButton(box->clickedButton())); });
+    box->open();
+}
+
+} // namespace
+
+EditorWindow::EditorWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , try_(std::make_unique<PupilTry>()) {
+    buildWidgets();
+    buildActions();
+    checkTimer_.setSingleShot(true);
+    checkTimer_.setInterval(kCheckPauseMs);
+    connect(&checkTimer_, &QTimer::timeout, this, &EditorWindow::checkNow);
+    connect(&doc_, &EditorDocument::changed, this, [this] {
+        checkTimer_.start();
+        updateTitle();
+        updateActions();
+    });
+    connect(&doc_, &EditorDocument::questionChanged, this, &EditorWindow::refreshListRow);
+    connect(&doc_, &EditorDocument::listChanged, this, &EditorWindow::refreshList);
+    connect(try_.get(), &PupilTry::finished, this, [this] {
+        auto* out = tabs_->findChild<QListWidget*>(QStringLiteral("tryLog"));
+        out->clear();
+        if (!try_->error().isEmpty())
+            out->addItem(tr("Проба не удалась: %1").arg(try_->error()));
+        out->addItem(tr("Журнал результатов пробы:"));
+        out->addItems(try_->logLines());
+        out->addItem(try_->grade().isEmpty() ? tr("Оценки нет: тест не пройден до конца.")
+                                             : tr("Итог пробы — %1").arg(try_->grade()));
+        tabs_->setCurrentWidget(out);
+        statusBar()->showMessage(tr("Проба окончена"), 5000);
+    });
+    newTest();
+    resize(1260, 960);
+}
+
+EditorWindow::~EditorWindow() {
+    // The widgets refer to the document and the timer, which go before the base class deletes
+    // its children: they go first, with nothing more to tell them.
+    disconnect(&doc_, nullptr, nullptr, nullptr);
+    checkTimer_.stop();
+    delete takeCentralWidget();
+}
+
+void EditorWindow::buildWidgets() {
+    auto* split = new QSplitter(Qt::Horizontal, this);
+
+    auto* left = new QWidget(split);
+    auto* leftBox = new QVBoxLayout(left);
+    leftBox->addWidget(new QLabel(tr("Вопросы теста:"), left));
+    list_ = new QuestionList(left);
+    list_->setObjectName(QStringLiteral("questions"));
+    leftBox->addWidget(list_, 1);
+    auto* buttons = new QGridLayout;
+    auto* add = new QToolButton(left);
+    add->setText(tr("Добавить"));
+    add->setPopupMode(QToolButton::InstantPopup);
+    auto* addMenu = new QMenu(add);
+    for (int s = 1; s <= 4; ++s) {
+        const auto style = static_cast<Style>(s);
+        addMenu->addAction(tr("Вопрос: %1").arg(styleName(style)), this,
+                           [this, style] { addQuestion(style); });
+    }
+    add->setMenu(addMenu);
+    buttons->addWidget(add, 0, 0);
+    auto button = [&](const QString& text, int row, int col, auto slot) {
+        auto* b = new QPushButton(text, left);
+        connect(b, &QPushButton::clicked, this, slot);
+        buttons->addWidget(b, row, col);
+        return b;
+    };
+    button(tr("Копия"), 0, 1, [this] { duplicateQuestion(); });
+    button(tr("Удалить"), 1, 0, [this] { deleteQuestion(); });
+    button(tr("Вверх"), 1, 1, [this] { moveCurrent(-1); });
+    button(tr("Вниз"), 1, 2, [this] { moveCurrent(+1); });
+    leftBox->addLayout(buttons);
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+        form_->show(row);
+        updateActions();
+        checkTimer_.start();
+    });
+    connect(list_, &QuestionList::moveRequested, &doc_, &EditorDocument::move);
+
+    form_ = new QuestionForm(doc_, split);
+
+    auto* right = new QWidget(split);
+    auto* rightBox = new QVBoxLayout(right);
+    preview_ = new PreviewPane(right);
+    preview_->setMinimumSize(320, 240);
+    rightBox->addWidget(preview_, 3);
+    tabs_ = new QTabWidget(right);
+    findings_ = new QListWidget(tabs_);
+    findings_->setObjectName(QStringLiteral("findings"));
+    findings_->setWordWrap(true);
+    connect(findings_, &QListWidget::itemActivated, this, &EditorWindow::selectFinding);
+    connect(findings_, &QListWidget::itemClicked, this, &EditorWindow::selectFinding);
+    remarks_ = new QListWidget(tabs_);
+    remarks_->setObjectName(QStringLiteral("remarks"));
+    remarks_->setWordWrap(true);
+    auto* tryLog = new QListWidget(tabs_);
+    tryLog->setObjectName(QStringLiteral("tryLog"));
+    tabs_->addTab(findings_, tr("Проверка"));
+    tabs_->addTab(remarks_, tr("При открытии"));
+    tabs_->addTab(tryLog, tr("Проба ученика"));
+    rightBox->addWidget(tabs_, 2);
+
+    split->setSizes({230, 330, 700});
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+    split->setStretchFactor(2, 3);
+    setCentralWidget(split);
+    summary_ = new QLabel(this);
+    statusBar()->addPermanentWidget(summary_, 1);
+}
+
+void EditorWindow::buildActions() {
+    auto make = [this](const char* name, const QString& text, const QKeySequence& key, auto slot) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(tr("&Файл"));
+    file->addAction(make("new", tr("&Новый тест"), QKeySequence::New,
+                         [this] { whenChangesSettled([this] { newTest(); }); }));
+    file->addAction(make("open", tr("&Открыть…"), QKeySequence::Open, [this] { askOpen(); }));
+    recentMenu_ = file->addMenu(tr("&Недавние"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, &EditorWindow::fillRecentMenu);
+    file->addAction(make("save", tr("&Сохранить"), QKeySequence::Save, [this] { saveTo({}); }));
+    file->addAction(
+        make("saveAs", tr("Сохранить &как…"), QKeySequence::SaveAs, [this] { askSaveAs(); }));
+    file->addAction(make("exportGift", tr("&Экспорт в GIFT…"), QKeySequence(tr("Ctrl+E")),
+                         [this] { askExport(); }));
+    file->addSeparator();
+    file->addAction(make("quit", tr("В&ыход"), QKeySequence::Quit, [this] { close(); }));
+
+    QMenu* edit = menuBar()->addMenu(tr("&Правка"));
+    QAction* undo = doc_.undoStack().createUndoAction(this, tr("&Отменить"));
+    undo->setObjectName(QStringLiteral("undo"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = doc_.undoStack().createRedoAction(this, tr("&Повторить"));
+    redo->setObjectName(QStringLiteral("redo"));
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    edit->addAction(undo);
+    edit->addAction(redo);
+    edit->addSeparator();
+    QMenu* add = edit->addMenu(tr("&Добавить вопрос"));
+    for (int s = 1; s <= 4; ++s) {
+        const auto style = static_cast<Style>(s);
+        QAction* a = add->addAction(tr("%1: %2").arg(s).arg(styleName(style)), this,
+                                    [this, style] { addQuestion(style); });
+        a->setObjectName(QStringLiteral("add%1").arg(s));
+        a->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | (Qt::Key_0 + s)));
+    }
+    edit->addAction(make("duplicate", tr("&Копия вопроса"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                         [this] { duplicateQuestion(); }));
+    edit->addAction(make("delete", tr("&Удалить вопрос"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+                         [this] { deleteQuestion(); }));
+    edit->addAction(make("moveUp", tr("Переместить &вверх"), QKeySequence(Qt::CTRL | Qt::Key_Up),
+                         [this] { moveCurrent(-1); }));
+    edit->addAction(make("moveDown", tr("Переместить в&низ"), QKeySequence(Qt::CTRL | Qt::Key_Down),
+                         [this] { moveCurrent(+1); }));
+
+    QMenu* test = menuBar()->addMenu(tr("&Тест"));
+    test->addAction(make("tryAsPupil", tr("&Пройти как ученик"), QKeySequence(Qt::Key_F5),
+                         [this] { tryAsPupil(); }));
+    test->addAction(make("checkNow", tr("Проверить &сейчас"), QKeySequence(Qt::Key_F7),
+                         [this] { checkNow(); }));
+    for (QAction* a : findChildren<QAction*>())
+        a->setShortcutContext(Qt::WindowShortcut);
+    addActions(findChildren<QAction*>());
+}
+
+QAction* EditorWindow::action(const char* name) const {
+    return findChild<QAction*>(QString::fromLatin1(name));
+}
+
+int EditorWindow::currentQuestion() const {
+    return list_->currentRow();
+}
+
+void EditorWindow::refreshList(int current) {
+    const QSignalBlocker block(list_);
+    list_->clear();
+    for (int q = 0; q < doc_.count(); ++q)
+        list_->addItem(listText(q, doc_.question(q)));
+    list_->setCurrentRow(current);
+    form_->show(current);
+    updateActions();
+}
+
+void EditorWindow::refreshListRow(int q) {
+    if (QListWidgetItem* item = list_->item(q))
+        item->setText(listText(q, doc_.question(q)));
+    if (q != list_->currentRow()) {
+        const QSignalBlocker block(list_);
+        list_->setCurrentRow(q);
+        form_->show(q);
+    }
+}
+
+void EditorWindow::checkNow() {
+    checkTimer_.stop();
+    // Until the teacher changes something, the file on disk is what the pupil would get.
+    check_ = doc_.isUnchanged() && !doc_.originalBytes().isEmpty()
+                 ? checkFileBytes(doc_.originalBytes())
+                 : checkTest(doc_.entries());
+    if (doc_.isUnchanged() && !doc_.originalBytes().isEmpty()) {
+        check_.addFormFindings(doc_.entries());
+        std::stable_sort(check_.findings.begin(), check_.findings.end(),
+                         [](const EditorFinding& a, const EditorFinding& b) {
+                             return a.place.question < b.place.question;
+                         });
+    }
+    showFindings();
+    const int q = currentQuestion();
+    if (q < 0) {
+        preview_->clear(tr("Нет вопроса для просмотра."));
+        return;
+    }
+    const QString pictures = picturesFolder(path_);
+    preview_->showShot(renderQuestion(fileBytes(), q, pictures), q);
+}
+
+QByteArray EditorWindow::fileBytes() const {
+    return doc_.isUnchanged() && !doc_.originalBytes().isEmpty() ? doc_.originalBytes()
+                                                                 : writeQuestionFile(doc_.test());
+}
+
+void EditorWindow::showFindings() {
+    findings_->clear();
+    for (const EditorFinding& f : check_.findings) {
+        const bool error = f.severity == Finding::Severity::Error;
+        auto* item =
+            new QListWidgetItem(QStringLiteral("%1 — %2: %3")
+                                    .arg(TestCheck::placeName(f.place),
+                                         error ? tr("ошибка") : tr("предупреждение"), f.text),
+                                findings_);
+        item->setForeground(error ? QColor(0xb0, 0, 0) : QColor(0x80, 0x60, 0));
+        item->setData(Qt::UserRole, QVariantList{f.place.question, static_cast<int>(f.place.field),
+                                                 f.place.index});
+    }
+    if (check_.findings.empty())
+        findings_->addItem(tr("Ошибок нет: тест пройдёт так, как задуман."));
+    summary_->setText(check_.summary());
+}
+
+void EditorWindow::selectFinding(QListWidgetItem* item) {
+    const QVariantList data = item->data(Qt::UserRole).toList();
+    if (data.size() != 3)
+        return;
+    const Place place{data[0].toInt(), static_cast<Place::Field>(data[1].toInt()), data[2].toInt()};
+    if (place.question < 0 || place.question >= doc_.count())
+        return;
+    list_->setCurrentRow(place.question);
+    form_->select(place);
+}
+
+void EditorWindow::updateTitle() {
+    const QString name = path_.isEmpty() ? tr("Новый тест") : QFileInfo(path_).fileName();
+    setWindowTitle(tr("%1[*] — Редактор тестов").arg(name));
+    setWindowModified(doc_.isModified());
+}
+
+void EditorWindow::updateActions() {
+    const int q = currentQuestion();
+    action("duplicate")->setEnabled(q >= 0);
+    action("delete")->setEnabled(q >= 0);
+    action("moveUp")->setEnabled(q > 0);
+    action("moveDown")->setEnabled(q >= 0 && q + 1 < doc_.count());
+}
+
+void EditorWindow::addQuestion(Style style) {
+    const int at = currentQuestion() + 1;
+    doc_.insert(at, {EditorDocument::blank(style), {}}, tr("Новый вопрос"));
+    form_->select({at, Place::Field::Text, 0});
+}
+
+void EditorWindow::duplicateQuestion() {
+    const int q = currentQuestion();
+    if (q >= 0)
+        doc_.insert(q + 1, doc_.entry(q), tr("Копия вопроса"));
+}
+
+void EditorWindow::deleteQuestion() {
+    const int q = currentQuestion();
+    if (q >= 0)
+        doc_.remove(q);
+}
+
+void EditorWindow::moveCurrent(int by) {
+    const int q = currentQuestion();
+    doc_.move(q, q + by);
+}
+
+void EditorWindow::newTest() {
+    TestModel test;
+    test.questions.push_back(EditorDocument::blank(Style::OneRight));
+    path_.clear();
+    format_ = FileFormat::QuestionFile;
+    remarks_->clear();
+    doc_.reset(test);
+    checkNow();
+}
+
+void EditorWindow::showError(const QString& title, const QString& text) {
+    askBox(this, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok,
+           [](QMessageBox::StandardButton) {});
+}
+
+bool EditorWindow::openFile(const QString& path) {
+    OpenedTest opened = openTest(path);
+    if (!opened.ok()) {
+        showError(tr("Файл не открыт"), opened.error);
+        return false;
+    }
+    path_ = QFileInfo(path).absoluteFilePath();
+    format_ = opened.format;
+    remarks_->clear();
+    remarks_->addItems(opened.notes);
+    for (const Remark& r : opened.remarks) {
+        const QString kind = r.kind == Remark::Kind::LeftOut   ? tr("пропущен")
+                             : r.kind == Remark::Kind::Changed ? tr("изменён")
+                                                               : tr("заметка");
+        remarks_->addItem(tr("строка %1 (%2): %3").arg(r.line).arg(kind, r.text));
+    }
+    doc_.reset(opened.test, opened.questionBytes);
+    rememberRecent(path_);
+    if (remarks_->count() > 0)
+        tabs_->setCurrentWidget(remarks_);
+    checkNow();
+    statusBar()->showMessage(tr("Открыт %1").arg(path_), 5000);
+    return true;
+}
+
+void EditorWindow::whenChangesSettled(std::function<void()> then) {
+    if (!doc_.isModified()) {
+        then();
+        return;
+    }
+    askBox(this, QMessageBox::Question, tr("Несохранённые изменения"),
+           tr("В тесте есть несохранённые изменения. Сохранить их?"),
+           QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save,
+           [this, then](QMessageBox::StandardButton b) {
+               if (b == QMessageBox::Discard)
+                   then();
+               else if (b == QMessageBox::Save)
+                   saveTo({}, [then](bool saved) {
+                       if (saved)
+                           then();
+                   });
+           });
+}
+
+void EditorWindow::askOpen() {
+    whenChangesSettled([this] {
+        auto* dialog = new QFileDialog(this, tr("Открыть тест"),
+                                       path_.isEmpty() ? QString() : QFileInfo(path_).path(),
+                                       tr("Тесты (*.TVX *.tvx *.gift *.txt);;Все файлы (*)"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        connect(dialog, &QFileDialog::fileSelected, this,
+                [this](const QString& p) { openFile(p); });
+        dialog->open();
+    });
+}
+
+void EditorWindow::saveTo(const QString& path, std::function<void(bool)> done) {
+    // A test that came in through the converter has no question file of its own yet.
+    const QString target =
+        !path.isEmpty() ? path : (format_ == FileFormat::QuestionFile ? path_ : QString());
+    if (target.isEmpty()) {
+        askSaveAs(std::move(done));
+        return;
+    }
+    checkNow();
+    if (check_.errors == 0) {
+        writeFile(target, std::move(done));
+        return;
+    }
+    QStringList named;
+    for (const EditorFinding& f : check_.findings)
+        if (f.severity == Finding::Severity::Error && named.size() < 10)
+            named << QStringLiteral("• %1: %2").arg(TestCheck::placeName(f.place), f.text);
+    if (check_.errors > named.size())
+        named << tr("… и ещё %1").arg(check_.errors - named.size());
+    askBox(this, QMessageBox::Warning, tr("В тесте есть ошибки"),
+           tr("Проверка нашла ошибок: %1. С ними тест пройдёт не так, как задуман:\n\n%2\n\n"
+              "Сохранить всё равно?")
+               .arg(check_.errors)
+               .arg(named.join(QLatin1Char('\n'))),
+           QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel,
+           [this, target, done](QMessageBox::StandardButton b) {
+               if (b == QMessageBox::Save)
+                   writeFile(target, done);
+               else if (done)
+                   done(false);
+           });
+}
+
+void EditorWindow::writeFile(const QString& path, std::function<void(bool)> done) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    // An unchanged test read from this very file goes back byte for byte.
+    const bool unchanged = doc_.isUnchanged() && !doc_.originalBytes().isEmpty();
+    const QByteArray bytes = unchanged ? doc_.originalBytes() : writeQuestionFile(doc_.test());
+    const QString failure = saveWhole(absolute, bytes);
+    if (!failure.isEmpty()) {
+        showError(tr("Тест не сохранён"),
+                  tr("Не удалось записать «%1»: %2.\nФайл на диске остался прежним, изменения "
+                     "в редакторе сохранены.")
+                      .arg(absolute, failure));
+        if (done)
+            done(false);
+        return;
+    }
+    path_ = absolute;
+    format_ = FileFormat::QuestionFile;
+    doc_.markSaved(bytes);
+    rememberRecent(path_);
+    updateTitle();
+    statusBar()->showMessage(tr("Сохранено: %1").arg(path_), 5000);
+    if (done)
+        done(true);
+}
+
+void EditorWindow::askSaveAs(std::function<void(bool)> done) {
+    QString suggested = path_;
+    if (format_ != FileFormat::QuestionFile && !path_.isEmpty())
+        suggested = QFileInfo(path_).absolutePath() + QStringLiteral("/QWST.TVX");
+    auto* dialog = new QFileDialog(this, tr("Сохранить тест"), suggested,
+                                   tr("Файл вопросов (*.TVX);;Все файлы (*)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    auto chosen = std::make_shared<bool>(false);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, done, chosen](const QString& p) {
+        *chosen = true;
+        saveTo(p, done);
+    });
+    connect(dialog, &QFileDialog::finished, this, [done, chosen](int) {
+        if (!*chosen && done)
+            done(false);
+    });
+    dialog->open();
+}
+
+bool EditorWindow::exportGift(const QString& path) {
+    const GiftExport gift = writeGift(doc_.test());
+    for (const Remark& r : gift.remarks)
+        remarks_->addItem(tr("экспорт в GIFT: %1").arg(r.text));
+    if (gift.written == 0) {
+        showError(tr("GIFT не записан"), tr("Ни один вопрос не переводится в GIFT."));
+        return false;
+    }
+    const QString failure = saveWhole(path, gift.utf8);
+    if (!failure.isEmpty()) {
+        showError(tr("GIFT не записан"), tr("Не удалось записать «%1»: %2").arg(path, failure));
+        return false;
+    }
+    statusBar()->showMessage(tr("Записан GIFT: %1 (вопросов: %2)").arg(path).arg(gift.written),
+                             5000);
+    return true;
+}
+
+void EditorWindow::askExport() {
+    auto* dialog = new QFileDialog(this, tr("Экспорт в GIFT"), QString(),
+                                   tr("GIFT (*.gift *.txt);;Все файлы (*)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& p) { exportGift(p); });
+    dialog->open();
+}
+
+void EditorWindow::tryAsPupil() {
+    auto* out = tabs_->findChild<QListWidget*>(QStringLiteral("tryLog"));
+    out->clear();
+    const QString pictures = picturesFolder(path_);
+    if (pictures.isEmpty() || !try_->start(fileBytes(), pictures)) {
+        out->addItem(tr("Проба не запущена: %1")
+                         .arg(pictures.isEmpty() ? tr("нет картинок программы") : try_->error()));
+    } else {
+        out->addItem(tr("Программа запущена на копии теста в %1. Пройдите тест и нажмите "
+                        "«Выход»: здесь появятся строки журнала и оценка.")
+                         .arg(try_->folder()));
+    }
+    tabs_->setCurrentWidget(out);
+}
+
+void EditorWindow::rememberRecent(const QString& path) {
+    QSettings settings;
+    QStringList recent = settings.value(QString::fromLatin1(kRecentKey)).toStringList();
+    recent.removeAll(path);
+    recent.prepend(path);
+    while (recent.size() > kRecentFiles)
+        recent.removeLast();
+    settings.setValue(QString::fromLatin1(kRecentKey), recent);
+}
+
+void EditorWindow::fillRecentMenu() {
+    recentMenu_->clear();
+    const QStringList recent = QSettings().value(QString::fromLatin1(kRecentKey)).toStringList();
+    for (const QString& path : recent)
+        recentMenu_->addAction(
+            path, this, [this, path] { whenChangesSettled([this, path] { openFile(path); }); });
+    if (recent.isEmpty())
+        recentMenu_->addAction(tr("(пусто)"))->setEnabled(false);
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event) {
+    if (closing_ || !doc_.isModified()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    whenChangesSettled([this] {
+        closing_ = true;
+        close();
+    });
+}

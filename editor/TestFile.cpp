@@ -1,0 +1,222 @@
+#include "TestFile.h"
+
+#include "AikenReader.h"
+#include "Cp1251.h"
+#include "FileCheck.h"
+#include "GiftReader.h"
+#include "InputFile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <map>
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("TestFile", text);
+}
+
+Bytes bytesOf(const ReadLine& line) {
+    return Bytes(line.bytes.constData(), static_cast<size_t>(line.bytes.size()));
+}
+
+bool hasHighBytes(const QByteArray& bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+// A file with a zero byte or many control characters is no text a teacher wrote.
+bool looksBinary(const QByteArray& bytes) {
+    qsizetype control = 0;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == 0)
+            return true;
+        if (u < 0x20 && u != '\r' && u != '\n' && u != '\t')
+            ++control;
+    }
+    return control > bytes.size() / 100 + 2;
+}
+
+// UTF-8 text that is not plain ASCII, with or without a byte order mark.
+bool isUtf8(const QByteArray& bytes, QString& text) {
+    if (!bytes.startsWith("\xEF\xBB\xBF") && !hasHighBytes(bytes))
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return true;
+}
+
+} // namespace
+
+TestModel questionsOfFile(const QByteArray& cp1251Bytes) {
+    TestModel test;
+    const FileCheck check = checkQuestionBytes(cp1251Bytes);
+    for (const ShownQuestion& shown : check.questions) {
+        if (shown.style < 1 || shown.style > 4)
+            continue;
+        Question q;
+        q.style = static_cast<Style>(shown.style);
+        q.sourceLine = shown.firstLine;
+        for (const ReadLine& row : shown.text)
+            q.text.push_back(bytesOf(row));
+        for (size_t i = 0; i < q.options.size() && i < shown.options.size(); ++i)
+            q.options[i] = {bytesOf(shown.options[i].caption), shown.options[i].mark.bytes == "+"};
+        for (size_t i = 0; i < q.pairs.size(); ++i)
+            q.pairs[i] = {bytesOf(shown.left[i]), bytesOf(shown.right[i])};
+        q.answer = bytesOf(shown.answer);
+        test.questions.push_back(std::move(q));
+    }
+    return test;
+}
+
+TestCheck checkFileBytes(const QByteArray& cp1251Bytes) {
+    const FileCheck check = checkQuestionBytes(cp1251Bytes);
+    // The place of every line a routine read, and where each question starts.
+    std::map<int, Place> places;
+    std::vector<int> starts;
+    TestCheck result;
+    int q = 0;
+    for (const ShownQuestion& shown : check.questions) {
+        if (shown.style < 1 || shown.style > 4)
+            continue;
+        ++result.byStyle[static_cast<size_t>(shown.style) - 1];
+        starts.push_back(shown.firstLine);
+        auto at = [&](const ReadLine& l, Place::Field field, int index) {
+            if (l.line > 0)
+                places.emplace(l.line, Place{q, field, index});
+        };
+        at(shown.styleLine, Place::Field::Style, 0);
+        for (size_t i = 0; i < shown.text.size(); ++i)
+            at(shown.text[i], Place::Field::Text, static_cast<int>(i));
+        for (size_t i = 0; i < shown.options.size() && i < 4; ++i) {
+            at(shown.options[i].mark, Place::Field::Option, static_cast<int>(i));
+            at(shown.options[i].caption, Place::Field::Option, static_cast<int>(i));
+        }
+        for (size_t i = 0; i < 4; ++i) {
+            at(shown.left[i], Place::Field::Left, static_cast<int>(i));
+            at(shown.right[i], Place::Field::Right, static_cast<int>(i));
+        }
+        at(shown.answer, Place::Field::Answer, 0);
+        ++q;
+    }
+    for (const Finding& f : check.findings) {
+        Place place;
+        if (const auto it = places.find(f.line); it != places.end()) {
+            place = it->second;
+        } else if (f.line > 0 && !starts.empty()) {
+            // A line no routine read as a field: the question it stands in or after.
+            place.question = 0;
+            for (size_t i = 0; i < starts.size(); ++i)
+                if (starts[i] <= f.line)
+                    place.question = static_cast<int>(i);
+        }
+        result.findings.push_back(
+            {place, f.severity, QStringLiteral("строка %1: %2").arg(f.line).arg(f.text)});
+        ++(f.severity == Finding::Severity::Error ? result.errors : result.warnings);
+    }
+    result.questionCount = check.questionCount;
+    result.timeTotal = check.timeTotal;
+    result.maxPoints = check.maxPoints;
+    return result;
+}
+
+OpenedTest openTest(const QString& path) {
+    OpenedTest out;
+    const QString name = QFileInfo(path).fileName();
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() > kMaxTestBytes) {
+        out.error = tr("«%1» больше %2 МБ: это не тест").arg(name).arg(kMaxTestBytes >> 20);
+        return out;
+    }
+    const InputFile in = readInputFile(path);
+    if (!in.ok()) {
+        out.error = tr("Не удалось открыть «%1»: %2").arg(name, in.error);
+        return out;
+    }
+    if (in.bytes.size() > kMaxTestBytes) {
+        out.error = tr("«%1» больше %2 МБ: это не тест").arg(name).arg(kMaxTestBytes >> 20);
+        return out;
+    }
+    if (in.bytes.isEmpty()) {
+        out.error = tr("«%1» пуст: в нём нет ни одного вопроса").arg(name);
+        return out;
+    }
+    if (looksBinary(in.bytes)) {
+        out.error = tr("«%1» — не текстовый файл: это не тест").arg(name);
+        return out;
+    }
+    out.format = guessFormat(path, in.bytes);
+    switch (out.format) {
+    case FileFormat::Unknown:
+        out.error = tr("«%1» — не тест: это не файл вопросов программы, не GIFT (нет ответов "
+                       "в {…}) и не Aiken (нет строк «ANSWER:»)")
+                        .arg(name);
+        return out;
+    case FileFormat::Gift:
+    case FileFormat::Aiken: {
+        ImportResult read =
+            out.format == FileFormat::Gift ? readGift(in.bytes) : readAiken(in.bytes);
+        if (read.test.questions.empty()) {
+            out.error = tr("Из «%1» не удалось взять ни одного вопроса").arg(name);
+            for (const Remark& r : read.remarks)
+                out.error += QStringLiteral("\n%1: %2").arg(r.line).arg(r.text);
+            return out;
+        }
+        out.test = std::move(read.test);
+        out.remarks = std::move(read.remarks);
+        const int leftOut = read.questionsFound - static_cast<int>(out.test.questions.size());
+        out.notes << tr("Файл %1 переведён в вопросы программы: взято %2 из %3.")
+                         .arg(formatName(out.format).toUpper())
+                         .arg(out.test.questions.size())
+                         .arg(std::max(read.questionsFound,
+                                       static_cast<int>(out.test.questions.size())));
+        if (leftOut > 0)
+            out.notes << tr("Пропущено вопросов: %1 (список ниже).").arg(leftOut);
+        return out;
+    }
+    case FileFormat::QuestionFile:
+        break;
+    }
+    QString text;
+    if (isUtf8(in.bytes, text)) {
+        const Bytes converted = cp1251::encode(text);
+        const QByteArray bytes(converted.data(), static_cast<qsizetype>(converted.size()));
+        out.test = questionsOfFile(bytes);
+        out.notes << tr("Файл был в кодировке UTF-8 и переведён в Windows-1251; при сохранении "
+                        "он будет записан в Windows-1251, которую читает программа.");
+        if (cp1251::decode(converted) != text)
+            out.notes << tr("Некоторые знаки не записываются в Windows-1251 и заменены на «?».");
+    } else {
+        out.test = questionsOfFile(in.bytes);
+        out.questionBytes = in.bytes;
+    }
+    if (out.test.questions.empty())
+        out.error = tr("В «%1» программа не находит ни одного вопроса: это не тест").arg(name);
+    return out;
+}
+
+QString saveWhole(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    // Only a regular file is replaced: a device or a pipe under the test's name is no test.
+    if (info.exists() && !info.isFile())
+        return tr("«%1» — не обычный файл").arg(path);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    if (out.write(bytes) != bytes.size()) {
+        const QString why = out.errorString();
+        out.cancelWriting();
+        return why;
+    }
+    if (!out.commit())
+        return out.errorString();
+    return {};
+}

@@ -1,0 +1,29 @@
+#include "EditorWindow.h"
+#include "Program.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("knowledge-check"));
+    QApplication::setApplicationName(QStringLiteral("qwst-editor"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Редактор тестов"));
+    // The preview draws with the program's fonts, or the same stand-ins.
+    installFontSubstitutes();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Редактор тестов для программы проверки знаний"));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("файл вопросов, GIFT или Aiken"));
+    parser.process(app);
+
+    EditorWindow window;
+    window.show();
+    if (!parser.positionalArguments().isEmpty())
+        window.openFile(parser.positionalArguments().first());
+    return QApplication::exec();
+}

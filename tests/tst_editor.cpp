@@ -1,0 +1,352 @@
+#include "AppRig.h"
+#include "Cp1251.h"
+#include "EditorWindow.h"
+#include "PreviewPane.h"
+#include "PupilTry.h"
+#include "QuestionForm.h"
+#include "QuestionList.h"
+#include "StepDriver.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <sys/stat.h>
+
+namespace {
+
+QString assets(const char* name) {
+    return QDir(QString::fromLocal8Bit(qgetenv("ASSETS_DIR"))).filePath(QString::fromLatin1(name));
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray cp1251Lines(const QStringList& lines) {
+    QByteArray out;
+    for (const QString& l : lines) {
+        const Bytes b = cp1251::encode(l);
+        out += QByteArray(b.data(), static_cast<qsizetype>(b.size())) + "\r\n";
+    }
+    return out;
+}
+
+QStringList linesOf(const QByteArray& cp1251Bytes) {
+    QStringList lines = cp1251::decode(Bytes(cp1251Bytes.constData(), size_t(cp1251Bytes.size())))
+                            .split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// A row of a list chosen from the keyboard, through the window.
+void chooseRow(QListWidget* list, int row) {
+    list->setFocus(Qt::OtherFocusReason);
+    QWindow* w = list->window()->windowHandle();
+    QTest::keyClick(w, Qt::Key_Home);
+    for (int i = 0; i < row; ++i)
+        QTest::keyClick(w, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), row);
+}
+void key(QWidget* window, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(window->windowHandle(), k, mods);
+}
+void type(QWidget* window, const QString& text) {
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, window->windowHandle(), Qt::Key_unknown, QString(ch),
+                            Qt::NoModifier);
+}
+
+// The boxes on screen: their texts, and they are closed.
+QStringList takeBoxes() {
+    QCoreApplication::processEvents();
+    QStringList texts;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            texts << box->text();
+            box->close();
+        }
+    QCoreApplication::processEvents();
+    return texts;
+}
+
+struct Editor {
+    Editor() {
+        // Within the test screen, so that every input lands where it is aimed.
+        window.resize(790, 790);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+    ~Editor() { takeBoxes(); }
+    QStringList listTexts() const {
+        QStringList out;
+        for (int i = 0; i < window.list()->count(); ++i)
+            out << window.list()->item(i)->text();
+        return out;
+    }
+    EditorWindow window;
+};
+
+} // namespace
+
+class EditorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void editSaveUndo();
+    void stallingFileFindingAtItsQuestion();
+    void previewIsTheProgramsWindow();
+    void giftOpensWithLeftOutListed();
+    void badInputLeavesEditorAsItWas_data();
+    void badInputLeavesEditorAsItWas();
+    void failedSaveKeepsFileAndWork();
+};
+
+void EditorTest::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    installFontSubstitutes();
+}
+
+void EditorTest::editSaveUndo() {
+    WorkDir dir;
+    const QString path = dir.path("QWST.TVX");
+    const QByteArray original = readAll(assets("QWST.TVX"));
+    writeAll(path, original);
+    Editor e;
+    QVERIFY(e.window.openFile(path));
+    QWidget* w = &e.window;
+
+    // Question 2 (several right options): option 4 gets a new text and becomes right.
+    chooseRow(e.window.list(), 1);
+    QCOMPARE(e.window.form()->current(), 1);
+    QLineEdit* option4 = e.window.form()->optionEdit(Style::SeveralRight, 3);
+    click(option4);
+    key(w, Qt::Key_A, Qt::ControlModifier);
+    type(w, QStringLiteral("Чёрное море"));
+    click(e.window.form()->severalRight(3));
+    key(w, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(takeBoxes().isEmpty());
+
+    QStringList expected = linesOf(original);
+    QCOMPARE(expected[28], QStringLiteral("-"));
+    QCOMPARE(expected[29], QStringLiteral("Красное море"));
+    expected[28] = QStringLiteral("+");
+    expected[29] = QStringLiteral("Чёрное море");
+    QCOMPARE(linesOf(readAll(path)), expected);
+    QCOMPARE(readAll(path), cp1251Lines(expected));
+
+    // Undo, as often as it takes, brings back the file as it was, byte for byte.
+    for (int i = 0; i < 2; ++i)
+        key(w, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(e.window.document().isModified());
+    key(w, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(takeBoxes().isEmpty());
+    QCOMPARE(readAll(path), original);
+    // And redo brings the change back.
+    key(w, Qt::Key_Y, Qt::ControlModifier);
+    key(w, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(cp1251::decode(e.window.document().question(1).options[3].text),
+             QStringLiteral("Чёрное море"));
+    QVERIFY(e.window.document().question(1).options[3].right);
+}
+
+void EditorTest::stallingFileFindingAtItsQuestion() {
+    WorkDir dir;
+    // An empty line between questions 2 and 3 where a style line belongs: the test stalls there.
+    QStringList lines = {
+        "STYLE 2", "#",     "QWST:", "Один", "END.",    "GOTHIC:", "+",    "a",
+        "-",       "b",     "-",     "c",    "-",       "d",       "END.", "STYLE 2",
+        "#",       "QWST:", "Два",   "END.", "GOTHIC:", "+",       "a",    "-",
+        "b",       "-",     "c",     "-",    "d",       "END.",    "",     "STYLE 4",
+        "#",       "QWST:", "Три",   "END.", "GOTHIC:", "ОТВЕТ",   "END.", "EXIT"};
+    const QString path = dir.path("STALL.TVX");
+    writeAll(path, cp1251Lines(lines));
+    Editor e;
+    QVERIFY(e.window.openFile(path));
+    QVERIFY(e.window.lastCheck().errors > 0);
+    const EditorFinding& first = e.window.lastCheck().findings.front();
+    QCOMPARE(first.severity, Finding::Severity::Error);
+    QVERIFY2(first.text.contains(QStringLiteral("строка 31")), qPrintable(first.text));
+    // The finding lies after question 2 and stops the test there.
+    QCOMPARE(first.place.question, 1);
+
+    // A click on the finding selects its question.
+    chooseRow(e.window.findingsList(), 0);
+    QTest::keyClick(e.window.windowHandle(), Qt::Key_Return);
+    QCOMPARE(e.window.list()->currentRow(), 1);
+    QCOMPARE(e.window.form()->current(), 1);
+
+    // The form writes every keyword line itself: whatever the teacher types into a field, a
+    // keyword line cannot gain a blank.
+    chooseRow(e.window.list(), 0);
+    click(e.window.form()->textEdit());
+    key(&e.window, Qt::Key_End, Qt::ControlModifier);
+    type(&e.window, QStringLiteral(" "));
+    e.window.checkNow();
+    const QStringList written = linesOf(e.window.fileBytes());
+    QCOMPARE(written.mid(0, 6), QStringList({"STYLE 2", "#", "QWST:", "Один ", "END.", "GOTHIC:"}));
+}
+
+void EditorTest::previewIsTheProgramsWindow() {
+    // The program in its own working folder, taken to question 2 as the pupil gets there.
+    AppRig app;
+    app.form1->skipIntro();
+    typeText(app.form2->edit(), QStringLiteral("Ученик"));
+    click(app.form2->okButton());
+    QTest::mouseClick(app.form1->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      app.control(Ctl::Button4)->geometry().center());
+    QTest::mouseClick(app.form1->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      app.control(Ctl::Button1)->geometry().center());
+    QCOMPARE(app.form1->session().state.question_no, 2);
+    // The pointer off the button, as the preview has no pointer.
+    QTest::mouseMove(app.form1->windowHandle(), QPoint(5, 5));
+    app.control(Ctl::Button1)->clearFocus();
+    const QImage program = app.form1->grab().toImage();
+
+    Editor e;
+    QVERIFY(e.window.openFile(assets("QWST.TVX")));
+    chooseRow(e.window.list(), 1);
+    e.window.checkNow();
+    const QImage preview = e.window.preview()->image();
+    QCOMPARE(preview.size(), program.size());
+    QCOMPARE(preview.convertToFormat(QImage::Format_RGB32),
+             program.convertToFormat(QImage::Format_RGB32));
+    // And the preview follows an edit of that question.
+    click(e.window.form()->textEdit());
+    type(&e.window, QStringLiteral("Новое начало "));
+    e.window.checkNow();
+    QVERIFY(e.window.preview()->image() != preview);
+}
+
+void EditorTest::giftOpensWithLeftOutListed() {
+    WorkDir dir;
+    const QString path = dir.path("bank.gift");
+    writeAll(path, QStringLiteral("// банк\n"
+                                  "::q1:: Столица Франции? {=Париж ~Рим ~Мадрид ~Берлин}\n"
+                                  "\n"
+                                  "::q2:: Земля круглая. {T}\n"
+                                  "\n"
+                                  "::q3:: 2+2= {=4 ~3 ~5}\n")
+                       .toUtf8());
+    Editor e;
+    QVERIFY(e.window.openFile(path));
+    QCOMPARE(e.window.document().count(), 1);
+    QStringList remarks;
+    for (int i = 0; i < e.window.remarksList()->count(); ++i)
+        remarks << e.window.remarksList()->item(i)->text();
+    const QString all = remarks.join('\n');
+    QVERIFY2(all.contains(QStringLiteral("строка 4 (пропущен)")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("строка 6 (пропущен)")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("взято 1 из 3")), qPrintable(all));
+    // A converted test has no question file yet: saving asks where, and writes nothing by itself.
+    QCOMPARE(e.window.filePath(), path);
+    QCOMPARE(readAll(path).left(11), QByteArray("// банк"));
+}
+
+void EditorTest::badInputLeavesEditorAsItWas_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("folder") << "folder"
+                            << "папка";
+    QTest::newRow("pipe") << "pipe"
+                          << "не обычный файл";
+    QTest::newRow("device") << "device"
+                            << "не обычный файл";
+    QTest::newRow("binary") << "binary"
+                            << "не текстовый";
+    QTest::newRow("huge") << "huge"
+                          << "больше 4 МБ";
+    QTest::newRow("missing") << "missing"
+                             << "файла нет";
+    QTest::newRow("not a test") << "text"
+                                << "не тест";
+}
+
+void EditorTest::badInputLeavesEditorAsItWas() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    WorkDir dir;
+    QString path = dir.path("input");
+    if (kind == "folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "device") {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == "binary") {
+        writeAll(path, QByteArray("STYLE 1\r\n\x00\x01\x02garbage", 20));
+    } else if (kind == "huge") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(5 * 1024 * 1024));
+    } else if (kind == "text") {
+        writeAll(path, "dear pupils,\r\nthe test is tomorrow\r\n");
+    }
+
+    const QString sample = dir.path("QWST.TVX");
+    writeAll(sample, readAll(assets("QWST.TVX")));
+    Editor e;
+    QVERIFY(e.window.openFile(sample));
+    chooseRow(e.window.list(), 2);
+    const QStringList before = e.listTexts();
+
+    QVERIFY(!e.window.openFile(path));
+    const QStringList boxes = takeBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].contains(message), qPrintable(boxes[0]));
+    QCOMPARE(e.listTexts(), before);
+    QCOMPARE(e.window.filePath(), sample);
+    QCOMPARE(e.window.list()->currentRow(), 2);
+    QVERIFY(!e.window.document().isModified());
+}
+
+void EditorTest::failedSaveKeepsFileAndWork() {
+    WorkDir dir;
+    const QString path = dir.path("QWST.TVX");
+    const QByteArray original = readAll(assets("QWST.TVX"));
+    writeAll(path, original);
+    Editor e;
+    QVERIFY(e.window.openFile(path));
+    chooseRow(e.window.list(), 0);
+    click(e.window.form()->textEdit());
+    key(&e.window, Qt::Key_Home, Qt::ControlModifier);
+    type(&e.window, QStringLiteral("Внимание! "));
+    QVERIFY(e.window.document().isModified());
+
+    // A folder where the file's folder should be, and a device under the file's name: neither
+    // can take the test.
+    writeAll(dir.path("plain"), "x");
+    for (const QString& target : {dir.path("plain") + "/QWST.TVX", QStringLiteral("/dev/full")}) {
+        QSignalSpy saved(&e.window.document(), &EditorDocument::changed);
+        bool result = true;
+        e.window.saveTo(target, [&result](bool ok) { result = ok; });
+        QVERIFY(!result);
+        const QStringList boxes = takeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains(QStringLiteral("не сохранён")) ||
+                     boxes[0].contains(QStringLiteral("Не удалось записать")),
+                 qPrintable(boxes[0]));
+        QVERIFY(e.window.document().isModified());
+        QVERIFY(cp1251::decode(e.window.document().question(0).text[0]).startsWith("Внимание! "));
+    }
+    QCOMPARE(readAll(path), original);
+    QCOMPARE(readAll(dir.path("plain")), QByteArray("x"));
+}
+
+QTEST_MAIN(EditorTest)
+#include "tst_editor.moc"
