@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Cp1251.h"
 #include "MainWindow.h"
 #include "Program.h"
 #include "SignInDialog.h"
@@ -11,15 +12,19 @@
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
 #include <memory>
 
-// Types text key by key, Cyrillic letters included.
+// Types text key by key, each key with its key code and its character. QTest::keyClicks
+// passes only Latin-1 characters; this types Cyrillic letters too.
 inline void typeText(QWidget* w, const QString& text) {
     for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key(ch.toUpper().unicode()), QString(ch),
+                            Qt::NoModifier);
 }
 
 // The window a control lies in, and the control's centre in that window's coordinates.
@@ -94,6 +99,33 @@ struct AppRig {
     std::unique_ptr<MainWindow> form1;
     std::unique_ptr<SignInDialog> form2;
 };
+
+// The results log in the rig's folder, decoded.
+inline QString logOf(const AppRig& app) {
+    return cp1251::decode(app.dir.read("PROFILE.pro"));
+}
+
+// The clip maker, or "" where there is none (a test then skips).
+inline QString ffmpegPath() {
+    return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+}
+
+// Makes a Windows Media clip at `path`: a test picture of `size` ("320x240") with a tone, of
+// the given seconds. Returns what went wrong, or "".
+inline QString makeClip(const QString& path, const QString& size, int seconds) {
+    const QString duration = QString::number(seconds);
+    QProcess make;
+    make.start(ffmpegPath(), {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                              "testsrc=size=" + size + ":rate=25:duration=" + duration, "-f",
+                              "lavfi", "-i", "sine=frequency=440:duration=" + duration, "-c:v",
+                              "wmv2", "-c:a", "wmav2", "-f", "asf", path});
+    if (!make.waitForFinished(60000))
+        return QStringLiteral("ffmpeg did not finish");
+    if (make.exitCode() != 0)
+        return "ffmpeg exited with " + QString::number(make.exitCode()) + ": " +
+               QString::fromLocal8Bit(make.readAllStandardError());
+    return {};
+}
 
 // The pointer moved to a place of the main window, also beyond its edges.
 inline void pointerTo(AppRig& app, QPoint p) {

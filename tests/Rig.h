@@ -15,7 +15,14 @@ struct Rig {
         dir.writeLines("conf.cfg", {"but2=1", "close;"});
         dir.write("PROFILE.pro", "");
         if (openLog)
-            log.open_log(dir.folder() + "/PROFILE.pro");
+            log.open_log(dir.file("PROFILE.pro"));
+    }
+    // The engine on a question file given as its bytes, with the settings lines given.
+    Rig(const std::string& questionFile, const std::vector<const char*>& settings) {
+        dir.write("QWST.TVX", questionFile);
+        dir.writeLines("conf.cfg", settings);
+        dir.write("PROFILE.pro", "");
+        log.open_log(dir.file("PROFILE.pro"));
     }
 
     // The results log as it stands once the writer is closed, decoded for comparison.

@@ -9,22 +9,21 @@
 #include <string>
 #include <vector>
 
-// A temporary working directory that the program's fixed file names resolve into.
+// A temporary folder for the program's fixed file names. The process's current directory is
+// left alone: a test hands the folder, or paths inside it, to what it tests.
 class WorkDir {
 public:
-    WorkDir()
-        : previous_(QDir::currentPath()) {
-        QVERIFY2(dir_.isValid(), "temporary directory");
-        QDir::setCurrent(dir_.path());
-    }
-    ~WorkDir() { QDir::setCurrent(previous_); }
+    WorkDir() { QVERIFY2(dir_.isValid(), "temporary directory"); }
     WorkDir(const WorkDir&) = delete;
     WorkDir& operator=(const WorkDir&) = delete;
 
     QString path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
+    QString path(const QString& name) const { return dir_.filePath(name); }
     QString folderPath() const { return dir_.path(); }
     // The folder as the engine takes it, in the file system's encoding.
     std::string folder() const { return QFile::encodeName(dir_.path()).toStdString(); }
+    // A file in the folder as the engine opens it, in the file system's encoding.
+    std::string file(const char* name) const { return QFile::encodeName(path(name)).toStdString(); }
 
     // Writes raw bytes.
     void write(const char* name, const std::string& bytes) const {
@@ -53,6 +52,5 @@ public:
     }
 
 private:
-    QString previous_;
     QTemporaryDir dir_;
 };

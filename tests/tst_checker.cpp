@@ -6,6 +6,7 @@
 #include "OneLineValidator.h"
 #include "Rig.h"
 #include "StepDriver.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,15 +43,6 @@ QStringList removed(int line) {
     return lines;
 }
 
-QByteArray cp1251File(const QStringList& lines) {
-    QByteArray out;
-    for (const QString& l : lines) {
-        const Bytes b = cp1251::encode(l);
-        out += QByteArray(b.data(), static_cast<qsizetype>(b.size())) + "\r\n";
-    }
-    return out;
-}
-
 // Four questions whose options repeat the captions of the question before, as a teacher writes
 // yes-or-no and letter questions in a row.
 const QStringList kRepeatedCaptions{"STYLE 2", "#",           "QWST:", "Верно ли, что 2 + 2 = 4?",
@@ -70,10 +62,6 @@ const QStringList kRepeatedCaptions{"STYLE 2", "#",           "QWST:", "Верн
                                     "+",       "Б",           "+",     "В",
                                     "+",       "Г",           "END.", // 46-60
                                     "EXIT"};
-
-QByteArray utf8File(const QStringList& lines) {
-    return (lines.join("\r\n") + "\r\n").toUtf8();
-}
 
 // A finding as "line|E|words" or "line|W|words": the line, error or warning, and words the
 // text must hold.
@@ -111,13 +99,6 @@ QStringList whatWasRead(const ShownQuestion& q) {
     return out;
 }
 
-QByteArray assetBytes(const char* name) {
-    QFile f(QDir(qEnvironmentVariable("ASSETS_DIR")).filePath(name));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
 } // namespace
 
 class CheckerTest : public QObject {
@@ -147,103 +128,103 @@ void CheckerTest::brokenFiles_data() {
     QTest::addColumn<int>("status");
 
     QTest::newRow("blank after a style line")
-        << cp1251File(replaced(16, "STYLE 2 ")) << QStringList{"16|E|лишний пробел"} << 2;
+        << cp1251Text(replaced(16, "STYLE 2 ")) << QStringList{"16|E|лишний пробел"} << 2;
     QTest::newRow("empty line between questions")
-        << cp1251File(inserted(16, {""})) << QStringList{"16|E|пустая строка"} << 2;
+        << cp1251Text(inserted(16, {""})) << QStringList{"16|E|пустая строка"} << 2;
     QTest::newRow("keyword in small letters")
-        << cp1251File(replaced(3, "Qwst:")) << QStringList{"3|E|заглавными буквами: «QWST:»"} << 2;
+        << cp1251Text(replaced(3, "Qwst:")) << QStringList{"3|E|заглавными буквами: «QWST:»"} << 2;
     QTest::newRow("Cyrillic letters in a keyword")
-        << cp1251File(replaced(32, "SТYLE 3")) << QStringList{"32|E|русские буквы"} << 2;
+        << cp1251Text(replaced(32, "SТYLE 3")) << QStringList{"32|E|русские буквы"} << 2;
     QTest::newRow("unknown style")
-        << cp1251File(replaced(32, "STYLE 5")) << QStringList{"32|E|неизвестная строка"} << 2;
+        << cp1251Text(replaced(32, "STYLE 5")) << QStringList{"32|E|неизвестная строка"} << 2;
     QTest::newRow("no # before QWST:")
-        << cp1251File(removed(17)) << QStringList{"17|E|нет строки «#»"} << 2;
+        << cp1251Text(removed(17)) << QStringList{"17|E|нет строки «#»"} << 2;
     QTest::newRow("three options after four")
-        << cp1251File(kExampleTest.mid(0, 31) +
+        << cp1251Text(kExampleTest.mid(0, 31) +
                       QStringList{"#", "QWST:", "Верно?", "END.", "GOTHIC:", "+", "Да", "-", "Нет",
                                   "-", "Не знаю", "END."} +
                       kExampleTest.mid(31))
         << QStringList{"43|E|вопросе 3 вариантов 3 из 4: кнопки 4 «Омск»"} << 2;
     QTest::newRow("three options on the first question")
-        << cp1251File(kExampleTest.mid(0, 12) + kExampleTest.mid(14))
+        << cp1251Text(kExampleTest.mid(0, 12) + kExampleTest.mid(14))
         << QStringList{"13|E|вариантов 3 из 4: флажки 4 «CheckBox4»"} << 2;
     QTest::newRow("five options")
-        << cp1251File(inserted(31, {"+", "Пермь"}))
+        << cp1251Text(inserted(31, {"+", "Пермь"}))
         << QStringList{"31|W|лишние не показываются и не оцениваются (строки 31–32)"} << 1;
     QTest::newRow("single choice without +")
-        << cp1251File(replaced(25, "-")) << QStringList{"22|E|ни один вариант не отмечен"} << 2;
+        << cp1251Text(replaced(25, "-")) << QStringList{"22|E|ни один вариант не отмечен"} << 2;
     QTest::newRow("single choice with two +")
-        << cp1251File(replaced(27, "+"))
+        << cp1251Text(replaced(27, "+"))
         << QStringList{"25|E|(строки 25, 27): верным считается только последний, вариант 3"} << 2;
-    QTest::newRow("+ with a blank") << cp1251File(replaced(11, "+ "))
+    QTest::newRow("+ with a blank") << cp1251Text(replaced(11, "+ "))
                                     << QStringList{"11|E|вариант 3 будет считаться неверным"} << 2;
     QTest::newRow("END. as an option text")
-        << cp1251File(replaced(12, "END."))
+        << cp1251Text(replaced(12, "END."))
         << QStringList{"12|E|на месте текста варианта 3", "12|E|вариантов 3 из 4",
                        "13|E|пустая строка"}
         << 2;
     QTest::newRow("matching ends early")
-        << cp1251File(removed(45)) << QStringList{"45|E|правых пунктов в вопросе 3 только 3"} << 2;
+        << cp1251Text(removed(45)) << QStringList{"45|E|правых пунктов в вопросе 3 только 3"} << 2;
     QTest::newRow("matching with five right items")
-        << cp1251File(inserted(46, {"Лиссабон"}))
+        << cp1251Text(inserted(46, {"Лиссабон"}))
         << QStringList{"46|W|лишние не показываются (строка 46)"} << 1;
     QTest::newRow("matching items repeat")
-        << cp1251File(replaced(40, "Франция"))
+        << cp1251Text(replaced(40, "Франция"))
         << QStringList{"40|E|левый пункт «Франция» повторяется (строки 38 и 40)"} << 2;
     QTest::newRow("END. among the left items")
-        << cp1251File(replaced(41, "END."))
+        << cp1251Text(replaced(41, "END."))
         << QStringList{"41|E|среди левых пунктов соединения (пункт 4)"} << 2;
     QTest::newRow("typed answer in small letters")
-        << cp1251File(replaced(53, "Токио")) << QStringList{"53|E|Напишите «ТОКИО»"} << 2;
+        << cp1251Text(replaced(53, "Токио")) << QStringList{"53|E|Напишите «ТОКИО»"} << 2;
     QTest::newRow("typed answer with a trailing blank")
-        << cp1251File(replaced(53, "ТОКИО ")) << QStringList{"53|E|кончается пробелом"} << 2;
+        << cp1251Text(replaced(53, "ТОКИО ")) << QStringList{"53|E|кончается пробелом"} << 2;
     QTest::newRow("empty typed answer")
-        << cp1251File(replaced(53, "")) << QStringList{"53|W|пустой ответ"} << 1;
+        << cp1251Text(replaced(53, "")) << QStringList{"53|W|пустой ответ"} << 1;
     QTest::newRow("typed answer without its closing line")
-        << cp1251File(removed(54))
+        << cp1251Text(removed(54))
         << QStringList{"54|E|строка «EXIT» будет пропущена", "54|E|строки «EXIT» тест не встретил"}
         << 2;
     QTest::newRow("nine rows of text")
-        << cp1251File(inserted(5, {"2", "3", "4", "5", "6", "7", "8", "9"}))
+        << cp1251Text(inserted(5, {"2", "3", "4", "5", "6", "7", "8", "9"}))
         << QStringList{"12|W|строк: 9; на экране помещаются 8, остальные ученик не увидит "
                        "(строка 12)"}
         << 1;
-    QTest::newRow("# as text") << cp1251File(inserted(21, {"#"}))
+    QTest::newRow("# as text") << cp1251Text(inserted(21, {"#"}))
                                << QStringList{"21|E|считает её вопросом"} << 2;
-    QTest::newRow("EXIT as text") << cp1251File(inserted(21, {"EXIT"}))
+    QTest::newRow("EXIT as text") << cp1251Text(inserted(21, {"EXIT"}))
                                   << QStringList{"21|E|«EXIT» стоит внутри вопроса"} << 2;
     QTest::newRow("END. as text")
-        << cp1251File(inserted(5, {"END."}))
+        << cp1251Text(inserted(5, {"END."}))
         << QStringList{"6|E|здесь стоит «END.», а должна стоять строка «GOTHIC:» (текст вопроса "
                        "закрыла «END.» на строке 5)"}
         << 2;
-    QTest::newRow("no EXIT") << cp1251File(kExampleTest.mid(0, 54))
+    QTest::newRow("no EXIT") << cp1251Text(kExampleTest.mid(0, 54))
                              << QStringList{"54|E|строки «EXIT» тест не встретил"} << 2;
     QTest::newRow("no style line after a typed answer")
-        << cp1251File(kExampleTest.mid(46, 8) + kExampleTest.mid(1, 14) + QStringList{"EXIT"})
+        << cp1251Text(kExampleTest.mid(46, 8) + kExampleTest.mid(1, 14) + QStringList{"EXIT"})
         << QStringList{"9|E|стиль не переносится"} << 2;
     QTest::newRow("no style line on the first question")
-        << cp1251File(removed(1)) << QStringList{"1|E|у первого вопроса нет строки «STYLE n»"} << 2;
+        << cp1251Text(removed(1)) << QStringList{"1|E|у первого вопроса нет строки «STYLE n»"} << 2;
     QTest::newRow("no style line on a second matching question")
-        << cp1251File(kExampleTest.mid(0, 46) + kExampleTest.mid(32, 14) + QStringList{"EXIT"})
+        << cp1251Text(kExampleTest.mid(0, 46) + kExampleTest.mid(32, 14) + QStringList{"EXIT"})
         << QStringList{"47|E|без строки «STYLE 3»"} << 2;
     QTest::newRow("lines after EXIT")
-        << cp1251File(kExampleTest + QStringList{"", "STYLE 1"})
+        << cp1251Text(kExampleTest + QStringList{"", "STYLE 1"})
         << QStringList{"57|W|программа их не читает (строки 56–57)"} << 1;
-    QTest::newRow("only EXIT") << cp1251File({"EXIT"})
+    QTest::newRow("only EXIT") << cp1251Text({"EXIT"})
                                << QStringList{"1|E|не насчитала ни одного вопроса"} << 2;
     QTest::newRow("empty file") << QByteArray() << QStringList{"0|E|файл пуст"} << 2;
-    QTest::newRow("UTF-8") << utf8File(kExampleTest)
+    QTest::newRow("UTF-8") << utf8Text(kExampleTest)
                            << QStringList{"4|E|сохранён в UTF-8, а программа читает Windows-1251: "
                                           "ученик увидит «РљР°РєРёРµ"}
                            << 2;
     QTest::newRow("UTF-8 with a byte order mark")
-        << QByteArray("\xEF\xBB\xBF") + utf8File(replaced(53, "Токио"))
+        << QByteArray("\xEF\xBB\xBF") + utf8Text(replaced(53, "Токио"))
         << QStringList{"1|E|меткой порядка байтов", "53|E|Напишите «ТОКИО»"} << 2;
 
     // A text closed by no "END.": the routine reads on through the answers to the next "END.".
     QTest::newRow("END. with a blank closing the text")
-        << cp1251File(replaced(5, "END. "))
+        << cp1251Text(replaced(5, "END. "))
         << QStringList{"5|E|=строка «END. » не закрывает текст вопроса: лишний пробел в конце: "
                        "ключевое слово пишется без пробелов до и после. Текст вопроса 1 "
                        "продолжится до «END.» на строке 15: ученик увидит ответы (строки 7–11) "
@@ -251,7 +232,7 @@ void CheckerTest::brokenFiles_data() {
                        "прежними подписями, и ответ оценится по прежним отметкам"}
         << 2;
     QTest::newRow("END. in small letters closing the text")
-        << cp1251File(replaced(21, "end."))
+        << cp1251Text(replaced(21, "end."))
         << QStringList{"21|E|=строка «end.» не закрывает текст вопроса: строчные буквы: ключевое "
                        "слово пишется заглавными буквами: «END.». Текст вопроса 2 продолжится до "
                        "«END.» на строке 31: ученик увидит ответы (строки 23–26) как текст "
@@ -259,7 +240,7 @@ void CheckerTest::brokenFiles_data() {
                        "подписями, и ответ оценится по прежним отметкам"}
         << 2;
     QTest::newRow("END. with a Cyrillic E closing the text")
-        << cp1251File(replaced(36, "ЕND."))
+        << cp1251Text(replaced(36, "ЕND."))
         << QStringList{"36|E|=строка «ЕND.» не закрывает текст вопроса: русские буквы вместо "
                        "латинских: наберите «END.» в английской раскладке. Текст вопроса 3 "
                        "продолжится до «END.» на строке 46: ученик увидит ответы (строки 38–42) "
@@ -268,7 +249,7 @@ void CheckerTest::brokenFiles_data() {
         << 2;
     // The typed-answer check then takes "EXIT" for the closing line.
     QTest::newRow("END. with a tab closing the text")
-        << cp1251File(replaced(51, "END.\t"))
+        << cp1251Text(replaced(51, "END.\t"))
         << QStringList{"51|E|=строка «END.[Tab]» не закрывает текст вопроса: табуляция в конце: "
                        "ключевое слово пишется без пробелов и табуляций до и после. Текст вопроса "
                        "4 продолжится до «END.» на строке 54: ученик увидит ответы (строка 53) как "
@@ -277,7 +258,7 @@ void CheckerTest::brokenFiles_data() {
                        "55|E|строки «EXIT» тест не встретил"}
         << 2;
     QTest::newRow("no END. before GOTHIC:")
-        << cp1251File(removed(5))
+        << cp1251Text(removed(5))
         << QStringList{"5|E|=перед «GOTHIC:» нет строки «END.». Текст вопроса 1 продолжится до "
                        "«END.» на строке 14: ученик увидит ответы (строки 6–11) как текст "
                        "вопроса, с отметками «+» у верных вариантов; флажки останутся с прежними "
@@ -286,7 +267,7 @@ void CheckerTest::brokenFiles_data() {
 
     // Past a stall the walk goes on at the next question, as if the stalling line were right.
     QTest::newRow("stall, then a fault further on")
-        << cp1251File(replaced(replaced(16, "STYLE 2 "), 53, "Токио"))
+        << cp1251Text(replaced(replaced(16, "STYLE 2 "), 53, "Токио"))
         << QStringList{"16|E|=в строке «STYLE 2 » лишний пробел в конце: ключевое слово пишется "
                        "без пробелов до и после. Тест здесь остановится: «Вперед» будет снова "
                        "проверять вопрос 1, а следующий не покажет (конец только по времени)",
@@ -295,14 +276,14 @@ void CheckerTest::brokenFiles_data() {
                        "никогда. Напишите «ТОКИО»"}
         << 2;
     QTest::newRow("stall, then a fault in the question mended")
-        << cp1251File(replaced(replaced(16, "STYLE 2 "), 25, "-"))
+        << cp1251Text(replaced(replaced(16, "STYLE 2 "), 25, "-"))
         << QStringList{"16|E|лишний пробел",
                        "22|E|=за строкой 16, где тест останавливается: в вопросе 2 с одним верным "
                        "ответом ни один вариант не отмечен «+»: ответ ученика не засчитается "
                        "никогда"}
         << 2;
     QTest::newRow("unknown style, then a fault further on")
-        << cp1251File(replaced(replaced(32, "STYLE 5"), 53, "Токио"))
+        << cp1251Text(replaced(replaced(32, "STYLE 5"), 53, "Токио"))
         << QStringList{"32|E|неизвестная строка «STYLE 5»",
                        "53|E|=за строкой 32, где тест останавливается: ответ «Токио» содержит "
                        "строчные буквы, а поле ответа печатает только заглавные: ответ не совпадёт "
@@ -310,24 +291,24 @@ void CheckerTest::brokenFiles_data() {
         << 2;
 
     QTest::newRow("tab after a style line")
-        << cp1251File(replaced(16, "STYLE 2\t"))
+        << cp1251Text(replaced(16, "STYLE 2\t"))
         << QStringList{"16|E|=в строке «STYLE 2[Tab]» табуляция в конце: ключевое слово пишется "
                        "без пробелов и табуляций до и после. Тест здесь остановится: «Вперед» "
                        "будет снова проверять вопрос 1, а следующий не покажет (конец только по "
                        "времени)"}
         << 2;
     QTest::newRow("& in the text")
-        << cp1251File(replaced(4, "Кто написал «Отцы & дети»?"))
+        << cp1251Text(replaced(4, "Кто написал «Отцы & дети»?"))
         << QStringList{"4|W|=знак «&» в «Кто написал «Отцы & дети»?»: окно не покажет его, а "
                        "пробел после него подчеркнёт. Чтобы ученик увидел «&», напишите «&&»"}
         << 1;
     QTest::newRow("& in an option")
-        << cp1251File(replaced(12, "8&10"))
+        << cp1251Text(replaced(12, "8&10"))
         << QStringList{"12|W|=знак «&» в «8&10»: окно не покажет его, а «1» после него "
                        "подчеркнёт. Чтобы ученик увидел «&», напишите «&&»"}
         << 1;
     QTest::newRow("& in a matching item")
-        << cp1251File(replaced(43, "Рим&"))
+        << cp1251Text(replaced(43, "Рим&"))
         << QStringList{"43|W|=знак «&» в «Рим&»: окно не покажет его. Чтобы ученик увидел «&», "
                        "напишите «&&»"}
         << 1;
@@ -394,14 +375,14 @@ void CheckerTest::cleanFiles_data() {
     QTest::addColumn<int>("points");
 
     QTest::newRow("four questions")
-        << cp1251File(kExampleTest) << std::vector<int>{1, 1, 1, 1} << 80 << 16;
+        << cp1251Text(kExampleTest) << std::vector<int>{1, 1, 1, 1} << 80 << 16;
     QTest::newRow("sample test") << assetBytes("QWST.TVX") << std::vector<int>{3, 3, 2, 2} << 200
                                  << 40;
     QTest::newRow("options repeat the question before")
-        << cp1251File(kRepeatedCaptions) << std::vector<int>{2, 2, 0, 0} << 80 << 16;
+        << cp1251Text(kRepeatedCaptions) << std::vector<int>{2, 2, 0, 0} << 80 << 16;
     QTest::newRow("&& in an option shows one &")
-        << cp1251File(replaced(12, "8 && 10")) << std::vector<int>{1, 1, 1, 1} << 80 << 16;
-    QTest::newRow("bare line feeds") << QByteArray(cp1251File(kExampleTest)).replace("\r\n", "\n")
+        << cp1251Text(replaced(12, "8 && 10")) << std::vector<int>{1, 1, 1, 1} << 80 << 16;
+    QTest::newRow("bare line feeds") << QByteArray(cp1251Text(kExampleTest)).replace("\r\n", "\n")
                                      << std::vector<int>{1, 1, 1, 1} << 80 << 16;
 }
 
@@ -424,7 +405,7 @@ void CheckerTest::cleanFiles() {
 }
 
 void CheckerTest::reportFormat() {
-    const FileCheck check = checkQuestionBytes(cp1251File(replaced(53, "Токио")));
+    const FileCheck check = checkQuestionBytes(cp1251Text(replaced(53, "Токио")));
     QCOMPARE(check.questions.size(), size_t(4));
     QCOMPARE(check.questions[1].rows, (QStringList{"Какой город", "является столицей России?"}));
     QCOMPARE(check.questions[1].firstLine, 16);
@@ -444,7 +425,7 @@ void CheckerTest::readLines_data() {
     QTest::addColumn<int>("question");
     QTest::addColumn<QStringList>("expected");
 
-    const QByteArray example = cp1251File(kExampleTest);
+    const QByteArray example = cp1251Text(kExampleTest);
     QTest::newRow("check boxes") << example << 0
                                  << QStringList{
                                         "1 style 1 1:STYLE 1", "text 4:Какие из чисел чётные?",
@@ -470,7 +451,7 @@ void CheckerTest::readLines_data() {
                                                  "text 50:Как называется столица Японии?",
                                                  "answer 53:ТОКИО"};
     QTest::newRow("nine rows of text, all of them")
-        << cp1251File(inserted(5, {"2", "3", "4", "5", "6", "7", "8", "9"})) << 0
+        << cp1251Text(inserted(5, {"2", "3", "4", "5", "6", "7", "8", "9"})) << 0
         << QStringList{"1 style 1 1:STYLE 1",
                        "text 4:Какие из чисел чётные?",
                        "text 5:2",
@@ -486,7 +467,7 @@ void CheckerTest::readLines_data() {
                        "option 19:+ 20:8",
                        "option 21: 22:9"};
     QTest::newRow("five options, the fifth dropped")
-        << cp1251File(inserted(31, {"+", "Пермь"})) << 1
+        << cp1251Text(inserted(31, {"+", "Пермь"})) << 1
         << QStringList{"2 style 2 16:STYLE 2",
                        "text 19:Какой город",
                        "text 20:является столицей России?",
@@ -495,18 +476,18 @@ void CheckerTest::readLines_data() {
                        "option 27:- 28:Самара",
                        "option 29:- 30:Омск"};
     QTest::newRow("END. as the third option's text")
-        << cp1251File(replaced(12, "END.")) << 0
+        << cp1251Text(replaced(12, "END.")) << 0
         << QStringList{"1 style 1 1:STYLE 1", "text 4:Какие из чисел чётные?", "option 7:+ 8:2",
                        "option 9:- 10:3", "option 11:+ 12:END."};
     QTest::newRow("three right items")
-        << cp1251File(removed(45)) << 2
+        << cp1251Text(removed(45)) << 2
         << QStringList{"3 style 3 32:STYLE 3", "text 35:Соедините страну и её столицу",
                        "left 38:Франция",      "left 39:Италия",
                        "left 40:Испания",      "left 41:Германия",
                        "right 42:Париж",       "right 43:Рим",
                        "right 44:Мадрид",      "right 45:END."};
     QTest::newRow("no style line on the first question")
-        << cp1251File(removed(1)) << 0
+        << cp1251Text(removed(1)) << 0
         << QStringList{"1 style 1 0:",     "text 3:Какие из чисел чётные?",
                        "option 6:+ 7:2",   "option 8:- 9:3",
                        "option 10:+ 11:8", "option 12: 13:9"};
@@ -525,7 +506,7 @@ void CheckerTest::readLines() {
 // The engine takes the test answered by the marks that the walk read for each question: every
 // question gives its 4 points only when the walk read its options as the routines did.
 void CheckerTest::repeatedCaptionsScoreFull() {
-    const QByteArray file = cp1251File(kRepeatedCaptions);
+    const QByteArray file = cp1251Text(kRepeatedCaptions);
     const FileCheck check = checkQuestionBytes(file);
     QCOMPARE(check.questions.size(), size_t(4));
     Rig rig({});
@@ -548,7 +529,7 @@ void CheckerTest::repeatedCaptionsScoreFull() {
 
 void CheckerTest::workingFolderIsKept() {
     const QString before = QDir::currentPath();
-    checkQuestionBytes(cp1251File(kExampleTest));
+    checkQuestionBytes(cp1251Text(kExampleTest));
     QCOMPARE(QDir::currentPath(), before);
 }
 
@@ -599,7 +580,7 @@ void CheckerTest::typedAnswerAgreesWithTheAnswerBox() {
     QString typed = answer;
     int pos = static_cast<int>(typed.size());
     box.validate(typed, pos);
-    const FileCheck check = checkQuestionBytes(cp1251File(replaced(53, answer)));
+    const FileCheck check = checkQuestionBytes(cp1251Text(replaced(53, answer)));
     const bool flagged = described(check).join('\n').contains("строчные буквы");
     QCOMPARE(flagged, typed != answer);
 }

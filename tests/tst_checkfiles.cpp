@@ -5,8 +5,10 @@
 #include "FileCheck.h"
 #include "QuestionFix.h"
 #include "RegularFile.h"
+#include "Rig.h"
 #include "Session.h"
 #include "StepDriver.h"
+#include "TestSupport.h"
 #include "TimeLimit.h"
 #include "WorkDir.h"
 
@@ -26,19 +28,6 @@ const QStringList kTyped{
     "STYLE 4", "#", "QWST:", "Столица Японии?", "END.", "GOTHIC:", "ТОКИО", "END.", "EXIT"};
 
 const QStringList kExample = exampleTestLines();
-
-QByteArray cp1251Text(const QStringList& lines, const char* end = "\r\n") {
-    QByteArray out;
-    for (const QString& l : lines) {
-        const Bytes b = cp1251::encode(l);
-        out += QByteArray(b.data(), static_cast<qsizetype>(b.size())) + end;
-    }
-    return out;
-}
-
-QByteArray utf8Text(const QStringList& lines) {
-    return (lines.join("\r\n") + "\r\n").toUtf8();
-}
 
 QByteArray utf16Text(const QStringList& lines, bool bigEndian) {
     const QString text = lines.join("\r\n") + "\r\n";
@@ -239,16 +228,8 @@ void CheckFilesTest::stopsAtLine1() {
     QCOMPARE(check.asSaved->questionCount, expected.questionCount);
     QCOMPARE(check.asSaved->timeTotal, expected.timeTotal);
 
-    WorkDir dir;
-    dir.write(files::kQuestions, file.toStdString());
-    dir.write(files::kResultsLog, "");
-    dir.write(files::kSettings, "close;\r\n");
-    FixedMeasure measure;
-    WindowModel window(&measure);
-    LogWriter log;
-    ScriptedRandom random;
-    Session s(dir.folder(), window, log, random);
-    log.open_log(s.path(files::kResultsLog));
+    Rig r(file.toStdString(), {"close;"});
+    Session& s = r.s;
     Button4Click(s);
     QCOMPARE(s.question_reader.linesRead(), size_t(1));
     QCOMPARE(s.state.time_total, expected.timeTotal);
@@ -261,7 +242,7 @@ void CheckFilesTest::stopsAtLine1() {
     for (int tick = 0; tick < 1000 && s.state.running; ++tick)
         Timer1Timer(s);
     QCOMPARE(s.state.running, expected.timeTotal == 0);
-    log.close_log();
+    r.log.close_log();
 }
 
 void CheckFilesTest::specialFiles_data() {
@@ -496,14 +477,14 @@ void CheckFilesTest::command() {
     WorkDir dir;
     dir.write("Q.TVX", before.toStdString());
     QProcess checker;
-    checker.setWorkingDirectory(QDir::currentPath());
+    checker.setWorkingDirectory(dir.folderPath());
     checker.start(QStringLiteral(CHECKER_PATH), args);
     QVERIFY(checker.waitForFinished(20000));
     QCOMPARE(QString::fromUtf8(checker.readAllStandardOutput()), out);
     QCOMPARE(checker.exitCode(), status);
     FolderFiles files;
-    for (const QString& name : QDir().entryList(QDir::Files | QDir::Hidden)) {
-        QFile f(name);
+    for (const QString& name : QDir(dir.folderPath()).entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(dir.path(name));
         QVERIFY(f.open(QIODevice::ReadOnly));
         files[name] = f.readAll();
     }

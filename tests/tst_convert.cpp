@@ -7,6 +7,7 @@
 #include "GiftWriter.h"
 #include "QuestionFileReader.h"
 #include "QuestionFileWriter.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,12 +20,7 @@ namespace {
 
 // A question file: the given lines, then "EXIT", in code page 1251 with CR LF.
 QByteArray questionFile(const QStringList& lines) {
-    QByteArray out;
-    for (const QString& l : lines + QStringList{"EXIT"}) {
-        const Bytes b = cp1251::encode(l);
-        out += QByteArray(b.data(), static_cast<qsizetype>(b.size())) + "\r\n";
-    }
-    return out;
+    return cp1251Text(lines + QStringList{"EXIT"});
 }
 
 QString readable(const QByteArray& questionFileBytes) {
@@ -70,13 +66,6 @@ void compareFile(const TestModel& test, const QStringList& lines) {
     const QByteArray got = writeQuestionFile(test);
     const QByteArray want = questionFile(lines);
     QVERIFY2(got == want, qPrintable("got:\n" + readable(got) + "\nexpected:\n" + readable(want)));
-}
-
-QByteArray assetBytes(const char* name) {
-    QFile f(QDir(qEnvironmentVariable("ASSETS_DIR")).filePath(name));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
 }
 
 const QStringList kCapitalQuestion{

@@ -6,8 +6,10 @@
 #include "Rig.h"
 #include "StepDriver.h"
 #include "TestEnd.h"
+#include "TestSupport.h"
 #include "TimeLimit.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <set>
 
@@ -39,15 +41,6 @@ std::vector<const char*> pointers(const std::vector<std::string>& lines) {
 // A pair put straight into the state, for what no click can make: the same pair twice.
 void pick(Rig& r, size_t slot, const char* left, const char* right) {
     r.s.state.picked_pairs[slot] = {cp1251::fromUtf8(left), cp1251::fromUtf8(right)};
-}
-
-template <class F> QString failureOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
 }
 
 } // namespace
@@ -807,6 +800,8 @@ void EngineTest::sessionWorksInItsOwnFolder() {
     other.writeLines("QWST.TVX", {"STYLE 4", "#", "QWST:", "не та папка", "END.", "GOTHIC:", "НЕТ",
                                   "END.", "EXIT"});
     other.write("PROFILE.pro", "");
+    const QString before = QDir::currentPath();
+    const auto restore = qScopeGuard([&before] { QDir::setCurrent(before); });
     QVERIFY(QDir::setCurrent(other.folderPath()));
     Button4Click(r.s);
     QCOMPARE(r.caption(Ctl::Label1), QString("в папке сессии"));
@@ -819,28 +814,20 @@ void EngineTest::sessionWorksInItsOwnFolder() {
 }
 
 void EngineTest::hugeLinesAndAnyBytes() {
-    WorkDir dir;
     std::string binary;
     for (int b = 1; b < 256; ++b)
         if (b != '\n' && b != '\r')
             binary += static_cast<char>(b);
     const std::string huge(8 * 1024 * 1024, '\xE0');
-    dir.write("QWST.TVX", "STYLE 1\r\n#\r\nQWST:\r\n" + huge + "\r\n" + binary +
-                              "\r\nEND.\r\nGOTHIC:\r\n+\r\n" + huge + "\r\nEND.\r\nEXIT\r\n");
-    dir.writeLines("conf.cfg", {"close;"});
-    dir.write("PROFILE.pro", "");
-    FixedMeasure measure;
-    WindowModel window(&measure);
-    LogWriter log;
-    ScriptedRandom random;
-    Session s(dir.folder(), window, log, random);
-    log.open_log(s.path(files::kResultsLog));
-    Button4Click(s);
-    QCOMPARE(window[Ctl::Label1].caption.size(), huge.size());
-    QCOMPARE(window[Ctl::Label2].caption, binary);
-    QCOMPARE(window[Ctl::CheckBox1].caption.size(), huge.size());
-    Button1Click(s);
-    QVERIFY(window[Ctl::Label12].visible);
+    Rig r("STYLE 1\r\n#\r\nQWST:\r\n" + huge + "\r\n" + binary + "\r\nEND.\r\nGOTHIC:\r\n+\r\n" +
+              huge + "\r\nEND.\r\nEXIT\r\n",
+          {"close;"});
+    Button4Click(r.s);
+    QCOMPARE(r.window[Ctl::Label1].caption.size(), huge.size());
+    QCOMPARE(r.window[Ctl::Label2].caption, binary);
+    QCOMPARE(r.window[Ctl::CheckBox1].caption.size(), huge.size());
+    Button1Click(r.s);
+    QVERIFY(r.visible(Ctl::Label12));
 }
 
 void EngineTest::logNotOpenStopsEveryCheckAtItsHeader() {

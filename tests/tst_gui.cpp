@@ -8,11 +8,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMediaPlayer>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTest>
 #include <set>
 
@@ -38,10 +36,6 @@ void makePair(AppRig& app, const QString& left, const QString& right) {
     QVERIFY2(l && r, qPrintable(left + " " + right));
     click(l);
     click(r);
-}
-
-QString logOf(const AppRig& app) {
-    return cp1251::decode(app.dir.read("PROFILE.pro"));
 }
 
 // Answers the question on screen as the file says is right, through the widgets.
@@ -243,20 +237,26 @@ void GuiTest::signInDialogIgnoresEnterAndEscape() {
     QVERIFY(app.form1->isVisible());
 }
 
+// A failed sign-in leaves the modal dialog up with the name typed, and the main window still
+// takes clicks through the window system.
 void GuiTest::signInWithoutResultsLog() {
     AppRig app;
     app.dir.remove("PROFILE.pro");
     app.tick(Ctl::Timer2, 45);
+    QCOMPARE(app.form2->windowModality(), Qt::ApplicationModal);
     typeText(app.form2->edit(), "Petrov");
     click(app.form2->okButton());
     QCOMPARE(AppRig::closeBoxes(), QStringList{"File not found."});
     QVERIFY(!QFile::exists(app.dir.path("PROFILE.pro")));
     QVERIFY(app.form2->isVisible());
     QVERIFY(app.form1->isVisible());
+    QCOMPARE(app.form2->edit()->text(), QString("Petrov"));
 
-    // The pupil goes on from the main window: checks fail at their header, and the exit
-    // button fails on the log.
+    // The pupil goes on from the main window: the test starts, checks fail at their header,
+    // and the exit button fails on the log.
     click(app.control(Ctl::Button4));
+    QVERIFY(!app.control(Ctl::Button4)->isVisible());
+    QVERIFY(app.control(Ctl::Button3)->isVisible());
     click(app.control(Ctl::Button1));
     QCOMPARE(AppRig::closeBoxes(), QStringList{"I/O error 105."});
     click(app.control(Ctl::Button3));
@@ -330,17 +330,10 @@ void GuiTest::brokenClipIsReported() {
 }
 
 void GuiTest::clipPlaysOnTheBlackSurface() {
-    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-    if (ffmpeg.isEmpty())
+    if (ffmpegPath().isEmpty())
         QSKIP("ffmpeg is needed to make a clip");
     AppRig app(false);
-    QProcess make;
-    make.start(ffmpeg, {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                        "testsrc=size=320x240:rate=25:duration=3", "-f", "lavfi", "-i",
-                        "sine=frequency=440:duration=3", "-c:v", "wmv2", "-c:a", "wmav2", "-f",
-                        "asf", app.dir.path("Venom.wmv")});
-    QVERIFY(make.waitForFinished(60000));
-    QCOMPARE(make.exitCode(), 0);
+    QCOMPARE(makeClip(app.dir.path("Venom.wmv"), "320x240", 3), QString());
     app.form1->create();
     app.form1->showCentred();
     QCOMPARE(app.form1->width(), 640);

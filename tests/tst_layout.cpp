@@ -1,3 +1,4 @@
+#include "AppRig.h"
 #include "CaptionLabel.h"
 #include "Cp1251.h"
 #include "EventGate.h"
@@ -228,13 +229,6 @@ QStringList widgetChildren(const QWidget* parent) {
         if (child->isWidgetType())
             names << child->objectName();
     return names;
-}
-
-// QTest::keyClicks passes only Latin-1 characters; this types any text.
-void typeText(QWidget* widget, const QString& text) {
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(ch.toUpper().unicode()), QString(ch),
-                            Qt::NoModifier);
 }
 
 } // namespace

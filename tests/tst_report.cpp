@@ -6,6 +6,7 @@
 #include "QuestionFile.h"
 #include "ReportChart.h"
 #include "ResultsLog.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,15 +60,6 @@ QStringList exampleLog() {
 
 // The four-question example test as text lines.
 const QStringList kExampleTest = exampleTestLines();
-
-QByteArray cp1251Text(const QStringList& lines) {
-    QByteArray out;
-    for (const QString& l : lines) {
-        const Bytes b = cp1251::encode(l);
-        out += QByteArray(b.data(), static_cast<qsizetype>(b.size())) + "\r\n";
-    }
-    return out;
-}
 
 // Logs written into a temporary folder, read as the report reads them.
 struct Logs {
@@ -424,9 +416,9 @@ void ReportTest::attempts() {
 void ReportTest::gradeOfAnotherQuestionFile() {
     Logs logs;
     ClassLogs read = logs.read({{"PROFILE.pro", cp1251Text(exampleLog())}});
-    QFile sample(QDir(qEnvironmentVariable("ASSETS_DIR")).filePath("QWST.TVX"));
-    QVERIFY(sample.open(QIODevice::ReadOnly));
-    const FileCheck tenQuestions = checkQuestionBytes(sample.readAll());
+    const QByteArray sample = assetBytes("QWST.TVX");
+    QVERIFY(!sample.isEmpty());
+    const FileCheck tenQuestions = checkQuestionBytes(sample);
     const ClassReport report(std::move(read), &tenQuestions);
     QCOMPARE(problems(report.logs()),
              QStringList{"PROFILE.pro:2: оценка 4 не сходится с баллами 12 из 40: попытка, "

@@ -9,19 +9,13 @@
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 #include <algorithm>
 #include <csignal>
 #include <sys/types.h>
 
 namespace {
-
-QString logOf(const AppRig& app) {
-    return cp1251::decode(app.dir.read("PROFILE.pro"));
-}
 
 // Whether a process has a handler of its own for a signal (Linux).
 bool catches(qint64 pid, int signal) {
@@ -52,14 +46,14 @@ qint64 furthestPosition(qint64 pid, const QString& file) {
     return furthest;
 }
 
-// A click as the window system delivers it: to the top-level window at the control's place,
-// so that it passes the check for windows blocked by a modal one.
-void clickThroughWindow(QWidget* control) {
-    QWidget* top = control->window();
-    QWindow* window = top->windowHandle();
-    QVERIFY(window != nullptr);
-    const QPoint at = control->mapTo(top, control->rect().center());
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+// Starts a program in a folder, drawn off screen.
+void startIn(QProcess& program, const QString& path, const QString& folder) {
+    program.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0"); // these tests are about the signal only
+    program.setProcessEnvironment(env);
+    program.start(path, {});
 }
 
 } // namespace
@@ -70,7 +64,6 @@ private slots:
     void initTestCase() { installFontSubstitutes(); }
     void cleanup() { AppRig::closeBoxes(); }
 
-    void mainWindowUsableAfterFailedSignIn();
     void pasteKeepsTextAfterCursor_data();
     void pasteKeepsTextAfterCursor();
     void hundredThousandCharacterName();
@@ -85,34 +78,6 @@ private slots:
     void signalsEndTheBusyProgram_data();
     void signalsEndTheBusyProgram();
 };
-
-void ShellTest::mainWindowUsableAfterFailedSignIn() {
-    AppRig app;
-    app.dir.remove("PROFILE.pro");
-    app.tick(Ctl::Timer2, 45);
-    QCOMPARE(app.form2->windowModality(), Qt::ApplicationModal);
-    app.form2->edit()->insert(QStringLiteral("Petrov"));
-    clickThroughWindow(app.form2->okButton());
-    QCOMPARE(AppRig::closeBoxes(), QStringList{"File not found."});
-    QVERIFY(app.form1->isVisible());
-    QVERIFY(app.form2->isVisible());
-    QCOMPARE(app.form2->edit()->text(), QString("Petrov"));
-
-    // The main window takes clicks: the test starts, and the exit fails on the log.
-    clickThroughWindow(app.control(Ctl::Button4));
-    QVERIFY(!app.control(Ctl::Button4)->isVisible());
-    QVERIFY(app.control(Ctl::Button3)->isVisible());
-    clickThroughWindow(app.control(Ctl::Button3));
-    QCOMPARE(AppRig::closeBoxes(), QStringList{"I/O error 103."});
-    QVERIFY(app.form1->isVisible());
-
-    // The dialog still signs in once the file exists.
-    app.dir.write("PROFILE.pro", "");
-    clickThroughWindow(app.form2->okButton());
-    QVERIFY(!app.form2->isVisible());
-    app.form1->closeLogOnExit();
-    QCOMPARE(logOf(app), QString("Имя ученика: Petrov\r\n"));
-}
 
 void ShellTest::pasteKeepsTextAfterCursor_data() {
     QTest::addColumn<bool>("answerBox"); // ed_text, else the dialog's Edit1
@@ -159,7 +124,7 @@ void ShellTest::hundredThousandCharacterName() {
         name += QChar(u'А' + i % 32);
     app.form2->edit()->insert(name);
     QCOMPARE(app.form2->edit()->text().size(), name.size());
-    clickThroughWindow(app.form2->okButton());
+    click(app.form2->okButton());
     QVERIFY(!app.form2->isVisible());
     app.form1->closeLogOnExit();
     QCOMPARE(logOf(app), "Имя ученика: " + name + "\r\n");
@@ -196,8 +161,8 @@ void ShellTest::hugeCaptionsShowTheirBeginning() {
     app.dir.write("QWST.TVX", file);
     app.tick(Ctl::Timer2, 45);
     app.form2->edit()->insert("A");
-    clickThroughWindow(app.form2->okButton());
-    clickThroughWindow(app.control(Ctl::Button4));
+    click(app.form2->okButton());
+    click(app.control(Ctl::Button4));
 
     Ctl c = static_cast<Ctl>(control);
     if (control < 0)
@@ -217,7 +182,7 @@ void ShellTest::hugeCaptionsShowTheirBeginning() {
         QCOMPARE(w->width(), static_cast<CaptionLabel*>(w)->textSize(shown).width());
         return;
     }
-    clickThroughWindow(w);
+    click(w);
     QVERIFY(app.form1->model()[c].checked);
     QCOMPARE(static_cast<QAbstractButton*>(w)->text(), shown);
 }
@@ -232,18 +197,11 @@ void ShellTest::clipThatBreaksOffIsReported_data() {
 // stops there, one played to its end is not.
 void ShellTest::clipThatBreaksOffIsReported() {
     QFETCH(bool, damaged);
-    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-    if (ffmpeg.isEmpty())
+    if (ffmpegPath().isEmpty())
         QSKIP("ffmpeg is needed to make a clip");
     AppRig app(false);
     const QString clip = app.dir.path("Venom.wmv");
-    QProcess make;
-    make.start(ffmpeg, {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                        "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi", "-i",
-                        "sine=frequency=440:duration=2", "-c:v", "wmv2", "-c:a", "wmav2", "-f",
-                        "asf", clip});
-    QVERIFY(make.waitForFinished(60000));
-    QCOMPARE(make.exitCode(), 0);
+    QCOMPARE(makeClip(clip, "160x120", 2), QString());
     if (damaged) {
         QFile file(clip);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -308,9 +266,9 @@ void ShellTest::signalsEndTheProgram() {
         app.form2->okButton()->click();
     }
     if (screen == "question" || screen == "results")
-        clickThroughWindow(app.control(Ctl::Button4));
+        click(app.control(Ctl::Button4));
     if (screen == "results")
-        clickThroughWindow(app.control(Ctl::Button1));
+        click(app.control(Ctl::Button1));
     QCOMPARE(app.form2->isVisible(), screen == "sign-in" || screen == "failed sign-in");
 
     QTimer::singleShot(0, [signal] { std::raise(signal); });
@@ -337,12 +295,7 @@ void ShellTest::signalsEndTheRealProgram() {
     QFETCH(int, signal);
     AppRig files(false); // the sample files in a working directory
     QProcess program;
-    program.setWorkingDirectory(QDir::currentPath());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("ASAN_OPTIONS", "detect_leaks=0"); // this test is about the signal only
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(PROGRAM_PATH), {});
+    startIn(program, QStringLiteral(PROGRAM_PATH), files.dir.folderPath());
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), signal), 20000);
     ::kill(static_cast<pid_t>(program.processId()), signal);
@@ -368,12 +321,7 @@ void ShellTest::signalsEndTheBusyProgram() {
     QVERIFY(questions.resize(qint64(1) << 40));
     questions.close();
     QProcess program;
-    program.setWorkingDirectory(QDir::currentPath());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("ASAN_OPTIONS", "detect_leaks=0"); // this test is about the signal only
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(SCRIPTED_PROGRAM_PATH), {});
+    startIn(program, QStringLiteral(SCRIPTED_PROGRAM_PATH), files.dir.folderPath());
     QVERIFY(program.waitForStarted());
     // The count is under way.
     QTRY_VERIFY_WITH_TIMEOUT(

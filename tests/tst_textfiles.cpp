@@ -1,5 +1,6 @@
 #include "IoError.h"
 #include "LogWriter.h"
+#include "TestSupport.h"
 #include "TextReader.h"
 #include "WorkDir.h"
 
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <optional>
 #include <random>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,14 +25,7 @@ namespace {
 // The failure `open` raises, or "" when it opens. An open that still waits after two seconds
 // is released by opening the pipe `pipe` from its other end, and reported as "blocked".
 QString openFailure(const std::function<void()>& open, const QString& pipe) {
-    auto done = std::async(std::launch::async, [&] {
-        try {
-            open();
-        } catch (const std::exception& e) {
-            return QString(e.what());
-        }
-        return QString();
-    });
+    auto done = std::async(std::launch::async, [&] { return failureOf(open); });
     if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready)
         return done.get();
     const int other = ::open(pipe.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK);
@@ -115,7 +110,7 @@ void TextFilesTest::readerSplitsLines() {
     WorkDir dir;
     dir.write("f.txt", content.toStdString());
     TextReader reader;
-    reader.open("f.txt");
+    reader.open(dir.file("f.txt"));
     Bytes line = "stale";
     for (const QString& expected : lines) {
         reader.readLine(line);
@@ -135,7 +130,7 @@ void TextFilesTest::readerHandlesHugeLinesAndAnyBytes() {
             binary += static_cast<char>(b);
     dir.write("f.txt", huge + "\r\n" + binary + "\n#\n");
     TextReader reader;
-    reader.open("f.txt");
+    reader.open(dir.file("f.txt"));
     Bytes line;
     reader.readLine(line);
     QCOMPARE(line.size(), huge.size());
@@ -150,23 +145,18 @@ void TextFilesTest::readerHandlesHugeLinesAndAnyBytes() {
 void TextFilesTest::readerFailures() {
     WorkDir dir;
     TextReader reader;
-    try {
-        reader.open("missing.txt");
-        QFAIL("opened a missing file");
-    } catch (const IoError& e) {
-        QCOMPARE(e.code(), 2);
-        QCOMPARE(QString(e.what()), QString("File not found"));
-    }
+    const std::optional<IoError> missing =
+        thrownBy<IoError>([&] { reader.open(dir.file("missing.txt")); });
+    QVERIFY2(missing, "opened a missing file");
+    QCOMPARE(missing->code(), 2);
+    QCOMPARE(QString(missing->what()), QString("File not found"));
     QVERIFY_THROWS_EXCEPTION(IoError, reader.close());
     dir.write("f.txt", "a\r\n");
-    reader.open("f.txt");
+    reader.open(dir.file("f.txt"));
     reader.close();
-    try {
-        reader.close();
-        QFAIL("closed twice");
-    } catch (const IoError& e) {
-        QCOMPARE(QString(e.what()), QString("I/O error 103"));
-    }
+    const std::optional<IoError> closedTwice = thrownBy<IoError>([&] { reader.close(); });
+    QVERIFY2(closedTwice, "closed twice");
+    QCOMPARE(QString(closedTwice->what()), QString("I/O error 103"));
 }
 
 void TextFilesTest::readerRefusesWhatIsNotAFile_data() {
@@ -195,7 +185,7 @@ void TextFilesTest::readerRefusesWhatIsNotAFile() {
     WorkDir dir;
     makeSpecial(dir, kind, "f.txt");
     TextReader reader;
-    QCOMPARE(openFailure([&] { reader.open("f.txt"); }, dir.path("f.txt")), failure);
+    QCOMPARE(openFailure([&] { reader.open(dir.file("f.txt")); }, dir.path("f.txt")), failure);
     QCOMPARE(reader.isOpen(), failure.isEmpty());
     if (reader.isOpen()) {
         QVERIFY(reader.eof());
@@ -236,7 +226,7 @@ void TextFilesTest::countLinesUntil() {
     WorkDir dir;
     dir.write("f.txt", content.toStdString());
     TextReader reader;
-    reader.open("f.txt");
+    reader.open(dir.file("f.txt"));
     QCOMPARE(reader.countLinesUntil("#", "EXIT"), count);
     Bytes line = "stale";
     reader.readLine(line);
@@ -262,7 +252,7 @@ void TextFilesTest::countLinesUntilAgreesWithTheReader() {
         WorkDir dir;
         dir.write("f.txt", content);
         TextReader byLine;
-        byLine.open("f.txt");
+        byLine.open(dir.file("f.txt"));
         int expected = 0;
         Bytes line;
         while (!byLine.eof()) {
@@ -274,7 +264,7 @@ void TextFilesTest::countLinesUntilAgreesWithTheReader() {
         Bytes expectedNext;
         byLine.readLine(expectedNext);
         TextReader counter;
-        counter.open("f.txt");
+        counter.open(dir.file("f.txt"));
         QCOMPARE(counter.countLinesUntil("#", "EXIT"), expected);
         counter.readLine(line);
         QCOMPARE(line, expectedNext);
@@ -341,19 +331,17 @@ void TextFilesTest::codesForErrorNumbers() {
     QFETCH(QString, text);
     QCOMPARE(IoError::codeFromErrno(err), code);
     errno = err;
-    try {
-        IoError::raiseFromErrno();
-    } catch (const IoError& e) {
-        QCOMPARE(e.code(), code);
-        QCOMPARE(QString(e.what()), text);
-    }
+    const std::optional<IoError> e = thrownBy<IoError>([] { IoError::raiseFromErrno(); });
+    QVERIFY(e);
+    QCOMPARE(e->code(), code);
+    QCOMPARE(QString(e->what()), text);
 }
 
 void TextFilesTest::logAppendsThroughItsBuffer() {
     WorkDir dir;
     dir.write("log.txt", "old"); // no line end: CR LF goes into the buffer first
     LogWriter log;
-    log.open_log("log.txt");
+    log.open_log(dir.file("log.txt"));
     const Bytes line(60, 'a'); // 62 bytes with CR LF
     log.log_line(line);
     log.log_line(line);
@@ -364,9 +352,9 @@ void TextFilesTest::logAppendsThroughItsBuffer() {
     const std::string expected = "old\r\n" + line + "\r\n" + line + "\r\n" + line + "\r\n";
     QCOMPARE(dir.read("log.txt"), expected);
     // Opening an open log again writes out its buffer first.
-    log.open_log("log.txt");
+    log.open_log(dir.file("log.txt"));
     log.log_line("d");
-    log.open_log("log.txt");
+    log.open_log(dir.file("log.txt"));
     QCOMPARE(dir.read("log.txt"), expected + "d\r\n");
     log.close_log();
 }
@@ -374,12 +362,10 @@ void TextFilesTest::logAppendsThroughItsBuffer() {
 void TextFilesTest::logNeverCreatesTheFile() {
     WorkDir dir;
     LogWriter log;
-    try {
-        log.open_log("PROFILE.pro");
-        QFAIL("opened a missing log");
-    } catch (const IoError& e) {
-        QCOMPARE(e.code(), 2);
-    }
+    const std::optional<IoError> missing =
+        thrownBy<IoError>([&] { log.open_log(dir.file("PROFILE.pro")); });
+    QVERIFY2(missing, "opened a missing log");
+    QCOMPARE(missing->code(), 2);
     QVERIFY(!QFile::exists(dir.path("PROFILE.pro")));
     QVERIFY(!log.isOpen());
 }
@@ -389,15 +375,13 @@ void TextFilesTest::logIsExclusiveWhileOpen() {
     dir.write("log.txt", "");
     LogWriter first;
     LogWriter second;
-    first.open_log("log.txt");
-    try {
-        second.open_log("log.txt");
-        QFAIL("a second writer opened the log");
-    } catch (const IoError& e) {
-        QCOMPARE(QString(e.what()), QString("File access denied"));
-    }
+    first.open_log(dir.file("log.txt"));
+    const std::optional<IoError> taken =
+        thrownBy<IoError>([&] { second.open_log(dir.file("log.txt")); });
+    QVERIFY2(taken, "a second writer opened the log");
+    QCOMPARE(QString(taken->what()), QString("File access denied"));
     first.close_log();
-    second.open_log("log.txt"); // free again once the first has closed it
+    second.open_log(dir.file("log.txt")); // free again once the first has closed it
     second.close_log();
 }
 
@@ -425,7 +409,8 @@ void TextFilesTest::logRefusesWhatIsNotAFile() {
         reader ? ::open(dir.path("PROFILE.pro").toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK)
                : -1;
     LogWriter log;
-    QCOMPARE(openFailure([&] { log.open_log("PROFILE.pro"); }, dir.path("PROFILE.pro")), failure);
+    QCOMPARE(openFailure([&] { log.open_log(dir.file("PROFILE.pro")); }, dir.path("PROFILE.pro")),
+             failure);
     QCOMPARE(log.isOpen(), failure.isEmpty());
     if (log.isOpen()) {
         log.log_line("x");
@@ -439,14 +424,11 @@ void TextFilesTest::logOnFullDiskFailsWhereTheBufferIsWrittenOut() {
     WorkDir dir;
     QVERIFY(QFile::link("/dev/full", dir.path("log.txt")));
     LogWriter log;
-    log.open_log("log.txt");
+    log.open_log(dir.file("log.txt"));
     log.log_line(Bytes(100, 'a')); // fits in the buffer: no write yet
-    try {
-        log.log_line(Bytes(100, 'b'));
-        QFAIL("a full disk went unnoticed");
-    } catch (const IoError& e) {
-        QCOMPARE(QString(e.what()), QString("Disk full"));
-    }
+    const std::optional<IoError> full = thrownBy<IoError>([&] { log.log_line(Bytes(100, 'b')); });
+    QVERIFY2(full, "a full disk went unnoticed");
+    QCOMPARE(QString(full->what()), QString("Disk full"));
     log.log_line("c");
     QVERIFY_THROWS_EXCEPTION(IoError, log.close_log());
     QVERIFY(!log.isOpen());
@@ -454,18 +436,12 @@ void TextFilesTest::logOnFullDiskFailsWhereTheBufferIsWrittenOut() {
 
 void TextFilesTest::logNotOpen() {
     LogWriter log;
-    try {
-        log.log_line("x");
-        QFAIL("wrote to a closed log");
-    } catch (const IoError& e) {
-        QCOMPARE(e.code(), 105);
-    }
-    try {
-        log.close_log();
-        QFAIL("closed a closed log");
-    } catch (const IoError& e) {
-        QCOMPARE(e.code(), 103);
-    }
+    const std::optional<IoError> written = thrownBy<IoError>([&] { log.log_line("x"); });
+    QVERIFY2(written, "wrote to a closed log");
+    QCOMPARE(written->code(), 105);
+    const std::optional<IoError> closed = thrownBy<IoError>([&] { log.close_log(); });
+    QVERIFY2(closed, "closed a closed log");
+    QCOMPARE(closed->code(), 103);
 }
 
 void TextFilesTest::logMendsALastLineWithoutItsEnd_data() {
@@ -491,13 +467,13 @@ void TextFilesTest::logMendsALastLineWithoutItsEnd() {
     WorkDir dir;
     dir.write("PROFILE.pro", before.toStdString());
     LogWriter log;
-    log.open_log("PROFILE.pro");
+    log.open_log(dir.file("PROFILE.pro"));
     log.log_line("Name");
     QCOMPARE(dir.read("PROFILE.pro"), before.toStdString());
     log.close_log();
     QCOMPARE(dir.read("PROFILE.pro"), after.toStdString());
     // Open again: the log now ends in a line end and gets nothing more.
-    log.open_log("PROFILE.pro");
+    log.open_log(dir.file("PROFILE.pro"));
     log.close_log();
     QCOMPARE(dir.read("PROFILE.pro"), after.toStdString());
 }
@@ -510,7 +486,7 @@ void TextFilesTest::logWrittenOutFromAnotherThread() {
         WorkDir dir;
         dir.write("PROFILE.pro", "");
         LogWriter log;
-        log.open_log("PROFILE.pro");
+        log.open_log(dir.file("PROFILE.pro"));
         std::atomic<int> written = 0;
         std::thread other([&] {
             while (written.load() < 1000)
@@ -521,10 +497,8 @@ void TextFilesTest::logWrittenOutFromAnotherThread() {
         for (int i = 0;; ++i) {
             const Bytes line =
                 "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 50), '.');
-            try {
-                log.log_line(line);
-            } catch (const IoError& e) {
-                QCOMPARE(e.code(), 105);
+            if (const std::optional<IoError> e = thrownBy<IoError>([&] { log.log_line(line); })) {
+                QCOMPARE(e->code(), 105);
                 break;
             }
             expected += line + "\r\n";
