@@ -157,7 +157,8 @@ void GuiTest::startOptions_data() {
     QTest::newRow("folder and no intro")
         << QStringList{"--folder", "/tmp/try", "--no-intro"} << true << "/tmp/try" << true;
     QTest::newRow("relative folder made absolute")
-        << QStringList{"--folder", "try"} << true << here + "/try" << false;
+        << QStringList{"--folder", "try"} << true << QDir(here).filePath(QStringLiteral("try"))
+        << false;
     QTest::newRow("folder without its value") << QStringList{"--folder"} << false << "" << false;
     QTest::newRow("unknown option") << QStringList{"--fast"} << false << "" << false;
 }
