@@ -52,7 +52,7 @@ bool PupilTry::start(const QByteArray& questionFile, const QString& pictures) {
         error_ = tr("программа уже запущена");
         return false;
     }
-    const QString program = programPath();
+    const QString program = program_.isEmpty() ? programPath() : program_;
     if (program.isEmpty()) {
         error_ = tr("программа knowledge_check не найдена");
         return false;

@@ -1,6 +1,7 @@
 #include "AppRig.h"
 #include "Cp1251.h"
 #include "EditorWindow.h"
+#include "LogLines.h"
 #include "PreviewPane.h"
 #include "PupilTry.h"
 #include "QuestionForm.h"
@@ -9,8 +10,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -50,6 +53,22 @@ QStringList linesOf(const QByteArray& cp1251Bytes) {
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+QString fromCp1251(const Bytes& b) {
+    return cp1251::decode(b);
+}
+
+// Every file under `folder` with its bytes, to tell that nothing there changed.
+QMap<QString, QByteArray> filesIn(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out.insert(it.filePath(), readAll(it.filePath()));
+    }
+    return out;
 }
 
 // A row of a list chosen from the keyboard, through the window.
@@ -115,6 +134,7 @@ private slots:
     void badInputLeavesEditorAsItWas_data();
     void badInputLeavesEditorAsItWas();
     void failedSaveKeepsFileAndWork();
+    void tryAsPupilBringsBackItsLog();
 };
 
 void EditorTest::initTestCase() {
@@ -346,6 +366,59 @@ void EditorTest::failedSaveKeepsFileAndWork() {
     }
     QCOMPARE(readAll(path), original);
     QCOMPARE(readAll(dir.path("plain")), QByteArray("x"));
+}
+
+void EditorTest::tryAsPupilBringsBackItsLog() {
+    // The teacher's folder: the test, the pictures and a results log of earlier pupils.
+    WorkDir dir;
+    for (const char* name : {"QWST.TVX", "start.bmp", "then.bmp"})
+        QVERIFY(QFile::copy(assets(name), dir.path(name)));
+    writeAll(dir.path("PROFILE.pro"), cp1251Lines({QStringLiteral("Имя ученика: Петров")}));
+    const QMap<QString, QByteArray> before = filesIn(dir.folderPath());
+
+    Editor e;
+    QVERIFY(e.window.openFile(dir.path("QWST.TVX")));
+    // A program that plays the pupil in place of knowledge_check: it signs in, presses
+    // "Вперед" to the end and "Выход", through the program's own code.
+    e.window.pupilTry()->setProgram(QStringLiteral(PUPIL_TRY_PROGRAM_PATH));
+    QSignalSpy ended(e.window.pupilTry(), &PupilTry::finished);
+    key(&e.window, Qt::Key_F5);
+    QVERIFY(e.window.pupilTry()->running());
+    QVERIFY2(ended.wait(60000), "the try did not end");
+    QCOMPARE(e.window.pupilTry()->process()->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(e.window.pupilTry()->process()->exitCode(), 0);
+
+    // The log the try wrote: the name line, one header for every question in the order of
+    // the test, and the grade of a test left without answers.
+    const QStringList log = e.window.pupilTry()->logLines();
+    QVERIFY2(!log.isEmpty(), "no log lines");
+    QCOMPARE(log.first(),
+             fromCp1251(loglines::nameLine(cp1251::encode(QStringLiteral("Пробный ученик")))));
+    QStringList headers;
+    for (const QString& line : log)
+        if (loglines::readQuestionHeader(cp1251::encode(line)))
+            headers << line;
+    QStringList expectedHeaders;
+    for (int q = 0; q < e.window.document().count(); ++q)
+        expectedHeaders << fromCp1251(loglines::questionHeader(
+            q + 1, static_cast<int>(e.window.document().question(q).style)));
+    QCOMPARE(headers, expectedHeaders);
+    QCOMPARE(log.last(), fromCp1251(loglines::gradeLine(2)));
+
+    // The editor shows them on its try tab, with the grade.
+    auto* shown = e.window.findChild<QListWidget*>(QStringLiteral("tryLog"));
+    QVERIFY(shown != nullptr);
+    QVERIFY(shown->isVisible());
+    QStringList shownTexts;
+    for (int i = 0; i < shown->count(); ++i)
+        shownTexts << shown->item(i)->text();
+    for (const QString& line : log)
+        QVERIFY2(shownTexts.contains(line), qPrintable(line));
+    QVERIFY2(shownTexts.contains(QStringLiteral("Итог пробы — Оценка: 2")),
+             qPrintable(shownTexts.join(QLatin1Char('\n'))));
+
+    // The teacher's folder got nothing: no file more, no byte changed.
+    QCOMPARE(filesIn(dir.folderPath()), before);
 }
 
 QTEST_MAIN(EditorTest)
