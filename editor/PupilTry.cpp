@@ -59,9 +59,10 @@ bool PupilTry::start(const QByteArray& questionFile, const QString& pictures) {
     }
     dir_ = std::make_unique<QTemporaryDir>();
     const QDir d(dir_->path());
-    bool ok = dir_->isValid() && writeFile(d.filePath(files::kQuestions), questionFile) &&
-              writeFile(d.filePath(files::kSettings), "close;\r\n") &&
-              writeFile(d.filePath(files::kResultsLog), {});
+    bool ok = dir_->isValid() &&
+              writeFile(d.filePath(QString::fromLatin1(files::kQuestions)), questionFile) &&
+              writeFile(d.filePath(QString::fromLatin1(files::kSettings)), "close;\r\n") &&
+              writeFile(d.filePath(QString::fromLatin1(files::kResultsLog)), {});
     for (const char* name : {"start.bmp", "then.bmp"})
         ok = ok && QFile::copy(QDir(pictures).filePath(QString::fromLatin1(name)),
                                d.filePath(QString::fromLatin1(name)));

@@ -16,8 +16,10 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -53,6 +55,14 @@ QStringList linesOf(const QByteArray& cp1251Bytes) {
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+// Lines written as UTF-8 literals.
+QStringList utf8Lines(std::initializer_list<const char*> lines) {
+    QStringList out;
+    for (const char* l : lines)
+        out << QString::fromUtf8(l);
+    return out;
 }
 
 QString fromCp1251(const Bytes& b) {
@@ -135,10 +145,17 @@ private slots:
     void badInputLeavesEditorAsItWas();
     void failedSaveKeepsFileAndWork();
     void tryAsPupilBringsBackItsLog();
+
+private:
+    QTemporaryDir settingsDir_;
 };
 
 void EditorTest::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
+    // The recent files the editor remembers go to settings of the test's own.
+    QVERIFY(settingsDir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
     installFontSubstitutes();
 }
 
@@ -188,12 +205,12 @@ void EditorTest::editSaveUndo() {
 void EditorTest::stallingFileFindingAtItsQuestion() {
     WorkDir dir;
     // An empty line between questions 2 and 3 where a style line belongs: the test stalls there.
-    QStringList lines = {
-        "STYLE 2", "#",     "QWST:", "Один", "END.",    "GOTHIC:", "+",    "a",
-        "-",       "b",     "-",     "c",    "-",       "d",       "END.", "STYLE 2",
-        "#",       "QWST:", "Два",   "END.", "GOTHIC:", "+",       "a",    "-",
-        "b",       "-",     "c",     "-",    "d",       "END.",    "",     "STYLE 4",
-        "#",       "QWST:", "Три",   "END.", "GOTHIC:", "ОТВЕТ",   "END.", "EXIT"};
+    QStringList lines =
+        utf8Lines({"STYLE 2", "#",     "QWST:", "Один", "END.",    "GOTHIC:", "+",    "a",
+                   "-",       "b",     "-",     "c",    "-",       "d",       "END.", "STYLE 2",
+                   "#",       "QWST:", "Два",   "END.", "GOTHIC:", "+",       "a",    "-",
+                   "b",       "-",     "c",     "-",    "d",       "END.",    "",     "STYLE 4",
+                   "#",       "QWST:", "Три",   "END.", "GOTHIC:", "ОТВЕТ",   "END.", "EXIT"});
     const QString path = dir.path("STALL.TVX");
     writeAll(path, cp1251Lines(lines));
     Editor e;
@@ -219,7 +236,7 @@ void EditorTest::stallingFileFindingAtItsQuestion() {
     type(&e.window, QStringLiteral(" "));
     e.window.checkNow();
     const QStringList written = linesOf(e.window.fileBytes());
-    QCOMPARE(written.mid(0, 6), QStringList({"STYLE 2", "#", "QWST:", "Один ", "END.", "GOTHIC:"}));
+    QCOMPARE(written.mid(0, 6), utf8Lines({"STYLE 2", "#", "QWST:", "Один ", "END.", "GOTHIC:"}));
 }
 
 void EditorTest::previewIsTheProgramsWindow() {
@@ -269,7 +286,7 @@ void EditorTest::giftOpensWithLeftOutListed() {
     QStringList remarks;
     for (int i = 0; i < e.window.remarksList()->count(); ++i)
         remarks << e.window.remarksList()->item(i)->text();
-    const QString all = remarks.join('\n');
+    const QString all = remarks.join(QLatin1Char('\n'));
     QVERIFY2(all.contains(QStringLiteral("строка 4 (пропущен)")), qPrintable(all));
     QVERIFY2(all.contains(QStringLiteral("строка 6 (пропущен)")), qPrintable(all));
     QVERIFY2(all.contains(QStringLiteral("взято 1 из 3")), qPrintable(all));
@@ -302,19 +319,19 @@ void EditorTest::badInputLeavesEditorAsItWas() {
     QFETCH(QString, message);
     WorkDir dir;
     QString path = dir.path("input");
-    if (kind == "folder") {
+    if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkdir(path));
-    } else if (kind == "pipe") {
+    } else if (kind == QLatin1String("pipe")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (kind == "device") {
+    } else if (kind == QLatin1String("device")) {
         path = QStringLiteral("/dev/zero");
-    } else if (kind == "binary") {
+    } else if (kind == QLatin1String("binary")) {
         writeAll(path, QByteArray("STYLE 1\r\n\x00\x01\x02garbage", 20));
-    } else if (kind == "huge") {
+    } else if (kind == QLatin1String("huge")) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         QVERIFY(f.resize(5 * 1024 * 1024));
-    } else if (kind == "text") {
+    } else if (kind == QLatin1String("text")) {
         writeAll(path, "dear pupils,\r\nthe test is tomorrow\r\n");
     }
 
@@ -351,7 +368,8 @@ void EditorTest::failedSaveKeepsFileAndWork() {
     // A folder where the file's folder should be, and a device under the file's name: neither
     // can take the test.
     writeAll(dir.path("plain"), "x");
-    for (const QString& target : {dir.path("plain") + "/QWST.TVX", QStringLiteral("/dev/full")}) {
+    for (const QString& target :
+         {dir.path("plain") + QStringLiteral("/QWST.TVX"), QStringLiteral("/dev/full")}) {
         QSignalSpy saved(&e.window.document(), &EditorDocument::changed);
         bool result = true;
         e.window.saveTo(target, [&result](bool ok) { result = ok; });
@@ -362,7 +380,8 @@ void EditorTest::failedSaveKeepsFileAndWork() {
                      boxes[0].contains(QStringLiteral("Не удалось записать")),
                  qPrintable(boxes[0]));
         QVERIFY(e.window.document().isModified());
-        QVERIFY(cp1251::decode(e.window.document().question(0).text[0]).startsWith("Внимание! "));
+        QVERIFY(cp1251::decode(e.window.document().question(0).text[0])
+                    .startsWith(QStringLiteral("Внимание! ")));
     }
     QCOMPARE(readAll(path), original);
     QCOMPARE(readAll(dir.path("plain")), QByteArray("x"));
