@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -46,6 +48,12 @@ int main(int argc, char** argv) {
     installFontSubstitutes();
     const TestModel test = bigTest(200);
     QTemporaryDir dir;
+    // The windows remember the opened file among the recent files: in settings of their own
+    // that go with the run, never the teacher's.
+    QStandardPaths::setTestModeEnabled(true);
+    const QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     const QString path = dir.filePath(QStringLiteral("QWST.TVX"));
     {
         QFile f(path);

@@ -173,7 +173,8 @@ void EditorWindow::buildWidgets() {
     tabs_->addTab(tryLog, tr("Проба ученика"));
     rightBox->addWidget(tabs_, 2);
 
-    split->setSizes({230, 330, 700});
+    // The preview column holds the pupil's window (688 pixels) whole, with its margins.
+    split->setSizes({220, 320, 720});
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 2);
     split->setStretchFactor(2, 3);

@@ -14,11 +14,11 @@ PreviewPane::PreviewPane(QWidget* parent)
     picture_ = new QLabel(this);
     picture_->setObjectName(QStringLiteral("previewPicture"));
     picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(picture_);
-    scroll->setWidgetResizable(false);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidget(picture_);
+    scroll_->setWidgetResizable(false);
     layout->addWidget(caption_);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(scroll_, 1);
 }
 
 void PreviewPane::showShot(const PreviewShot& shot, int question) {
@@ -27,7 +27,12 @@ void PreviewPane::showShot(const PreviewShot& shot, int question) {
     QPixmap pixmap = QPixmap::fromImage(image_);
     pixmap.setDevicePixelRatio(image_.devicePixelRatio());
     picture_->setPixmap(pixmap);
-    picture_->resize(image_.size() / image_.devicePixelRatio());
+    const QSize shown = image_.size() / image_.devicePixelRatio();
+    picture_->resize(shown);
+    // The column is never narrower or lower than the window it shows: the pupil's window is
+    // seen whole, without scrolling, frame and all.
+    const int frame = 2 * scroll_->frameWidth();
+    scroll_->setMinimumSize(shown + QSize(frame, frame));
     QString text = tr("Так ученик увидит вопрос %1 (окно программы показывает номер %2).")
                        .arg(question + 1)
                        .arg(shot.shownNumber);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class QScrollArea;
 
 // Shows a question drawn by the program's own window at its real size.
 class PreviewPane : public QWidget {
@@ -19,5 +20,6 @@ public:
 private:
     QLabel* caption_ = nullptr;
     QLabel* picture_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QImage image_;
 };

@@ -52,9 +52,10 @@ PreviewShot renderQuestion(const QByteArray& questionFile, int question, const Q
         return shot;
     }
     QTemporaryDir dir;
-    if (!dir.isValid() || !writeFile(dir.filePath(files::kQuestions), questionFile) ||
-        !writeFile(dir.filePath(files::kSettings), "close;\r\n") ||
-        !writeFile(dir.filePath(files::kResultsLog), {})) {
+    if (!dir.isValid() ||
+        !writeFile(dir.filePath(QString::fromLatin1(files::kQuestions)), questionFile) ||
+        !writeFile(dir.filePath(QString::fromLatin1(files::kSettings)), "close;\r\n") ||
+        !writeFile(dir.filePath(QString::fromLatin1(files::kResultsLog)), {})) {
         shot.error = QCoreApplication::translate("Preview", "не удалось создать временную папку");
         return shot;
     }

@@ -52,16 +52,17 @@ bool PupilTry::start(const QByteArray& questionFile, const QString& pictures) {
         error_ = tr("программа уже запущена");
         return false;
     }
-    const QString program = programPath();
+    const QString program = program_.isEmpty() ? programPath() : program_;
     if (program.isEmpty()) {
         error_ = tr("программа knowledge_check не найдена");
         return false;
     }
     dir_ = std::make_unique<QTemporaryDir>();
     const QDir d(dir_->path());
-    bool ok = dir_->isValid() && writeFile(d.filePath(files::kQuestions), questionFile) &&
-              writeFile(d.filePath(files::kSettings), "close;\r\n") &&
-              writeFile(d.filePath(files::kResultsLog), {});
+    bool ok = dir_->isValid() &&
+              writeFile(d.filePath(QString::fromLatin1(files::kQuestions)), questionFile) &&
+              writeFile(d.filePath(QString::fromLatin1(files::kSettings)), "close;\r\n") &&
+              writeFile(d.filePath(QString::fromLatin1(files::kResultsLog)), {});
     for (const char* name : {"start.bmp", "then.bmp"})
         ok = ok && QFile::copy(QDir(pictures).filePath(QString::fromLatin1(name)),
                                d.filePath(QString::fromLatin1(name)));

@@ -30,6 +30,9 @@ public:
 
     // Where the program is: beside this one, else on the search path.
     static QString programPath();
+    // The program the try starts in place of `programPath()`; empty for the real one. Tests
+    // give a program that plays the pupil.
+    void setProgram(const QString& path) { program_ = path; }
 
 signals:
     void finished();
@@ -37,6 +40,7 @@ signals:
 private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<QProcess> process_;
+    QString program_;
     QString error_;
     QStringList logLines_;
 };

@@ -1,6 +1,7 @@
 #include "AppRig.h"
 #include "Cp1251.h"
 #include "EditorWindow.h"
+#include "LogLines.h"
 #include "PreviewPane.h"
 #include "PupilTry.h"
 #include "QuestionForm.h"
@@ -9,12 +10,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -50,6 +55,30 @@ QStringList linesOf(const QByteArray& cp1251Bytes) {
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+// Lines written as UTF-8 literals.
+QStringList utf8Lines(std::initializer_list<const char*> lines) {
+    QStringList out;
+    for (const char* l : lines)
+        out << QString::fromUtf8(l);
+    return out;
+}
+
+QString fromCp1251(const Bytes& b) {
+    return cp1251::decode(b);
+}
+
+// Every file under `folder` with its bytes, to tell that nothing there changed.
+QMap<QString, QByteArray> filesIn(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out.insert(it.filePath(), readAll(it.filePath()));
+    }
+    return out;
 }
 
 // A row of a list chosen from the keyboard, through the window.
@@ -115,10 +144,18 @@ private slots:
     void badInputLeavesEditorAsItWas_data();
     void badInputLeavesEditorAsItWas();
     void failedSaveKeepsFileAndWork();
+    void tryAsPupilBringsBackItsLog();
+
+private:
+    QTemporaryDir settingsDir_;
 };
 
 void EditorTest::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
+    // The recent files the editor remembers go to settings of the test's own.
+    QVERIFY(settingsDir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
     installFontSubstitutes();
 }
 
@@ -168,12 +205,12 @@ void EditorTest::editSaveUndo() {
 void EditorTest::stallingFileFindingAtItsQuestion() {
     WorkDir dir;
     // An empty line between questions 2 and 3 where a style line belongs: the test stalls there.
-    QStringList lines = {
-        "STYLE 2", "#",     "QWST:", "Один", "END.",    "GOTHIC:", "+",    "a",
-        "-",       "b",     "-",     "c",    "-",       "d",       "END.", "STYLE 2",
-        "#",       "QWST:", "Два",   "END.", "GOTHIC:", "+",       "a",    "-",
-        "b",       "-",     "c",     "-",    "d",       "END.",    "",     "STYLE 4",
-        "#",       "QWST:", "Три",   "END.", "GOTHIC:", "ОТВЕТ",   "END.", "EXIT"};
+    QStringList lines =
+        utf8Lines({"STYLE 2", "#",     "QWST:", "Один", "END.",    "GOTHIC:", "+",    "a",
+                   "-",       "b",     "-",     "c",    "-",       "d",       "END.", "STYLE 2",
+                   "#",       "QWST:", "Два",   "END.", "GOTHIC:", "+",       "a",    "-",
+                   "b",       "-",     "c",     "-",    "d",       "END.",    "",     "STYLE 4",
+                   "#",       "QWST:", "Три",   "END.", "GOTHIC:", "ОТВЕТ",   "END.", "EXIT"});
     const QString path = dir.path("STALL.TVX");
     writeAll(path, cp1251Lines(lines));
     Editor e;
@@ -199,7 +236,7 @@ void EditorTest::stallingFileFindingAtItsQuestion() {
     type(&e.window, QStringLiteral(" "));
     e.window.checkNow();
     const QStringList written = linesOf(e.window.fileBytes());
-    QCOMPARE(written.mid(0, 6), QStringList({"STYLE 2", "#", "QWST:", "Один ", "END.", "GOTHIC:"}));
+    QCOMPARE(written.mid(0, 6), utf8Lines({"STYLE 2", "#", "QWST:", "Один ", "END.", "GOTHIC:"}));
 }
 
 void EditorTest::previewIsTheProgramsWindow() {
@@ -249,7 +286,7 @@ void EditorTest::giftOpensWithLeftOutListed() {
     QStringList remarks;
     for (int i = 0; i < e.window.remarksList()->count(); ++i)
         remarks << e.window.remarksList()->item(i)->text();
-    const QString all = remarks.join('\n');
+    const QString all = remarks.join(QLatin1Char('\n'));
     QVERIFY2(all.contains(QStringLiteral("строка 4 (пропущен)")), qPrintable(all));
     QVERIFY2(all.contains(QStringLiteral("строка 6 (пропущен)")), qPrintable(all));
     QVERIFY2(all.contains(QStringLiteral("взято 1 из 3")), qPrintable(all));
@@ -282,19 +319,19 @@ void EditorTest::badInputLeavesEditorAsItWas() {
     QFETCH(QString, message);
     WorkDir dir;
     QString path = dir.path("input");
-    if (kind == "folder") {
+    if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkdir(path));
-    } else if (kind == "pipe") {
+    } else if (kind == QLatin1String("pipe")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (kind == "device") {
+    } else if (kind == QLatin1String("device")) {
         path = QStringLiteral("/dev/zero");
-    } else if (kind == "binary") {
+    } else if (kind == QLatin1String("binary")) {
         writeAll(path, QByteArray("STYLE 1\r\n\x00\x01\x02garbage", 20));
-    } else if (kind == "huge") {
+    } else if (kind == QLatin1String("huge")) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         QVERIFY(f.resize(5 * 1024 * 1024));
-    } else if (kind == "text") {
+    } else if (kind == QLatin1String("text")) {
         writeAll(path, "dear pupils,\r\nthe test is tomorrow\r\n");
     }
 
@@ -331,7 +368,8 @@ void EditorTest::failedSaveKeepsFileAndWork() {
     // A folder where the file's folder should be, and a device under the file's name: neither
     // can take the test.
     writeAll(dir.path("plain"), "x");
-    for (const QString& target : {dir.path("plain") + "/QWST.TVX", QStringLiteral("/dev/full")}) {
+    for (const QString& target :
+         {dir.path("plain") + QStringLiteral("/QWST.TVX"), QStringLiteral("/dev/full")}) {
         QSignalSpy saved(&e.window.document(), &EditorDocument::changed);
         bool result = true;
         e.window.saveTo(target, [&result](bool ok) { result = ok; });
@@ -342,10 +380,64 @@ void EditorTest::failedSaveKeepsFileAndWork() {
                      boxes[0].contains(QStringLiteral("Не удалось записать")),
                  qPrintable(boxes[0]));
         QVERIFY(e.window.document().isModified());
-        QVERIFY(cp1251::decode(e.window.document().question(0).text[0]).startsWith("Внимание! "));
+        QVERIFY(cp1251::decode(e.window.document().question(0).text[0])
+                    .startsWith(QStringLiteral("Внимание! ")));
     }
     QCOMPARE(readAll(path), original);
     QCOMPARE(readAll(dir.path("plain")), QByteArray("x"));
+}
+
+void EditorTest::tryAsPupilBringsBackItsLog() {
+    // The teacher's folder: the test, the pictures and a results log of earlier pupils.
+    WorkDir dir;
+    for (const char* name : {"QWST.TVX", "start.bmp", "then.bmp"})
+        QVERIFY(QFile::copy(assets(name), dir.path(name)));
+    writeAll(dir.path("PROFILE.pro"), cp1251Lines({QStringLiteral("Имя ученика: Петров")}));
+    const QMap<QString, QByteArray> before = filesIn(dir.folderPath());
+
+    Editor e;
+    QVERIFY(e.window.openFile(dir.path("QWST.TVX")));
+    // A program that plays the pupil in place of knowledge_check: it signs in, presses
+    // "Вперед" to the end and "Выход", through the program's own code.
+    e.window.pupilTry()->setProgram(QStringLiteral(PUPIL_TRY_PROGRAM_PATH));
+    QSignalSpy ended(e.window.pupilTry(), &PupilTry::finished);
+    key(&e.window, Qt::Key_F5);
+    QVERIFY(e.window.pupilTry()->running());
+    QVERIFY2(ended.wait(60000), "the try did not end");
+    QCOMPARE(e.window.pupilTry()->process()->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(e.window.pupilTry()->process()->exitCode(), 0);
+
+    // The log the try wrote: the name line, one header for every question in the order of
+    // the test, and the grade of a test left without answers.
+    const QStringList log = e.window.pupilTry()->logLines();
+    QVERIFY2(!log.isEmpty(), "no log lines");
+    QCOMPARE(log.first(),
+             fromCp1251(loglines::nameLine(cp1251::encode(QStringLiteral("Пробный ученик")))));
+    QStringList headers;
+    for (const QString& line : log)
+        if (loglines::readQuestionHeader(cp1251::encode(line)))
+            headers << line;
+    QStringList expectedHeaders;
+    for (int q = 0; q < e.window.document().count(); ++q)
+        expectedHeaders << fromCp1251(loglines::questionHeader(
+            q + 1, static_cast<int>(e.window.document().question(q).style)));
+    QCOMPARE(headers, expectedHeaders);
+    QCOMPARE(log.last(), fromCp1251(loglines::gradeLine(2)));
+
+    // The editor shows them on its try tab, with the grade.
+    auto* shown = e.window.findChild<QListWidget*>(QStringLiteral("tryLog"));
+    QVERIFY(shown != nullptr);
+    QVERIFY(shown->isVisible());
+    QStringList shownTexts;
+    for (int i = 0; i < shown->count(); ++i)
+        shownTexts << shown->item(i)->text();
+    for (const QString& line : log)
+        QVERIFY2(shownTexts.contains(line), qPrintable(line));
+    QVERIFY2(shownTexts.contains(QStringLiteral("Итог пробы — Оценка: 2")),
+             qPrintable(shownTexts.join(QLatin1Char('\n'))));
+
+    // The teacher's folder got nothing: no file more, no byte changed.
+    QCOMPARE(filesIn(dir.folderPath()), before);
 }
 
 QTEST_MAIN(EditorTest)
