@@ -100,7 +100,7 @@ EditorWindow::EditorWindow(QWidget* parent)
         statusBar()->showMessage(tr("Проба окончена"), 5000);
     });
     newTest();
-    resize(1260, 960);
+    resize(1440, 960);
 }
 
 EditorWindow::~EditorWindow() {
@@ -174,7 +174,7 @@ void EditorWindow::buildWidgets() {
     rightBox->addWidget(tabs_, 2);
 
     // The preview column holds the pupil's window (688 pixels) whole, with its margins.
-    split->setSizes({220, 320, 720});
+    split->setSizes({230, 470, 720});
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 2);
     split->setStretchFactor(2, 3);
