@@ -5,6 +5,7 @@
 #include "FileCheck.h"
 #include "GiftReader.h"
 #include "InputFile.h"
+#include "QuestionFileReader.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -16,10 +17,6 @@ namespace {
 
 QString tr(const char* text) {
     return QCoreApplication::translate("TestFile", text);
-}
-
-Bytes bytesOf(const ReadLine& line) {
-    return Bytes(line.bytes.constData(), static_cast<size_t>(line.bytes.size()));
 }
 
 bool hasHighBytes(const QByteArray& bytes) {
@@ -58,24 +55,7 @@ bool isUtf8(const QByteArray& bytes, QString& text) {
 } // namespace
 
 TestModel questionsOfFile(const QByteArray& cp1251Bytes) {
-    TestModel test;
-    const FileCheck check = checkQuestionBytes(cp1251Bytes);
-    for (const ShownQuestion& shown : check.questions) {
-        if (shown.style < 1 || shown.style > 4)
-            continue;
-        Question q;
-        q.style = static_cast<Style>(shown.style);
-        q.sourceLine = shown.firstLine;
-        for (const ReadLine& row : shown.text)
-            q.text.push_back(bytesOf(row));
-        for (size_t i = 0; i < q.options.size() && i < shown.options.size(); ++i)
-            q.options[i] = {bytesOf(shown.options[i].caption), shown.options[i].mark.bytes == "+"};
-        for (size_t i = 0; i < q.pairs.size(); ++i)
-            q.pairs[i] = {bytesOf(shown.left[i]), bytesOf(shown.right[i])};
-        q.answer = bytesOf(shown.answer);
-        test.questions.push_back(std::move(q));
-    }
-    return test;
+    return questionsOf(checkQuestionBytes(cp1251Bytes));
 }
 
 TestCheck checkFileBytes(const QByteArray& cp1251Bytes) {

@@ -17,9 +17,16 @@ ImportResult readQuestionFile(const QByteArray& cp1251Bytes) {
     const bool refused = check.exitStatus() == 2;
     for (const Finding& f : check.findings)
         result.add(f.line, refused ? Remark::Kind::Fatal : Remark::Kind::Changed, f.text);
-    if (refused)
-        return result;
+    if (!refused)
+        result.test = questionsOf(check);
+    return result;
+}
+
+TestModel questionsOf(const FileCheck& check) {
+    TestModel test;
     for (const ShownQuestion& shown : check.questions) {
+        if (shown.style < 1 || shown.style > 4)
+            continue;
         Question q;
         q.style = static_cast<Style>(shown.style);
         q.sourceLine = shown.firstLine;
@@ -30,7 +37,7 @@ ImportResult readQuestionFile(const QByteArray& cp1251Bytes) {
         for (size_t i = 0; i < q.pairs.size(); ++i)
             q.pairs[i] = {bytesOf(shown.left[i]), bytesOf(shown.right[i])};
         q.answer = bytesOf(shown.answer);
-        result.test.questions.push_back(std::move(q));
+        test.questions.push_back(std::move(q));
     }
-    return result;
+    return test;
 }
