@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -54,8 +55,17 @@ bool isUtf8(const QByteArray& bytes, QString& text) {
 
 } // namespace
 
-TestModel questionsOfFile(const QByteArray& cp1251Bytes) {
-    return questionsOf(checkQuestionBytes(cp1251Bytes));
+TestModel questionsOfFile(const QByteArray& cp1251Bytes, QStringList* notes) {
+    const FileCheck check = checkQuestionBytes(cp1251Bytes);
+    const auto pastStall =
+        std::count_if(check.questions.begin(), check.questions.end(),
+                      [](const ShownQuestion& q) { return q.pastStall && styleTaken(q) != 0; });
+    if (notes != nullptr && pastStall > 0)
+        *notes << tr("Тест останавливается на ошибке (см. «Проверка»); вопросов после неё, "
+                     "которых ученик не увидит: %1. В редакторе они есть, и после исправления "
+                     "каждый будет записан со своей строкой «STYLE n».")
+                      .arg(pastStall);
+    return questionsOf(check);
 }
 
 TestCheck checkFileBytes(const QByteArray& cp1251Bytes) {
@@ -66,9 +76,11 @@ TestCheck checkFileBytes(const QByteArray& cp1251Bytes) {
     TestCheck result;
     int q = 0;
     for (const ShownQuestion& shown : check.questions) {
-        if (shown.style < 1 || shown.style > 4)
+        // The same questions, in the same order, as the editor takes from the file.
+        const int style = styleTaken(shown);
+        if (style == 0)
             continue;
-        ++result.byStyle[static_cast<size_t>(shown.style) - 1];
+        ++result.byStyle[static_cast<size_t>(style) - 1];
         starts.push_back(shown.firstLine);
         auto at = [&](const ReadLine& l, Place::Field field, int index) {
             if (l.line > 0)
@@ -169,13 +181,13 @@ OpenedTest openTest(const QString& path) {
     if (isUtf8(in.bytes, text)) {
         const Bytes converted = cp1251::encode(text);
         const QByteArray bytes(converted.data(), static_cast<qsizetype>(converted.size()));
-        out.test = questionsOfFile(bytes);
+        out.test = questionsOfFile(bytes, &out.notes);
         out.notes << tr("Файл был в кодировке UTF-8 и переведён в Windows-1251; при сохранении "
                         "он будет записан в Windows-1251, которую читает программа.");
         if (cp1251::decode(converted) != text)
             out.notes << tr("Некоторые знаки не записываются в Windows-1251 и заменены на «?».");
     } else {
-        out.test = questionsOfFile(in.bytes);
+        out.test = questionsOfFile(in.bytes, &out.notes);
         out.questionBytes = in.bytes;
     }
     if (out.test.questions.empty())

@@ -33,8 +33,9 @@ struct OpenedTest {
 OpenedTest openTest(const QString& path);
 
 // The questions of a question file as the program's own routines read them, also when the check
-// finds errors (the questions the program reaches).
-TestModel questionsOfFile(const QByteArray& cp1251Bytes);
+// finds errors: those the program reaches and those past the place where the test stops, which
+// `notes` (when given) learns about.
+TestModel questionsOfFile(const QByteArray& cp1251Bytes, QStringList* notes = nullptr);
 
 // Checks a question file as it lies on disk, each finding at the question and field whose line
 // it names: what the teacher sees before changing anything.

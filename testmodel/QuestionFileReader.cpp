@@ -22,13 +22,19 @@ ImportResult readQuestionFile(const QByteArray& cp1251Bytes) {
     return result;
 }
 
+int styleTaken(const ShownQuestion& shown) {
+    const int style = shown.style != 0 ? shown.style : shown.readStyle;
+    return style >= 1 && style <= 4 ? style : 0;
+}
+
 TestModel questionsOf(const FileCheck& check) {
     TestModel test;
     for (const ShownQuestion& shown : check.questions) {
-        if (shown.style < 1 || shown.style > 4)
+        const int style = styleTaken(shown);
+        if (style == 0)
             continue;
         Question q;
-        q.style = static_cast<Style>(shown.style);
+        q.style = static_cast<Style>(style);
         q.sourceLine = shown.firstLine;
         for (const ReadLine& row : shown.text)
             q.text.push_back(bytesOf(row));

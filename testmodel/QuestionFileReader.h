@@ -6,9 +6,16 @@
 
 struct FileCheck;
 
+struct ShownQuestion;
+
+// The style a question is taken with: its own, or for one the walk picked up at a bare "#" past a
+// stall, the style its fields were read with (carried over from the question before, as the
+// program would carry it if the test got there). 0 when there is none.
+int styleTaken(const ShownQuestion& shown);
+
 // The questions the program's routines read in a checked question file, in order, also when
-// the check found errors. A question the walk picked up at a bare "#" past a stall is left
-// out: its style is only a guess.
+// the check found errors, those past a stall included: a teacher who opens a broken file keeps
+// every question in it.
 TestModel questionsOf(const FileCheck& check);
 
 // Reads a question file through the checker, which takes the test with the program's own

@@ -19,6 +19,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -205,12 +207,14 @@ void EditorTest::editSaveUndo() {
 void EditorTest::stallingFileFindingAtItsQuestion() {
     WorkDir dir;
     // An empty line between questions 2 and 3 where a style line belongs: the test stalls there.
-    QStringList lines =
-        utf8Lines({"STYLE 2", "#",     "QWST:", "Один", "END.",    "GOTHIC:", "+",    "a",
-                   "-",       "b",     "-",     "c",    "-",       "d",       "END.", "STYLE 2",
-                   "#",       "QWST:", "Два",   "END.", "GOTHIC:", "+",       "a",    "-",
-                   "b",       "-",     "c",     "-",    "d",       "END.",    "",     "STYLE 4",
-                   "#",       "QWST:", "Три",   "END.", "GOTHIC:", "ОТВЕТ",   "END.", "EXIT"});
+    // Question 3 has no style line of its own; it takes question 2's when the test gets there.
+    QStringList lines = utf8Lines(
+        {"STYLE 2", "#",    "QWST:",   "Один", "END.", "GOTHIC:", "+",       "a",    "-",
+         "b",       "-",    "c",       "-",    "d",    "END.",    "STYLE 2", "#",    "QWST:",
+         "Два",     "END.", "GOTHIC:", "+",    "a",    "-",       "b",       "-",    "c",
+         "-",       "d",    "END.",    "",     "#",    "QWST:",   "Между",   "END.", "GOTHIC:",
+         "-",       "e",    "+",       "f",    "-",    "g",       "-",       "h",    "END.",
+         "STYLE 4", "#",    "QWST:",   "Три",  "END.", "GOTHIC:", "ОТВЕТ",   "END.", "EXIT"});
     const QString path = dir.path("STALL.TVX");
     writeAll(path, cp1251Lines(lines));
     Editor e;
@@ -221,8 +225,19 @@ void EditorTest::stallingFileFindingAtItsQuestion() {
     QVERIFY2(first.text.contains(QStringLiteral("строка 31")), qPrintable(first.text));
     // The finding lies after question 2 and stops the test there.
     QCOMPARE(first.place.question, 1);
+    // Every question is there, those the pupil never reaches as well, and the teacher is told.
+    QCOMPARE(e.window.document().count(), 4);
+    QCOMPARE(e.window.document().question(2).style, Style::OneRight);
+    QCOMPARE(e.window.document().question(2).options[1].right, true);
+    const auto notes =
+        e.window.remarksList()->findItems(QStringLiteral("ученик не увидит: 2"), Qt::MatchContains);
+    QCOMPARE(notes.size(), 1);
 
-    // A click on the finding selects its question.
+    // On the findings' tab, a click on the finding selects its question.
+    QTabBar* tabs = e.window.findChild<QTabWidget*>()->tabBar();
+    QTest::mouseClick(e.window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      tabs->mapTo(&e.window, tabs->tabRect(0).center()));
+    QVERIFY(e.window.findingsList()->isVisible());
     chooseRow(e.window.findingsList(), 0);
     QTest::keyClick(e.window.windowHandle(), Qt::Key_Return);
     QCOMPARE(e.window.list()->currentRow(), 1);
@@ -237,6 +252,11 @@ void EditorTest::stallingFileFindingAtItsQuestion() {
     e.window.checkNow();
     const QStringList written = linesOf(e.window.fileBytes());
     QCOMPARE(written.mid(0, 6), utf8Lines({"STYLE 2", "#", "QWST:", "Один ", "END.", "GOTHIC:"}));
+    // Saved after the edit, the file keeps the questions past the stall, each with its style.
+    const qsizetype between = written.indexOf(QStringLiteral("Между"));
+    QVERIFY(between > 3);
+    QCOMPARE(written.mid(between - 3, 3), utf8Lines({"STYLE 2", "#", "QWST:"}));
+    QVERIFY(written.contains(QStringLiteral("Три")));
 }
 
 void EditorTest::previewIsTheProgramsWindow() {

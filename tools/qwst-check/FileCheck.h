@@ -42,6 +42,9 @@ struct ShownQuestion {
     // the question before; 0 past a stall where the walk went on at the question's "#", whose
     // style is not known then.
     int style = 0;
+    // The style the routines read this question's fields with: `style`, or for a question past
+    // a stall whose style is not known, the one carried over from the question before.
+    int readStyle = 0;
     int firstLine = 0; // the style line, or the "#" when the question has none
     QStringList rows;  // the question text as shown, up to eight rows
 

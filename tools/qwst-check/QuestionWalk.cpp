@@ -520,6 +520,7 @@ bool Walker::question(const RoutineRun& run, const RoutineRun* styleRun) {
     ShownQuestion q;
     q.number = number_;
     q.style = styleUnknown_ && styleRun == nullptr ? 0 : run.state.style;
+    q.readStyle = run.state.style;
     q.firstLine = at;
     q.pastStall = stalledAt_ != 0;
     if (styleRun != nullptr) {
@@ -618,9 +619,6 @@ bool Walker::textRunsOn(const RoutineRun& run, const std::vector<ReadLine>& line
 }
 
 void Walker::answers(const RoutineRun& run) {
-    // Answers read in a style that is only a guess would give false findings.
-    if (styleUnknown_)
-        return;
     ShownQuestion read;
     record(run, read);
     if (ShownQuestion* q = current()) {
@@ -629,6 +627,10 @@ void Walker::answers(const RoutineRun& run) {
         q->right = read.right;
         q->answer = read.answer;
     }
+    // Answers read in a style that is only a guess are kept for the editor, which shows them in
+    // that style; checked, they would give false findings.
+    if (styleUnknown_)
+        return;
     if (readsPastEnd(run)) {
         error(run.entry, QStringLiteral("ответы вопроса %1 не закрыты строкой «END.»: файл "
                                         "кончился")
