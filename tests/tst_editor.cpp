@@ -141,6 +141,7 @@ private slots:
     void initTestCase();
     void editSaveUndo();
     void stallingFileFindingAtItsQuestion();
+    void listCommandsKeepEveryQuestion();
     void previewIsTheProgramsWindow();
     void giftOpensWithLeftOutListed();
     void badInputLeavesEditorAsItWas_data();
@@ -257,6 +258,63 @@ void EditorTest::stallingFileFindingAtItsQuestion() {
     QVERIFY(between > 3);
     QCOMPARE(written.mid(between - 3, 3), utf8Lines({"STYLE 2", "#", "QWST:"}));
     QVERIFY(written.contains(QStringLiteral("Три")));
+}
+
+void EditorTest::listCommandsKeepEveryQuestion() {
+    WorkDir dir;
+    const QString path = dir.path("QWST.TVX");
+    const QByteArray original = readAll(assets("QWST.TVX"));
+    writeAll(path, original);
+    // The sample's questions as blocks of lines, each from its style line; then "EXIT".
+    QList<QStringList> blocks;
+    const QStringList lines = linesOf(original);
+    for (const QString& line : lines.mid(0, lines.size() - 1)) {
+        if (line.startsWith(QStringLiteral("STYLE ")))
+            blocks.append(QStringList());
+        blocks.last() << line;
+    }
+    QCOMPARE(lines.last(), QStringLiteral("EXIT"));
+    QCOMPARE(blocks.size(), 10);
+
+    Editor e;
+    QVERIFY(e.window.openFile(path));
+    QWidget* w = &e.window;
+    const QStringList listBefore = e.listTexts();
+    // Question 1 copied; the copy moved down one place and made a question of several right
+    // options; question 5 deleted: each from the keyboard.
+    chooseRow(e.window.list(), 0);
+    key(w, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(e.window.list()->currentRow(), 1);
+    key(w, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(e.window.list()->currentRow(), 2);
+    e.window.form()->styleBox()->setFocus(Qt::OtherFocusReason);
+    key(w, Qt::Key_Up);
+    QCOMPARE(e.window.document().question(2).style, Style::SeveralRight);
+    chooseRow(e.window.list(), 5);
+    key(w, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(e.window.document().count(), 10);
+
+    QStringList copy = blocks[0];
+    copy[0] = QStringLiteral("STYLE 1");
+    const QList<QStringList> order{blocks[0], blocks[1], copy,      blocks[2], blocks[3],
+                                   blocks[5], blocks[6], blocks[7], blocks[8], blocks[9]};
+    QStringList expected;
+    for (const QStringList& b : order)
+        expected << b;
+    expected << QStringLiteral("EXIT");
+    key(w, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(takeBoxes().isEmpty());
+    QCOMPARE(linesOf(readAll(path)), expected);
+
+    // Four undos give back the test as opened, byte for byte; four redos the edited one.
+    for (int i = 0; i < 4; ++i)
+        key(w, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(e.listTexts(), listBefore);
+    QCOMPARE(e.window.fileBytes(), original);
+    for (int i = 0; i < 4; ++i)
+        key(w, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(linesOf(e.window.fileBytes()), expected);
+    QVERIFY(!e.window.document().isModified());
 }
 
 void EditorTest::previewIsTheProgramsWindow() {
