@@ -12,12 +12,15 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -27,7 +30,17 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTranslator>
 #include <QVBoxLayout>
+
+bool installRussianQtTexts() {
+    static QTranslator qtTexts;
+    if (!qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(&qtTexts);
+    return true;
+}
 
 namespace {
 
@@ -155,7 +168,6 @@ void EditorWindow::buildWidgets() {
     auto* right = new QWidget(split);
     auto* rightBox = new QVBoxLayout(right);
     preview_ = new PreviewPane(right);
-    preview_->setMinimumSize(320, 240);
     rightBox->addWidget(preview_, 3);
     tabs_ = new QTabWidget(right);
     findings_ = new QListWidget(tabs_);

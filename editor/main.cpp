@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Редактор тестов"));
     // The preview draws with the program's fonts, or the same stand-ins.
     installFontSubstitutes();
+    installRussianQtTexts();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake clang-format
   clang-14 libclang-rt-14-dev
-  qt6-base-dev qt6-multimedia-dev libqt6multimediawidgets6
+  qt6-base-dev qt6-multimedia-dev libqt6multimediawidgets6 qt6-translations-l10n
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-dejavu-core fonts-liberation2

@@ -8,9 +8,11 @@
 #include "QuestionList.h"
 #include "StepDriver.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
@@ -115,9 +117,12 @@ QStringList takeBoxes() {
 }
 
 struct Editor {
-    Editor() {
-        // Within the test screen, so that every input lands where it is aimed.
-        window.resize(790, 790);
+    // Within the test screen, so that every input lands where it is aimed; or at the size the
+    // editor opens at, as the teacher first sees it.
+    enum class Size { WithinScreen, AsOpened };
+    explicit Editor(Size size = Size::WithinScreen) {
+        if (size == Size::WithinScreen)
+            window.resize(790, 790);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
@@ -147,6 +152,7 @@ private slots:
     void badInputLeavesEditorAsItWas_data();
     void badInputLeavesEditorAsItWas();
     void failedSaveKeepsFileAndWork();
+    void unsavedChangesAskedFirst();
     void tryAsPupilBringsBackItsLog();
 
 private:
@@ -160,6 +166,8 @@ void EditorTest::initTestCase() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
     installFontSubstitutes();
+    // Qt's own buttons and dialogs in Russian, as the editor's start puts them.
+    QVERIFY(installRussianQtTexts());
 }
 
 void EditorTest::editSaveUndo() {
@@ -333,13 +341,21 @@ void EditorTest::previewIsTheProgramsWindow() {
     app.control(Ctl::Button1)->clearFocus();
     const QImage program = app.form1->grab().toImage();
 
-    Editor e;
+    Editor e(Editor::Size::AsOpened);
     QVERIFY(e.window.openFile(assets("QWST.TVX")));
     chooseRow(e.window.list(), 1);
     e.window.checkNow();
     const QImage preview = e.window.preview()->image();
     QCOMPARE(preview.size(), program.size());
     QCOMPARE(preview.convertToFormat(QImage::Format_RGB32),
+             program.convertToFormat(QImage::Format_RGB32));
+    // And the editor's window shows it whole, as painted afresh.
+    auto* picture = e.window.findChild<QLabel*>(QStringLiteral("previewPicture"));
+    QVERIFY(picture != nullptr);
+    const QImage editorScreen = e.window.grab().toImage();
+    const QRect shown(picture->mapTo(&e.window, QPoint(0, 0)), program.size());
+    QVERIFY2(editorScreen.rect().contains(shown), "the preview lies outside the editor's window");
+    QCOMPARE(editorScreen.copy(shown).convertToFormat(QImage::Format_RGB32),
              program.convertToFormat(QImage::Format_RGB32));
     // And the preview follows an edit of that question.
     click(e.window.form()->textEdit());
@@ -463,6 +479,51 @@ void EditorTest::failedSaveKeepsFileAndWork() {
     }
     QCOMPARE(readAll(path), original);
     QCOMPARE(readAll(dir.path("plain")), QByteArray("x"));
+}
+
+void EditorTest::unsavedChangesAskedFirst() {
+    WorkDir dir;
+    const QString path = dir.path("QWST.TVX");
+    writeAll(path, readAll(assets("QWST.TVX")));
+    Editor e;
+    QVERIFY(e.window.openFile(path));
+    chooseRow(e.window.list(), 0);
+    click(e.window.form()->textEdit());
+    type(&e.window, QStringLiteral("Внимание! "));
+    const QStringList changed = e.listTexts();
+
+    // A new test asks first, in Russian; "Отмена" keeps the work as it is.
+    auto askedBox = [] {
+        QCoreApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                return box;
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    key(&e.window, Qt::Key_N, Qt::ControlModifier);
+    QMessageBox* box = askedBox();
+    QVERIFY(box != nullptr);
+    QVERIFY2(box->text().contains(QStringLiteral("несохранённые изменения")),
+             qPrintable(box->text()));
+    QCOMPARE(box->button(QMessageBox::Save)->text(), QStringLiteral("Сохранить"));
+    QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
+    click(box->button(QMessageBox::Cancel));
+    QVERIFY(askedBox() == nullptr);
+    QCOMPARE(e.listTexts(), changed);
+    QCOMPARE(e.window.filePath(), path);
+    QVERIFY(e.window.document().isModified());
+
+    // Letting the changes go starts the new test; the file on disk never saw them. The window
+    // system gives the editor the keyboard back once the box is gone.
+    e.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&e.window));
+    key(&e.window, Qt::Key_N, Qt::ControlModifier);
+    box = askedBox();
+    QVERIFY(box != nullptr);
+    click(box->button(QMessageBox::Discard));
+    QCOMPARE(e.window.document().count(), 1);
+    QVERIFY(e.window.filePath().isEmpty());
+    QCOMPARE(readAll(path), readAll(assets("QWST.TVX")));
 }
 
 void EditorTest::tryAsPupilBringsBackItsLog() {
