@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -113,7 +115,11 @@ EditorWindow::EditorWindow(QWidget* parent)
         statusBar()->showMessage(tr("Проба окончена"), 5000);
     });
     newTest();
-    resize(1440, 960);
+    // Roomy where the screen allows, within it where it is small (a school's 1366 by 768).
+    QSize size(1440, 960);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
 }
 
 EditorWindow::~EditorWindow() {
@@ -151,10 +157,12 @@ void EditorWindow::buildWidgets() {
         buttons->addWidget(b, row, col);
         return b;
     };
+    // Two buttons a row keep the column narrow: with the form and the pupil's window at its real
+    // size, the editor still fits a screen 1366 pixels wide.
     button(tr("Копия"), 0, 1, [this] { duplicateQuestion(); });
     button(tr("Удалить"), 1, 0, [this] { deleteQuestion(); });
-    button(tr("Вверх"), 1, 1, [this] { moveCurrent(-1); });
-    button(tr("Вниз"), 1, 2, [this] { moveCurrent(+1); });
+    button(tr("Вверх"), 2, 0, [this] { moveCurrent(-1); });
+    button(tr("Вниз"), 2, 1, [this] { moveCurrent(+1); });
     leftBox->addLayout(buttons);
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         form_->show(row);
@@ -167,6 +175,7 @@ void EditorWindow::buildWidgets() {
 
     auto* right = new QWidget(split);
     auto* rightBox = new QVBoxLayout(right);
+    rightBox->setContentsMargins(0, 0, 0, 0);
     preview_ = new PreviewPane(right);
     rightBox->addWidget(preview_, 3);
     tabs_ = new QTabWidget(right);
