@@ -7,6 +7,7 @@
 #include "QuestionForm.h"
 #include "QuestionList.h"
 #include "StepDriver.h"
+#include "TestFile.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -147,6 +149,7 @@ private slots:
     void editSaveUndo();
     void stallingFileFindingAtItsQuestion();
     void listCommandsKeepEveryQuestion();
+    void fourStylesWrittenFromANewTest();
     void previewIsTheProgramsWindow();
     void giftOpensWithLeftOutListed();
     void badInputLeavesEditorAsItWas_data();
@@ -323,6 +326,114 @@ void EditorTest::listCommandsKeepEveryQuestion() {
         key(w, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(linesOf(e.window.fileBytes()), expected);
     QVERIFY(!e.window.document().isModified());
+}
+
+void EditorTest::fourStylesWrittenFromANewTest() {
+    WorkDir dir;
+    Editor e;
+    QWidget* w = &e.window;
+    QuestionForm* form = e.window.form();
+    auto fill = [w](QWidget* field, const char* text) {
+        click(field);
+        key(w, Qt::Key_A, Qt::ControlModifier);
+        type(w, QString::fromUtf8(text));
+    };
+    auto fillAll = [&](auto fieldOf, std::initializer_list<const char*> texts) {
+        int i = 0;
+        for (const char* t : texts)
+            fill(fieldOf(i++), t);
+    };
+    // A new test starts with one question of one right option.
+    QCOMPARE(e.window.document().count(), 1);
+    fill(form->textEdit(), "Столица России?");
+    fillAll([form](int i) { return form->optionEdit(Style::OneRight, i); },
+            {"Москва", "Казань", "Омск", "Тула"});
+    click(form->oneRight(0));
+    // Each new question comes after the selected one, with the keyboard in its text.
+    key(w, Qt::Key_1, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(e.window.list()->currentRow(), 1);
+    type(w, QStringLiteral("Чётные числа?"));
+    fillAll([form](int i) { return form->optionEdit(Style::SeveralRight, i); },
+            {"2", "3", "4", "5"});
+    click(form->severalRight(0));
+    click(form->severalRight(2));
+    key(w, Qt::Key_3, Qt::ControlModifier | Qt::AltModifier);
+    type(w, QStringLiteral("Страна и столица."));
+    fillAll([form](int i) { return form->leftEdit(i); }, {"Франция", "Италия", "Испания", "Чили"});
+    fillAll([form](int i) { return form->rightEdit(i); }, {"Париж", "Рим", "Мадрид", "Сантьяго"});
+    key(w, Qt::Key_4, Qt::ControlModifier | Qt::AltModifier);
+    type(w, QStringLiteral("Самое глубокое озеро?"));
+    fill(form->answerEdit(), "байкал");
+    QCOMPARE(form->answerEdit()->text(), QStringLiteral("БАЙКАЛ"));
+    e.window.checkNow();
+    QCOMPARE(e.window.lastCheck().errors, 0);
+    QCOMPARE(e.window.lastCheck().warnings, 0);
+
+    const QString path = dir.path("QWST.TVX");
+    bool saved = false;
+    e.window.saveTo(path, [&saved](bool ok) { saved = ok; });
+    QVERIFY(saved);
+    const QStringList expected = utf8Lines({"STYLE 2",
+                                            "#",
+                                            "QWST:",
+                                            "Столица России?",
+                                            "END.",
+                                            "GOTHIC:",
+                                            "+",
+                                            "Москва",
+                                            "-",
+                                            "Казань",
+                                            "-",
+                                            "Омск",
+                                            "-",
+                                            "Тула",
+                                            "END.",
+                                            "STYLE 1",
+                                            "#",
+                                            "QWST:",
+                                            "Чётные числа?",
+                                            "END.",
+                                            "GOTHIC:",
+                                            "+",
+                                            "2",
+                                            "-",
+                                            "3",
+                                            "+",
+                                            "4",
+                                            "-",
+                                            "5",
+                                            "END.",
+                                            "STYLE 3",
+                                            "#",
+                                            "QWST:",
+                                            "Страна и столица.",
+                                            "END.",
+                                            "GOTHIC:",
+                                            "Франция",
+                                            "Италия",
+                                            "Испания",
+                                            "Чили",
+                                            "Париж",
+                                            "Рим",
+                                            "Мадрид",
+                                            "Сантьяго",
+                                            "END.",
+                                            "STYLE 4",
+                                            "#",
+                                            "QWST:",
+                                            "Самое глубокое озеро?",
+                                            "END.",
+                                            "GOTHIC:",
+                                            "БАЙКАЛ",
+                                            "END.",
+                                            "EXIT"});
+    QCOMPARE(linesOf(readAll(path)), expected);
+    QCOMPARE(readAll(path), cp1251Lines(expected));
+    // The program's own routines take the saved file to its end: four questions, 16 points.
+    const TestCheck onDisk = checkFileBytes(readAll(path));
+    QCOMPARE(onDisk.errors, 0);
+    QCOMPARE(onDisk.questionCount, 4);
+    QCOMPARE(onDisk.maxPoints, 16);
 }
 
 void EditorTest::previewIsTheProgramsWindow() {
