@@ -115,15 +115,20 @@ inline QString ffmpegPath() {
 inline QString makeClip(const QString& path, const QString& size, int seconds) {
     const QString duration = QString::number(seconds);
     QProcess make;
-    make.start(ffmpegPath(), {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                              "testsrc=size=" + size + ":rate=25:duration=" + duration, "-f",
-                              "lavfi", "-i", "sine=frequency=440:duration=" + duration, "-c:v",
-                              "wmv2", "-c:a", "wmav2", "-f", "asf", path});
+    make.start(
+        ffmpegPath(),
+        {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("testsrc=size=") + size + QStringLiteral(":rate=25:duration=") + duration,
+         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:duration=") + duration, QStringLiteral("-c:v"),
+         QStringLiteral("wmv2"), QStringLiteral("-c:a"), QStringLiteral("wmav2"),
+         QStringLiteral("-f"), QStringLiteral("asf"), path});
     if (!make.waitForFinished(60000))
         return QStringLiteral("ffmpeg did not finish");
     if (make.exitCode() != 0)
-        return "ffmpeg exited with " + QString::number(make.exitCode()) + ": " +
-               QString::fromLocal8Bit(make.readAllStandardError());
+        return QStringLiteral("ffmpeg exited with ") + QString::number(make.exitCode()) +
+               QStringLiteral(": ") + QString::fromLocal8Bit(make.readAllStandardError());
     return {};
 }
 

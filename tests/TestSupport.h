@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 
 // The message of the failure `f` raises, or "" when it returns.
@@ -31,6 +32,14 @@ template <class E, class F> std::optional<E> thrownBy(F&& f) {
     return std::nullopt;
 }
 
+// Lines written as UTF-8 literals.
+inline QStringList utf8Lines(std::initializer_list<const char*> lines) {
+    QStringList out;
+    for (const char* l : lines)
+        out << QString::fromUtf8(l);
+    return out;
+}
+
 // Text lines in code page 1251, each followed by `end`.
 inline QByteArray cp1251Text(const QStringList& lines, const char* end = "\r\n") {
     QByteArray out;
@@ -43,7 +52,7 @@ inline QByteArray cp1251Text(const QStringList& lines, const char* end = "\r\n")
 
 // Text lines in UTF-8, each followed by CR LF.
 inline QByteArray utf8Text(const QStringList& lines) {
-    return (lines.join("\r\n") + "\r\n").toUtf8();
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }
 
 // A sample file shipped with the program, or nothing when it cannot be read.

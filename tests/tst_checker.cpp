@@ -45,57 +45,60 @@ QStringList removed(int line) {
 
 // Four questions whose options repeat the captions of the question before, as a teacher writes
 // yes-or-no and letter questions in a row.
-const QStringList kRepeatedCaptions{"STYLE 2", "#",           "QWST:", "Верно ли, что 2 + 2 = 4?",
-                                    "END.",    "GOTHIC:",     "+",     "Да",
-                                    "-",       "Нет",         "-",     "Не знаю",
-                                    "-",       "Затрудняюсь", "END.", // 1-15
-                                    "STYLE 2", "#",           "QWST:", "Верно ли, что 3 + 3 = 7?",
-                                    "END.",    "GOTHIC:",     "-",     "Да",
-                                    "+",       "Нет",         "-",     "Не знаю",
-                                    "-",       "Затрудняюсь", "END.", // 16-30
-                                    "STYLE 1", "#",           "QWST:", "Какие буквы гласные?",
-                                    "END.",    "GOTHIC:",     "+",     "А",
-                                    "-",       "Б",           "-",     "В",
-                                    "-",       "Г",           "END.", // 31-45
-                                    "STYLE 1", "#",           "QWST:", "Какие буквы согласные?",
-                                    "END.",    "GOTHIC:",     "-",     "А",
-                                    "+",       "Б",           "+",     "В",
-                                    "+",       "Г",           "END.", // 46-60
-                                    "EXIT"};
+const QStringList kRepeatedCaptions =
+    utf8Lines({"STYLE 2", "#",           "QWST:", "Верно ли, что 2 + 2 = 4?",
+               "END.",    "GOTHIC:",     "+",     "Да",
+               "-",       "Нет",         "-",     "Не знаю",
+               "-",       "Затрудняюсь", "END.", // 1-15
+               "STYLE 2", "#",           "QWST:", "Верно ли, что 3 + 3 = 7?",
+               "END.",    "GOTHIC:",     "-",     "Да",
+               "+",       "Нет",         "-",     "Не знаю",
+               "-",       "Затрудняюсь", "END.", // 16-30
+               "STYLE 1", "#",           "QWST:", "Какие буквы гласные?",
+               "END.",    "GOTHIC:",     "+",     "А",
+               "-",       "Б",           "-",     "В",
+               "-",       "Г",           "END.", // 31-45
+               "STYLE 1", "#",           "QWST:", "Какие буквы согласные?",
+               "END.",    "GOTHIC:",     "-",     "А",
+               "+",       "Б",           "+",     "В",
+               "+",       "Г",           "END.", // 46-60
+               "EXIT"});
 
 // A finding as "line|E|words" or "line|W|words": the line, error or warning, and words the
 // text must hold.
 QStringList described(const FileCheck& check) {
     QStringList out;
     for (const Finding& f : check.findings)
-        out << QString("%1|%2|%3")
+        out << QStringLiteral("%1|%2|%3")
                    .arg(f.line)
-                   .arg(f.severity == Finding::Severity::Error ? "E" : "W")
+                   .arg(f.severity == Finding::Severity::Error ? QStringLiteral("E")
+                                                               : QStringLiteral("W"))
                    .arg(f.text);
     return out;
 }
 
 QString readLine(const ReadLine& l) {
-    return QString("%1:%2").arg(l.line).arg(cp1251::decode(l.bytes.toStdString()));
+    return QStringLiteral("%1:%2").arg(l.line).arg(cp1251::decode(l.bytes.toStdString()));
 }
 
 // What the walk read for a question, one entry a line: "style 16:STYLE 2", "text 19:…",
 // "option 23:- 24:Казань", "left 38:Франция", "right 42:Париж", "answer 53:ТОКИО".
 QStringList whatWasRead(const ShownQuestion& q) {
     QStringList out;
-    out << QString("%1 style %2 %3").arg(q.number).arg(q.style).arg(readLine(q.styleLine));
+    out << QStringLiteral("%1 style %2 %3").arg(q.number).arg(q.style).arg(readLine(q.styleLine));
     for (const ReadLine& l : q.text)
-        out << "text " + readLine(l);
+        out << QStringLiteral("text ") + readLine(l);
     for (const ReadOption& o : q.options)
-        out << "option " + readLine(o.mark) + " " + readLine(o.caption);
+        out << QStringLiteral("option ") + readLine(o.mark) + QStringLiteral(" ") +
+                   readLine(o.caption);
     for (const ReadLine& l : q.left)
         if (l.line != 0)
-            out << "left " + readLine(l);
+            out << QStringLiteral("left ") + readLine(l);
     for (const ReadLine& l : q.right)
         if (l.line != 0)
-            out << "right " + readLine(l);
+            out << QStringLiteral("right ") + readLine(l);
     if (q.answer.line != 0)
-        out << "answer " + readLine(q.answer);
+        out << QStringLiteral("answer ") + readLine(q.answer);
     return out;
 }
 
@@ -128,189 +131,223 @@ void CheckerTest::brokenFiles_data() {
     QTest::addColumn<int>("status");
 
     QTest::newRow("blank after a style line")
-        << cp1251Text(replaced(16, "STYLE 2 ")) << QStringList{"16|E|лишний пробел"} << 2;
+        << cp1251Text(replaced(16, QStringLiteral("STYLE 2 ")))
+        << QStringList{QStringLiteral("16|E|лишний пробел")} << 2;
     QTest::newRow("empty line between questions")
-        << cp1251Text(inserted(16, {""})) << QStringList{"16|E|пустая строка"} << 2;
+        << cp1251Text(inserted(16, utf8Lines({""})))
+        << QStringList{QStringLiteral("16|E|пустая строка")} << 2;
     QTest::newRow("keyword in small letters")
-        << cp1251Text(replaced(3, "Qwst:")) << QStringList{"3|E|заглавными буквами: «QWST:»"} << 2;
+        << cp1251Text(replaced(3, QStringLiteral("Qwst:")))
+        << QStringList{QStringLiteral("3|E|заглавными буквами: «QWST:»")} << 2;
     QTest::newRow("Cyrillic letters in a keyword")
-        << cp1251Text(replaced(32, "SТYLE 3")) << QStringList{"32|E|русские буквы"} << 2;
-    QTest::newRow("unknown style")
-        << cp1251Text(replaced(32, "STYLE 5")) << QStringList{"32|E|неизвестная строка"} << 2;
+        << cp1251Text(replaced(32, QStringLiteral("SТYLE 3")))
+        << QStringList{QStringLiteral("32|E|русские буквы")} << 2;
+    QTest::newRow("unknown style") << cp1251Text(replaced(32, QStringLiteral("STYLE 5")))
+                                   << QStringList{QStringLiteral("32|E|неизвестная строка")} << 2;
     QTest::newRow("no # before QWST:")
-        << cp1251Text(removed(17)) << QStringList{"17|E|нет строки «#»"} << 2;
+        << cp1251Text(removed(17)) << QStringList{QStringLiteral("17|E|нет строки «#»")} << 2;
     QTest::newRow("three options after four")
         << cp1251Text(kExampleTest.mid(0, 31) +
-                      QStringList{"#", "QWST:", "Верно?", "END.", "GOTHIC:", "+", "Да", "-", "Нет",
-                                  "-", "Не знаю", "END."} +
+                      utf8Lines({"#", "QWST:", "Верно?", "END.", "GOTHIC:", "+", "Да", "-", "Нет",
+                                 "-", "Не знаю", "END."}) +
                       kExampleTest.mid(31))
-        << QStringList{"43|E|вопросе 3 вариантов 3 из 4: кнопки 4 «Омск»"} << 2;
+        << QStringList{QStringLiteral("43|E|вопросе 3 вариантов 3 из 4: кнопки 4 «Омск»")} << 2;
     QTest::newRow("three options on the first question")
         << cp1251Text(kExampleTest.mid(0, 12) + kExampleTest.mid(14))
-        << QStringList{"13|E|вариантов 3 из 4: флажки 4 «CheckBox4»"} << 2;
+        << QStringList{QStringLiteral("13|E|вариантов 3 из 4: флажки 4 «CheckBox4»")} << 2;
     QTest::newRow("five options")
-        << cp1251Text(inserted(31, {"+", "Пермь"}))
-        << QStringList{"31|W|лишние не показываются и не оцениваются (строки 31–32)"} << 1;
+        << cp1251Text(inserted(31, utf8Lines({"+", "Пермь"})))
+        << QStringList{QStringLiteral(
+               "31|W|лишние не показываются и не оцениваются (строки 31–32)")}
+        << 1;
     QTest::newRow("single choice without +")
-        << cp1251Text(replaced(25, "-")) << QStringList{"22|E|ни один вариант не отмечен"} << 2;
+        << cp1251Text(replaced(25, QStringLiteral("-")))
+        << QStringList{QStringLiteral("22|E|ни один вариант не отмечен")} << 2;
     QTest::newRow("single choice with two +")
-        << cp1251Text(replaced(27, "+"))
-        << QStringList{"25|E|(строки 25, 27): верным считается только последний, вариант 3"} << 2;
-    QTest::newRow("+ with a blank") << cp1251Text(replaced(11, "+ "))
-                                    << QStringList{"11|E|вариант 3 будет считаться неверным"} << 2;
+        << cp1251Text(replaced(27, QStringLiteral("+")))
+        << QStringList{QStringLiteral(
+               "25|E|(строки 25, 27): верным считается только последний, вариант 3")}
+        << 2;
+    QTest::newRow("+ with a blank")
+        << cp1251Text(replaced(11, QStringLiteral("+ ")))
+        << QStringList{QStringLiteral("11|E|вариант 3 будет считаться неверным")} << 2;
     QTest::newRow("END. as an option text")
-        << cp1251Text(replaced(12, "END."))
-        << QStringList{"12|E|на месте текста варианта 3", "12|E|вариантов 3 из 4",
-                       "13|E|пустая строка"}
+        << cp1251Text(replaced(12, QStringLiteral("END.")))
+        << utf8Lines(
+               {"12|E|на месте текста варианта 3", "12|E|вариантов 3 из 4", "13|E|пустая строка"})
         << 2;
     QTest::newRow("matching ends early")
-        << cp1251Text(removed(45)) << QStringList{"45|E|правых пунктов в вопросе 3 только 3"} << 2;
+        << cp1251Text(removed(45))
+        << QStringList{QStringLiteral("45|E|правых пунктов в вопросе 3 только 3")} << 2;
     QTest::newRow("matching with five right items")
-        << cp1251Text(inserted(46, {"Лиссабон"}))
-        << QStringList{"46|W|лишние не показываются (строка 46)"} << 1;
+        << cp1251Text(inserted(46, utf8Lines({"Лиссабон"})))
+        << QStringList{QStringLiteral("46|W|лишние не показываются (строка 46)")} << 1;
     QTest::newRow("matching items repeat")
-        << cp1251Text(replaced(40, "Франция"))
-        << QStringList{"40|E|левый пункт «Франция» повторяется (строки 38 и 40)"} << 2;
+        << cp1251Text(replaced(40, QStringLiteral("Франция")))
+        << QStringList{QStringLiteral("40|E|левый пункт «Франция» повторяется (строки 38 и 40)")}
+        << 2;
     QTest::newRow("END. among the left items")
-        << cp1251Text(replaced(41, "END."))
-        << QStringList{"41|E|среди левых пунктов соединения (пункт 4)"} << 2;
+        << cp1251Text(replaced(41, QStringLiteral("END.")))
+        << QStringList{QStringLiteral("41|E|среди левых пунктов соединения (пункт 4)")} << 2;
     QTest::newRow("typed answer in small letters")
-        << cp1251Text(replaced(53, "Токио")) << QStringList{"53|E|Напишите «ТОКИО»"} << 2;
+        << cp1251Text(replaced(53, QStringLiteral("Токио")))
+        << QStringList{QStringLiteral("53|E|Напишите «ТОКИО»")} << 2;
     QTest::newRow("typed answer with a trailing blank")
-        << cp1251Text(replaced(53, "ТОКИО ")) << QStringList{"53|E|кончается пробелом"} << 2;
-    QTest::newRow("empty typed answer")
-        << cp1251Text(replaced(53, "")) << QStringList{"53|W|пустой ответ"} << 1;
+        << cp1251Text(replaced(53, QStringLiteral("ТОКИО ")))
+        << QStringList{QStringLiteral("53|E|кончается пробелом")} << 2;
+    QTest::newRow("empty typed answer") << cp1251Text(replaced(53, QStringLiteral("")))
+                                        << QStringList{QStringLiteral("53|W|пустой ответ")} << 1;
     QTest::newRow("typed answer without its closing line")
         << cp1251Text(removed(54))
-        << QStringList{"54|E|строка «EXIT» будет пропущена", "54|E|строки «EXIT» тест не встретил"}
+        << utf8Lines({"54|E|строка «EXIT» будет пропущена", "54|E|строки «EXIT» тест не встретил"})
         << 2;
     QTest::newRow("nine rows of text")
-        << cp1251Text(inserted(5, {"2", "3", "4", "5", "6", "7", "8", "9"}))
-        << QStringList{"12|W|строк: 9; на экране помещаются 8, остальные ученик не увидит "
-                       "(строка 12)"}
+        << cp1251Text(inserted(5, utf8Lines({"2", "3", "4", "5", "6", "7", "8", "9"})))
+        << QStringList{QStringLiteral(
+               "12|W|строк: 9; на экране помещаются 8, остальные ученик не увидит "
+               "(строка 12)")}
         << 1;
-    QTest::newRow("# as text") << cp1251Text(inserted(21, {"#"}))
-                               << QStringList{"21|E|считает её вопросом"} << 2;
-    QTest::newRow("EXIT as text") << cp1251Text(inserted(21, {"EXIT"}))
-                                  << QStringList{"21|E|«EXIT» стоит внутри вопроса"} << 2;
+    QTest::newRow("# as text") << cp1251Text(inserted(21, utf8Lines({"#"})))
+                               << QStringList{QStringLiteral("21|E|считает её вопросом")} << 2;
+    QTest::newRow("EXIT as text") << cp1251Text(inserted(21, utf8Lines({"EXIT"})))
+                                  << QStringList{QStringLiteral("21|E|«EXIT» стоит внутри вопроса")}
+                                  << 2;
     QTest::newRow("END. as text")
-        << cp1251Text(inserted(5, {"END."}))
-        << QStringList{"6|E|здесь стоит «END.», а должна стоять строка «GOTHIC:» (текст вопроса "
-                       "закрыла «END.» на строке 5)"}
+        << cp1251Text(inserted(5, utf8Lines({"END."})))
+        << QStringList{QStringLiteral(
+               "6|E|здесь стоит «END.», а должна стоять строка «GOTHIC:» (текст вопроса "
+               "закрыла «END.» на строке 5)")}
         << 2;
     QTest::newRow("no EXIT") << cp1251Text(kExampleTest.mid(0, 54))
-                             << QStringList{"54|E|строки «EXIT» тест не встретил"} << 2;
+                             << QStringList{QStringLiteral("54|E|строки «EXIT» тест не встретил")}
+                             << 2;
     QTest::newRow("no style line after a typed answer")
-        << cp1251Text(kExampleTest.mid(46, 8) + kExampleTest.mid(1, 14) + QStringList{"EXIT"})
-        << QStringList{"9|E|стиль не переносится"} << 2;
+        << cp1251Text(kExampleTest.mid(46, 8) + kExampleTest.mid(1, 14) +
+                      QStringList{QStringLiteral("EXIT")})
+        << QStringList{QStringLiteral("9|E|стиль не переносится")} << 2;
     QTest::newRow("no style line on the first question")
-        << cp1251Text(removed(1)) << QStringList{"1|E|у первого вопроса нет строки «STYLE n»"} << 2;
+        << cp1251Text(removed(1))
+        << QStringList{QStringLiteral("1|E|у первого вопроса нет строки «STYLE n»")} << 2;
     QTest::newRow("no style line on a second matching question")
-        << cp1251Text(kExampleTest.mid(0, 46) + kExampleTest.mid(32, 14) + QStringList{"EXIT"})
-        << QStringList{"47|E|без строки «STYLE 3»"} << 2;
+        << cp1251Text(kExampleTest.mid(0, 46) + kExampleTest.mid(32, 14) +
+                      QStringList{QStringLiteral("EXIT")})
+        << QStringList{QStringLiteral("47|E|без строки «STYLE 3»")} << 2;
     QTest::newRow("lines after EXIT")
-        << cp1251Text(kExampleTest + QStringList{"", "STYLE 1"})
-        << QStringList{"57|W|программа их не читает (строки 56–57)"} << 1;
-    QTest::newRow("only EXIT") << cp1251Text({"EXIT"})
-                               << QStringList{"1|E|не насчитала ни одного вопроса"} << 2;
-    QTest::newRow("empty file") << QByteArray() << QStringList{"0|E|файл пуст"} << 2;
+        << cp1251Text(kExampleTest + utf8Lines({"", "STYLE 1"}))
+        << QStringList{QStringLiteral("57|W|программа их не читает (строки 56–57)")} << 1;
+    QTest::newRow("only EXIT") << cp1251Text(utf8Lines({"EXIT"}))
+                               << QStringList{QStringLiteral("1|E|не насчитала ни одного вопроса")}
+                               << 2;
+    QTest::newRow("empty file") << QByteArray() << QStringList{QStringLiteral("0|E|файл пуст")}
+                                << 2;
     QTest::newRow("UTF-8") << utf8Text(kExampleTest)
-                           << QStringList{"4|E|сохранён в UTF-8, а программа читает Windows-1251: "
-                                          "ученик увидит «РљР°РєРёРµ"}
+                           << QStringList{QStringLiteral(
+                                  "4|E|сохранён в UTF-8, а программа читает Windows-1251: "
+                                  "ученик увидит «РљР°РєРёРµ")}
                            << 2;
     QTest::newRow("UTF-8 with a byte order mark")
-        << QByteArray("\xEF\xBB\xBF") + utf8Text(replaced(53, "Токио"))
-        << QStringList{"1|E|меткой порядка байтов", "53|E|Напишите «ТОКИО»"} << 2;
+        << QByteArray("\xEF\xBB\xBF") + utf8Text(replaced(53, QStringLiteral("Токио")))
+        << utf8Lines({"1|E|меткой порядка байтов", "53|E|Напишите «ТОКИО»"}) << 2;
 
     // A text closed by no "END.": the routine reads on through the answers to the next "END.".
     QTest::newRow("END. with a blank closing the text")
-        << cp1251Text(replaced(5, "END. "))
-        << QStringList{"5|E|=строка «END. » не закрывает текст вопроса: лишний пробел в конце: "
-                       "ключевое слово пишется без пробелов до и после. Текст вопроса 1 "
-                       "продолжится до «END.» на строке 15: ученик увидит ответы (строки 7–11) "
-                       "как текст вопроса, с отметками «+» у верных вариантов; флажки останутся с "
-                       "прежними подписями, и ответ оценится по прежним отметкам"}
+        << cp1251Text(replaced(5, QStringLiteral("END. ")))
+        << QStringList{QStringLiteral(
+               "5|E|=строка «END. » не закрывает текст вопроса: лишний пробел в конце: "
+               "ключевое слово пишется без пробелов до и после. Текст вопроса 1 "
+               "продолжится до «END.» на строке 15: ученик увидит ответы (строки 7–11) "
+               "как текст вопроса, с отметками «+» у верных вариантов; флажки останутся с "
+               "прежними подписями, и ответ оценится по прежним отметкам")}
         << 2;
     QTest::newRow("END. in small letters closing the text")
-        << cp1251Text(replaced(21, "end."))
-        << QStringList{"21|E|=строка «end.» не закрывает текст вопроса: строчные буквы: ключевое "
-                       "слово пишется заглавными буквами: «END.». Текст вопроса 2 продолжится до "
-                       "«END.» на строке 31: ученик увидит ответы (строки 23–26) как текст "
-                       "вопроса, с отметками «+» у верных вариантов; кнопки останутся с прежними "
-                       "подписями, и ответ оценится по прежним отметкам"}
+        << cp1251Text(replaced(21, QStringLiteral("end.")))
+        << QStringList{QStringLiteral(
+               "21|E|=строка «end.» не закрывает текст вопроса: строчные буквы: ключевое "
+               "слово пишется заглавными буквами: «END.». Текст вопроса 2 продолжится до "
+               "«END.» на строке 31: ученик увидит ответы (строки 23–26) как текст "
+               "вопроса, с отметками «+» у верных вариантов; кнопки останутся с прежними "
+               "подписями, и ответ оценится по прежним отметкам")}
         << 2;
     QTest::newRow("END. with a Cyrillic E closing the text")
-        << cp1251Text(replaced(36, "ЕND."))
-        << QStringList{"36|E|=строка «ЕND.» не закрывает текст вопроса: русские буквы вместо "
-                       "латинских: наберите «END.» в английской раскладке. Текст вопроса 3 "
-                       "продолжится до «END.» на строке 46: ученик увидит ответы (строки 38–42) "
-                       "как текст вопроса, с верными парами по порядку; пункты для соединения "
-                       "останутся прежними, и пары оценятся по прежним парам"}
+        << cp1251Text(replaced(36, QStringLiteral("ЕND.")))
+        << QStringList{QStringLiteral(
+               "36|E|=строка «ЕND.» не закрывает текст вопроса: русские буквы вместо "
+               "латинских: наберите «END.» в английской раскладке. Текст вопроса 3 "
+               "продолжится до «END.» на строке 46: ученик увидит ответы (строки 38–42) "
+               "как текст вопроса, с верными парами по порядку; пункты для соединения "
+               "останутся прежними, и пары оценятся по прежним парам")}
         << 2;
     // The typed-answer check then takes "EXIT" for the closing line.
     QTest::newRow("END. with a tab closing the text")
-        << cp1251Text(replaced(51, "END.\t"))
-        << QStringList{"51|E|=строка «END.[Tab]» не закрывает текст вопроса: табуляция в конце: "
-                       "ключевое слово пишется без пробелов и табуляций до и после. Текст вопроса "
-                       "4 продолжится до «END.» на строке 54: ученик увидит ответы (строка 53) как "
-                       "текст вопроса, с верным ответом; ответ ученика сравнится с прежним верным "
-                       "ответом",
-                       "55|E|строки «EXIT» тест не встретил"}
+        << cp1251Text(replaced(51, QStringLiteral("END.\t")))
+        << utf8Lines({"51|E|=строка «END.[Tab]» не закрывает текст вопроса: табуляция в конце: "
+                      "ключевое слово пишется без пробелов и табуляций до и после. Текст вопроса "
+                      "4 продолжится до «END.» на строке 54: ученик увидит ответы (строка 53) как "
+                      "текст вопроса, с верным ответом; ответ ученика сравнится с прежним верным "
+                      "ответом",
+                      "55|E|строки «EXIT» тест не встретил"})
         << 2;
     QTest::newRow("no END. before GOTHIC:")
         << cp1251Text(removed(5))
-        << QStringList{"5|E|=перед «GOTHIC:» нет строки «END.». Текст вопроса 1 продолжится до "
-                       "«END.» на строке 14: ученик увидит ответы (строки 6–11) как текст "
-                       "вопроса, с отметками «+» у верных вариантов; флажки останутся с прежними "
-                       "подписями, и ответ оценится по прежним отметкам"}
+        << QStringList{QStringLiteral(
+               "5|E|=перед «GOTHIC:» нет строки «END.». Текст вопроса 1 продолжится до "
+               "«END.» на строке 14: ученик увидит ответы (строки 6–11) как текст "
+               "вопроса, с отметками «+» у верных вариантов; флажки останутся с прежними "
+               "подписями, и ответ оценится по прежним отметкам")}
         << 2;
 
     // Past a stall the walk goes on at the next question, as if the stalling line were right.
     QTest::newRow("stall, then a fault further on")
-        << cp1251Text(replaced(replaced(16, "STYLE 2 "), 53, "Токио"))
-        << QStringList{"16|E|=в строке «STYLE 2 » лишний пробел в конце: ключевое слово пишется "
-                       "без пробелов до и после. Тест здесь остановится: «Вперед» будет снова "
-                       "проверять вопрос 1, а следующий не покажет (конец только по времени)",
-                       "53|E|=за строкой 16, где тест останавливается: ответ «Токио» содержит "
-                       "строчные буквы, а поле ответа печатает только заглавные: ответ не совпадёт "
-                       "никогда. Напишите «ТОКИО»"}
+        << cp1251Text(
+               replaced(replaced(16, QStringLiteral("STYLE 2 ")), 53, QStringLiteral("Токио")))
+        << utf8Lines({"16|E|=в строке «STYLE 2 » лишний пробел в конце: ключевое слово пишется "
+                      "без пробелов до и после. Тест здесь остановится: «Вперед» будет снова "
+                      "проверять вопрос 1, а следующий не покажет (конец только по времени)",
+                      "53|E|=за строкой 16, где тест останавливается: ответ «Токио» содержит "
+                      "строчные буквы, а поле ответа печатает только заглавные: ответ не совпадёт "
+                      "никогда. Напишите «ТОКИО»"})
         << 2;
     QTest::newRow("stall, then a fault in the question mended")
-        << cp1251Text(replaced(replaced(16, "STYLE 2 "), 25, "-"))
-        << QStringList{"16|E|лишний пробел",
-                       "22|E|=за строкой 16, где тест останавливается: в вопросе 2 с одним верным "
-                       "ответом ни один вариант не отмечен «+»: ответ ученика не засчитается "
-                       "никогда"}
+        << cp1251Text(replaced(replaced(16, QStringLiteral("STYLE 2 ")), 25, QStringLiteral("-")))
+        << utf8Lines({"16|E|лишний пробел",
+                      "22|E|=за строкой 16, где тест останавливается: в вопросе 2 с одним верным "
+                      "ответом ни один вариант не отмечен «+»: ответ ученика не засчитается "
+                      "никогда"})
         << 2;
     QTest::newRow("unknown style, then a fault further on")
-        << cp1251Text(replaced(replaced(32, "STYLE 5"), 53, "Токио"))
-        << QStringList{"32|E|неизвестная строка «STYLE 5»",
-                       "53|E|=за строкой 32, где тест останавливается: ответ «Токио» содержит "
-                       "строчные буквы, а поле ответа печатает только заглавные: ответ не совпадёт "
-                       "никогда. Напишите «ТОКИО»"}
+        << cp1251Text(
+               replaced(replaced(32, QStringLiteral("STYLE 5")), 53, QStringLiteral("Токио")))
+        << utf8Lines({"32|E|неизвестная строка «STYLE 5»",
+                      "53|E|=за строкой 32, где тест останавливается: ответ «Токио» содержит "
+                      "строчные буквы, а поле ответа печатает только заглавные: ответ не совпадёт "
+                      "никогда. Напишите «ТОКИО»"})
         << 2;
 
     QTest::newRow("tab after a style line")
-        << cp1251Text(replaced(16, "STYLE 2\t"))
-        << QStringList{"16|E|=в строке «STYLE 2[Tab]» табуляция в конце: ключевое слово пишется "
-                       "без пробелов и табуляций до и после. Тест здесь остановится: «Вперед» "
-                       "будет снова проверять вопрос 1, а следующий не покажет (конец только по "
-                       "времени)"}
+        << cp1251Text(replaced(16, QStringLiteral("STYLE 2\t")))
+        << QStringList{QStringLiteral(
+               "16|E|=в строке «STYLE 2[Tab]» табуляция в конце: ключевое слово пишется "
+               "без пробелов и табуляций до и после. Тест здесь остановится: «Вперед» "
+               "будет снова проверять вопрос 1, а следующий не покажет (конец только по "
+               "времени)")}
         << 2;
     QTest::newRow("& in the text")
-        << cp1251Text(replaced(4, "Кто написал «Отцы & дети»?"))
-        << QStringList{"4|W|=знак «&» в «Кто написал «Отцы & дети»?»: окно не покажет его, а "
-                       "пробел после него подчеркнёт. Чтобы ученик увидел «&», напишите «&&»"}
+        << cp1251Text(replaced(4, QStringLiteral("Кто написал «Отцы & дети»?")))
+        << QStringList{QStringLiteral(
+               "4|W|=знак «&» в «Кто написал «Отцы & дети»?»: окно не покажет его, а "
+               "пробел после него подчеркнёт. Чтобы ученик увидел «&», напишите «&&»")}
         << 1;
     QTest::newRow("& in an option")
-        << cp1251Text(replaced(12, "8&10"))
-        << QStringList{"12|W|=знак «&» в «8&10»: окно не покажет его, а «1» после него "
-                       "подчеркнёт. Чтобы ученик увидел «&», напишите «&&»"}
+        << cp1251Text(replaced(12, QStringLiteral("8&10")))
+        << QStringList{QStringLiteral(
+               "12|W|=знак «&» в «8&10»: окно не покажет его, а «1» после него "
+               "подчеркнёт. Чтобы ученик увидел «&», напишите «&&»")}
         << 1;
     QTest::newRow("& in a matching item")
-        << cp1251Text(replaced(43, "Рим&"))
-        << QStringList{"43|W|=знак «&» в «Рим&»: окно не покажет его. Чтобы ученик увидел «&», "
-                       "напишите «&&»"}
+        << cp1251Text(replaced(43, QStringLiteral("Рим&")))
+        << QStringList{QStringLiteral(
+               "43|W|=знак «&» в «Рим&»: окно не покажет его. Чтобы ученик увидел «&», "
+               "напишите «&&»")}
         << 1;
 }
 
@@ -320,15 +357,15 @@ void CheckerTest::brokenFiles() {
     QFETCH(int, status);
     const FileCheck check = checkQuestionBytes(file);
     const QStringList got = described(check);
-    QVERIFY2(got.size() == expected.size(), qPrintable(got.join('\n')));
+    QVERIFY2(got.size() == expected.size(), qPrintable(got.join(QLatin1Char('\n'))));
     for (qsizetype i = 0; i < got.size(); ++i) {
         // "line|E|words" wants the words in the text; "line|E|=text", exactly that text.
-        const QString head = expected[i].section('|', 0, 1) + '|';
-        const QString words = expected[i].section('|', 2);
-        const bool exact = words.startsWith('=');
+        const QString head = expected[i].section(QLatin1Char('|'), 0, 1) + QLatin1Char('|');
+        const QString words = expected[i].section(QLatin1Char('|'), 2);
+        const bool exact = words.startsWith(QLatin1Char('='));
         QVERIFY2(got[i].startsWith(head) &&
                      (exact ? got[i].mid(head.size()) == words.mid(1) : got[i].contains(words)),
-                 qPrintable(got[i] + "\n  expected: " + expected[i]));
+                 qPrintable(got[i] + QStringLiteral("\n  expected: ") + expected[i]));
     }
     QCOMPARE(check.exitStatus(), status);
 }
@@ -346,7 +383,7 @@ void CheckerTest::programAgrees() {
     AppRig app;
     app.dir.write("QWST.TVX", std::string(file.constData(), static_cast<size_t>(file.size())));
     app.tick(Ctl::Timer2, 45);
-    typeText(app.form2->edit(), "Ученик");
+    typeText(app.form2->edit(), QStringLiteral("Ученик"));
     QTest::mouseClick(app.form2->okButton(), Qt::LeftButton);
     QTest::mouseClick(app.control(Ctl::Button4), Qt::LeftButton);
     std::set<QString> numbers;
@@ -381,7 +418,8 @@ void CheckerTest::cleanFiles_data() {
     QTest::newRow("options repeat the question before")
         << cp1251Text(kRepeatedCaptions) << std::vector<int>{2, 2, 0, 0} << 80 << 16;
     QTest::newRow("&& in an option shows one &")
-        << cp1251Text(replaced(12, "8 && 10")) << std::vector<int>{1, 1, 1, 1} << 80 << 16;
+        << cp1251Text(replaced(12, QStringLiteral("8 && 10"))) << std::vector<int>{1, 1, 1, 1} << 80
+        << 16;
     QTest::newRow("bare line feeds") << QByteArray(cp1251Text(kExampleTest)).replace("\r\n", "\n")
                                      << std::vector<int>{1, 1, 1, 1} << 80 << 16;
 }
@@ -393,7 +431,7 @@ void CheckerTest::cleanFiles() {
     QFETCH(int, points);
     QVERIFY(!file.isEmpty());
     const FileCheck check = checkQuestionBytes(file);
-    QVERIFY2(check.findings.empty(), qPrintable(described(check).join('\n')));
+    QVERIFY2(check.findings.empty(), qPrintable(described(check).join(QLatin1Char('\n'))));
     QCOMPARE(check.exitStatus(), 0);
     QVERIFY(check.reachesEnd);
     std::vector<int> styles(4);
@@ -405,19 +443,20 @@ void CheckerTest::cleanFiles() {
 }
 
 void CheckerTest::reportFormat() {
-    const FileCheck check = checkQuestionBytes(cp1251Text(replaced(53, "Токио")));
+    const FileCheck check = checkQuestionBytes(cp1251Text(replaced(53, QStringLiteral("Токио"))));
     QCOMPARE(check.questions.size(), size_t(4));
-    QCOMPARE(check.questions[1].rows, (QStringList{"Какой город", "является столицей России?"}));
+    QCOMPARE(check.questions[1].rows, (utf8Lines({"Какой город", "является столицей России?"})));
     QCOMPARE(check.questions[1].firstLine, 16);
-    QCOMPARE(formatCheck(check, "QWST.TVX"),
-             QString("QWST.TVX:53: ошибка: ответ «Токио» содержит строчные буквы, а поле ответа "
-                     "печатает только заглавные: ответ не совпадёт никогда. Напишите «ТОКИО»\n"
-                     "\n"
-                     "Вопросов: 4 (несколько верных: 1, один верный: 1, соединение: 1, ввод "
-                     "ответа: 1)\n"
-                     "Время на тест: 80 сек. (1 мин 20 сек)\n"
-                     "Максимум баллов: 16\n"
-                     "Ошибок: 1, предупреждений: 0\n"));
+    QCOMPARE(
+        formatCheck(check, QStringLiteral("QWST.TVX")),
+        QStringLiteral("QWST.TVX:53: ошибка: ответ «Токио» содержит строчные буквы, а поле ответа "
+                       "печатает только заглавные: ответ не совпадёт никогда. Напишите «ТОКИО»\n"
+                       "\n"
+                       "Вопросов: 4 (несколько верных: 1, один верный: 1, соединение: 1, ввод "
+                       "ответа: 1)\n"
+                       "Время на тест: 80 сек. (1 мин 20 сек)\n"
+                       "Максимум баллов: 16\n"
+                       "Ошибок: 1, предупреждений: 0\n"));
 }
 
 void CheckerTest::readLines_data() {
@@ -427,70 +466,49 @@ void CheckerTest::readLines_data() {
 
     const QByteArray example = cp1251Text(kExampleTest);
     QTest::newRow("check boxes") << example << 0
-                                 << QStringList{
-                                        "1 style 1 1:STYLE 1", "text 4:Какие из чисел чётные?",
-                                        "option 7:+ 8:2",      "option 9:- 10:3",
-                                        "option 11:+ 12:8",    "option 13: 14:9"};
+                                 << utf8Lines({"1 style 1 1:STYLE 1",
+                                               "text 4:Какие из чисел чётные?", "option 7:+ 8:2",
+                                               "option 9:- 10:3", "option 11:+ 12:8",
+                                               "option 13: 14:9"});
     QTest::newRow("radio buttons")
-        << example << 1 << QStringList{"2 style 2 16:STYLE 2",
-                                       "text 19:Какой город",
-                                       "text 20:является столицей России?",
-                                       "option 23:- 24:Казань",
-                                       "option 25:+ 26:Москва",
-                                       "option 27:- 28:Самара",
-                                       "option 29:- 30:Омск"};
-    QTest::newRow("matching")
-        << example << 2
-        << QStringList{"3 style 3 32:STYLE 3", "text 35:Соедините страну и её столицу",
-                       "left 38:Франция",      "left 39:Италия",
-                       "left 40:Испания",      "left 41:Германия",
-                       "right 42:Париж",       "right 43:Рим",
-                       "right 44:Мадрид",      "right 45:Берлин"};
+        << example << 1
+        << utf8Lines({"2 style 2 16:STYLE 2", "text 19:Какой город",
+                      "text 20:является столицей России?", "option 23:- 24:Казань",
+                      "option 25:+ 26:Москва", "option 27:- 28:Самара", "option 29:- 30:Омск"});
+    QTest::newRow("matching") << example << 2
+                              << utf8Lines({"3 style 3 32:STYLE 3",
+                                            "text 35:Соедините страну и её столицу",
+                                            "left 38:Франция", "left 39:Италия", "left 40:Испания",
+                                            "left 41:Германия", "right 42:Париж", "right 43:Рим",
+                                            "right 44:Мадрид", "right 45:Берлин"});
     QTest::newRow("typed answer") << example << 3
-                                  << QStringList{"4 style 4 47:STYLE 4",
-                                                 "text 50:Как называется столица Японии?",
-                                                 "answer 53:ТОКИО"};
+                                  << utf8Lines({"4 style 4 47:STYLE 4",
+                                                "text 50:Как называется столица Японии?",
+                                                "answer 53:ТОКИО"});
     QTest::newRow("nine rows of text, all of them")
-        << cp1251Text(inserted(5, {"2", "3", "4", "5", "6", "7", "8", "9"})) << 0
-        << QStringList{"1 style 1 1:STYLE 1",
-                       "text 4:Какие из чисел чётные?",
-                       "text 5:2",
-                       "text 6:3",
-                       "text 7:4",
-                       "text 8:5",
-                       "text 9:6",
-                       "text 10:7",
-                       "text 11:8",
-                       "text 12:9",
-                       "option 15:+ 16:2",
-                       "option 17:- 18:3",
-                       "option 19:+ 20:8",
-                       "option 21: 22:9"};
+        << cp1251Text(inserted(5, utf8Lines({"2", "3", "4", "5", "6", "7", "8", "9"}))) << 0
+        << utf8Lines({"1 style 1 1:STYLE 1", "text 4:Какие из чисел чётные?", "text 5:2",
+                      "text 6:3", "text 7:4", "text 8:5", "text 9:6", "text 10:7", "text 11:8",
+                      "text 12:9", "option 15:+ 16:2", "option 17:- 18:3", "option 19:+ 20:8",
+                      "option 21: 22:9"});
     QTest::newRow("five options, the fifth dropped")
-        << cp1251Text(inserted(31, {"+", "Пермь"})) << 1
-        << QStringList{"2 style 2 16:STYLE 2",
-                       "text 19:Какой город",
-                       "text 20:является столицей России?",
-                       "option 23:- 24:Казань",
-                       "option 25:+ 26:Москва",
-                       "option 27:- 28:Самара",
-                       "option 29:- 30:Омск"};
+        << cp1251Text(inserted(31, utf8Lines({"+", "Пермь"}))) << 1
+        << utf8Lines({"2 style 2 16:STYLE 2", "text 19:Какой город",
+                      "text 20:является столицей России?", "option 23:- 24:Казань",
+                      "option 25:+ 26:Москва", "option 27:- 28:Самара", "option 29:- 30:Омск"});
     QTest::newRow("END. as the third option's text")
-        << cp1251Text(replaced(12, "END.")) << 0
-        << QStringList{"1 style 1 1:STYLE 1", "text 4:Какие из чисел чётные?", "option 7:+ 8:2",
-                       "option 9:- 10:3", "option 11:+ 12:END."};
+        << cp1251Text(replaced(12, QStringLiteral("END."))) << 0
+        << utf8Lines({"1 style 1 1:STYLE 1", "text 4:Какие из чисел чётные?", "option 7:+ 8:2",
+                      "option 9:- 10:3", "option 11:+ 12:END."});
     QTest::newRow("three right items")
         << cp1251Text(removed(45)) << 2
-        << QStringList{"3 style 3 32:STYLE 3", "text 35:Соедините страну и её столицу",
-                       "left 38:Франция",      "left 39:Италия",
-                       "left 40:Испания",      "left 41:Германия",
-                       "right 42:Париж",       "right 43:Рим",
-                       "right 44:Мадрид",      "right 45:END."};
+        << utf8Lines({"3 style 3 32:STYLE 3", "text 35:Соедините страну и её столицу",
+                      "left 38:Франция", "left 39:Италия", "left 40:Испания", "left 41:Германия",
+                      "right 42:Париж", "right 43:Рим", "right 44:Мадрид", "right 45:END."});
     QTest::newRow("no style line on the first question")
         << cp1251Text(removed(1)) << 0
-        << QStringList{"1 style 1 0:",     "text 3:Какие из чисел чётные?",
-                       "option 6:+ 7:2",   "option 8:- 9:3",
-                       "option 10:+ 11:8", "option 12: 13:9"};
+        << utf8Lines({"1 style 1 0:", "text 3:Какие из чисел чётные?", "option 6:+ 7:2",
+                      "option 8:- 9:3", "option 10:+ 11:8", "option 12: 13:9"});
 }
 
 // What the routines read, question by question, with the file line of each.
@@ -538,18 +556,18 @@ void CheckerTest::conversion_data() {
     QTest::addColumn<QByteArray>("cp1251");
     QTest::addColumn<QStringList>("refusals");
 
-    QTest::newRow("line ends kept") << QString("STYLE 4\r\nЁЖ №\nend").toUtf8()
+    QTest::newRow("line ends kept") << QStringLiteral("STYLE 4\r\nЁЖ №\nend").toUtf8()
                                     << QByteArray("STYLE 4\r\n\xA8\xC6 \xB9\nend") << QStringList();
     QTest::newRow("byte order mark dropped")
-        << QByteArray("\xEF\xBB\xBF") + QString("Да\r\n").toUtf8() << QByteArray("\xC4\xE0\r\n")
-        << QStringList();
+        << QByteArray("\xEF\xBB\xBF") + QStringLiteral("Да\r\n").toUtf8()
+        << QByteArray("\xC4\xE0\r\n") << QStringList();
     QTest::newRow("characters without a place")
-        << QString("#\r\nÄpfel → Öl\r\nEXIT\r\n").toUtf8() << QByteArray()
-        << QStringList{"2|знак «Ä» (U+00C4) в позиции 1", "2|знак «→» (U+2192) в позиции 7",
-                       "2|знак «Ö» (U+00D6) в позиции 9"};
+        << QStringLiteral("#\r\nÄpfel → Öl\r\nEXIT\r\n").toUtf8() << QByteArray()
+        << utf8Lines({"2|знак «Ä» (U+00C4) в позиции 1", "2|знак «→» (U+2192) в позиции 7",
+                      "2|знак «Ö» (U+00D6) в позиции 9"});
     QTest::newRow("already code page 1251")
         << QByteArray("#\r\n\xC4\xE0\r\n\xC4\xE0\r\n") << QByteArray()
-        << QStringList{"2|не в кодировке UTF-8"};
+        << QStringList{QStringLiteral("2|не в кодировке UTF-8")};
 }
 
 void CheckerTest::conversion() {
@@ -560,7 +578,7 @@ void CheckerTest::conversion() {
     QCOMPARE(c.bytes, cp1251);
     QCOMPARE(c.refusals.size(), static_cast<size_t>(refusals.size()));
     for (size_t i = 0; i < c.refusals.size(); ++i) {
-        const QStringList want = refusals[static_cast<qsizetype>(i)].split('|');
+        const QStringList want = refusals[static_cast<qsizetype>(i)].split(QLatin1Char('|'));
         QCOMPARE(c.refusals[i].line, want[0].toInt());
         QVERIFY2(c.refusals[i].text.contains(want[1]), qPrintable(c.refusals[i].text));
     }
@@ -571,7 +589,7 @@ void CheckerTest::conversion() {
 void CheckerTest::typedAnswerAgreesWithTheAnswerBox_data() {
     QTest::addColumn<QString>("answer");
     for (const char* a : {"ТОКИО", "Токио", "ЁЛКА", "ёлка", "A-1", "x=2", "ПЯТЬ (5)"})
-        QTest::newRow(a) << QString(a);
+        QTest::newRow(a) << QString::fromUtf8(a);
 }
 
 void CheckerTest::typedAnswerAgreesWithTheAnswerBox() {
@@ -581,7 +599,8 @@ void CheckerTest::typedAnswerAgreesWithTheAnswerBox() {
     int pos = static_cast<int>(typed.size());
     box.validate(typed, pos);
     const FileCheck check = checkQuestionBytes(cp1251Text(replaced(53, answer)));
-    const bool flagged = described(check).join('\n').contains("строчные буквы");
+    const bool flagged =
+        described(check).join(QLatin1Char('\n')).contains(QStringLiteral("строчные буквы"));
     QCOMPARE(flagged, typed != answer);
 }
 

@@ -24,13 +24,13 @@
 namespace {
 
 // A test of one typed-answer question.
-const QStringList kTyped{
-    "STYLE 4", "#", "QWST:", "Столица Японии?", "END.", "GOTHIC:", "ТОКИО", "END.", "EXIT"};
+const QStringList kTyped = utf8Lines(
+    {"STYLE 4", "#", "QWST:", "Столица Японии?", "END.", "GOTHIC:", "ТОКИО", "END.", "EXIT"});
 
 const QStringList kExample = exampleTestLines();
 
 QByteArray utf16Text(const QStringList& lines, bool bigEndian) {
-    const QString text = lines.join("\r\n") + "\r\n";
+    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     QByteArray out = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
     for (const QChar c : text) {
         const char high = static_cast<char>(c.unicode() >> 8);
@@ -54,13 +54,15 @@ template <typename T> QStringList listed(const std::vector<T>& items) {
     return out;
 }
 
-const QString kCleanTyped = "Вопросов: 1 (несколько верных: 0, один верный: 0, соединение: 0, "
-                            "ввод ответа: 1)\n"
-                            "Время на тест: 20 сек. (0 мин 20 сек)\n"
-                            "Максимум баллов: 4\n";
+const QString kCleanTyped =
+    QStringLiteral("Вопросов: 1 (несколько верных: 0, один верный: 0, соединение: 0, "
+                   "ввод ответа: 1)\n"
+                   "Время на тест: 20 сек. (0 мин 20 сек)\n"
+                   "Максимум баллов: 4\n");
 
-const QString kHowToSave = "Сохраните файл в кодировке «Кириллица (Windows-1251)» или выполните "
-                           "qwst-check --convert. Остальное проверено как после перевода\n";
+const QString kHowToSave =
+    QStringLiteral("Сохраните файл в кодировке «Кириллица (Windows-1251)» или выполните "
+                   "qwst-check --convert. Остальное проверено как после перевода\n");
 
 bool bindSocket(int sock, const QString& path) {
     sockaddr_un address{};
@@ -110,66 +112,77 @@ void CheckFilesTest::encodings_data() {
     QTest::addColumn<QString>("report");
 
     QTest::newRow("code page 1251")
-        << cp1251Text(kTyped) << kCleanTyped + "Ошибок: 0, предупреждений: 0\n";
+        << cp1251Text(kTyped) << kCleanTyped + QStringLiteral("Ошибок: 0, предупреждений: 0\n");
     // "РЁ" in code page 1251 is D0 A8, which is also the UTF-8 of "Ш": one such pair among
     // many code page 1251 letters leaves the file in code page 1251.
     QTest::newRow("code page 1251 with a pair that looks like UTF-8")
-        << cp1251Text(with(kTyped, 4, "РЁВА — столица Японии?"))
-        << kCleanTyped + "Ошибок: 0, предупреждений: 0\n";
+        << cp1251Text(with(kTyped, 4, QStringLiteral("РЁВА — столица Японии?")))
+        << kCleanTyped + QStringLiteral("Ошибок: 0, предупреждений: 0\n");
     QTest::newRow("UTF-8 with one stray byte")
-        << utf8Text(kTyped).replace("ТОКИО",
-                                    QString("ТОК").toUtf8() + "\xFF" + QString("О").toUtf8())
-        << "Q.TVX:4: ошибка: файл сохранён в UTF-8, а программа читает Windows-1251: ученик "
-           "увидит «РЎС‚РѕР»РёС†Р° РЇРїРѕРЅРёРё?». " +
+        << utf8Text(kTyped).replace("ТОКИО", QStringLiteral("ТОК").toUtf8() + "\xFF" +
+                                                 QStringLiteral("О").toUtf8())
+        << QStringLiteral(
+               "Q.TVX:4: ошибка: файл сохранён в UTF-8, а программа читает Windows-1251: ученик "
+               "увидит «РЎС‚РѕР»РёС†Р° РЇРїРѕРЅРёРё?». ") +
                kHowToSave.chopped(1) +
-               "\n"
-               "Q.TVX:7: ошибка: в строке байт 7 (0xFF) не входит ни в один знак UTF-8: знак на "
-               "этом месте испорчен, наберите его заново\n"
-               "\n" +
-               kCleanTyped.chopped(0) + "Ошибок: 2, предупреждений: 0\n";
+               QStringLiteral("\n"
+                              "Q.TVX:7: ошибка: в строке байт 7 (0xFF) не входит ни в один знак "
+                              "UTF-8: знак на "
+                              "этом месте испорчен, наберите его заново\n"
+                              "\n") +
+               kCleanTyped.chopped(0) + QStringLiteral("Ошибок: 2, предупреждений: 0\n");
     QTest::newRow("UTF-8 with two stray bytes in a line")
-        << utf8Text(kTyped).replace("ТОКИО", "\xC0" + QString("ТОКИО").toUtf8() + "\xBF")
-        << "Q.TVX:4: ошибка: файл сохранён в UTF-8, а программа читает Windows-1251: ученик "
-           "увидит «РЎС‚РѕР»РёС†Р° РЇРїРѕРЅРёРё?». " +
+        << utf8Text(kTyped).replace("ТОКИО", "\xC0" + QStringLiteral("ТОКИО").toUtf8() + "\xBF")
+        << QStringLiteral(
+               "Q.TVX:4: ошибка: файл сохранён в UTF-8, а программа читает Windows-1251: ученик "
+               "увидит «РЎС‚РѕР»РёС†Р° РЇРїРѕРЅРёРё?». ") +
                kHowToSave.chopped(1) +
-               "\n"
-               "Q.TVX:7: ошибка: в строке байты 1 (0xC0), 12 (0xBF) не входят ни в один знак "
-               "UTF-8: "
-               "знаки на этих местах испорчены, наберите их заново\n"
-               "\n" +
-               kCleanTyped + "Ошибок: 2, предупреждений: 0\n";
+               QStringLiteral(
+                   "\n"
+                   "Q.TVX:7: ошибка: в строке байты 1 (0xC0), 12 (0xBF) не входят ни в один знак "
+                   "UTF-8: "
+                   "знаки на этих местах испорчены, наберите их заново\n"
+                   "\n") +
+               kCleanTyped + QStringLiteral("Ошибок: 2, предупреждений: 0\n");
     QTest::newRow("byte order mark")
         << "\xEF\xBB\xBF" + utf8Text(kTyped)
-        << "Q.TVX:1: ошибка: файл сохранён в UTF-8 с меткой порядка байтов (BOM): перед первой "
-           "строкой стоят лишние байты, и тест остановится на ней, а русские буквы ученик "
-           "увидит искажёнными. " +
+        << QStringLiteral(
+               "Q.TVX:1: ошибка: файл сохранён в UTF-8 с меткой порядка байтов (BOM): перед первой "
+               "строкой стоят лишние байты, и тест остановится на ней, а русские буквы ученик "
+               "увидит искажёнными. ") +
                kHowToSave +
-               "\n"
-               "В таком виде тест остановится на строке 1: ученик увидит пустой вопрос, каждое "
-               "нажатие «Вперед» будет начислять баллы, и кончится тест только по времени (20 "
-               "сек.).\n"
-               "После перевода в Windows-1251:\n" +
-               kCleanTyped + "Ошибок: 1, предупреждений: 0\n";
+               QStringLiteral(
+                   "\n"
+                   "В таком виде тест остановится на строке 1: ученик увидит пустой вопрос, каждое "
+                   "нажатие «Вперед» будет начислять баллы, и кончится тест только по времени (20 "
+                   "сек.).\n"
+                   "После перевода в Windows-1251:\n") +
+               kCleanTyped + QStringLiteral("Ошибок: 1, предупреждений: 0\n");
     const QString utf16 =
-        ": программа не узнает в нём ни одной строки теста, и ученик увидит пустой вопрос. " +
+        QStringLiteral(
+            ": программа не узнает в нём ни одной строки теста, и ученик увидит пустой вопрос. ") +
         kHowToSave +
-        "\n"
-        "В таком виде тест остановится на строке 1 и не кончится никогда: программа не найдёт "
-        "в файле ни одной строки «#», и времени на тест у неё 0 сек.; ученик увидит пустой "
-        "вопрос, а каждое нажатие «Вперед» будет начислять баллы.\n"
-        "После перевода в Windows-1251:\n" +
-        kCleanTyped + "Ошибок: 1, предупреждений: 0\n";
+        QStringLiteral(
+            "\n"
+            "В таком виде тест остановится на строке 1 и не кончится никогда: программа не найдёт "
+            "в файле ни одной строки «#», и времени на тест у неё 0 сек.; ученик увидит пустой "
+            "вопрос, а каждое нажатие «Вперед» будет начислять баллы.\n"
+            "После перевода в Windows-1251:\n") +
+        kCleanTyped + QStringLiteral("Ошибок: 1, предупреждений: 0\n");
     QTest::newRow("UTF-16") << utf16Text(kTyped, false)
-                            << "Q.TVX:1: ошибка: файл сохранён в UTF-16 («Юникод»)" + utf16;
+                            << QStringLiteral(
+                                   "Q.TVX:1: ошибка: файл сохранён в UTF-16 («Юникод»)") +
+                                   utf16;
     QTest::newRow("UTF-16 big endian")
         << utf16Text(kTyped, true)
-        << "Q.TVX:1: ошибка: файл сохранён в UTF-16 BE («Юникод big endian»)" + utf16;
+        << QStringLiteral("Q.TVX:1: ошибка: файл сохранён в UTF-16 BE («Юникод big endian»)") +
+               utf16;
 }
 
 void CheckFilesTest::encodings() {
     QFETCH(QByteArray, file);
     QFETCH(QString, report);
-    QCOMPARE(formatCheck(checkQuestionBytes(file), "Q.TVX"), report);
+    QCOMPARE(formatCheck(checkQuestionBytes(file), QStringLiteral("Q.TVX")), report);
 }
 
 void CheckFilesTest::conversions_data() {
@@ -177,25 +190,30 @@ void CheckFilesTest::conversions_data() {
     QTest::addColumn<QByteArray>("to");
     QTest::addColumn<QStringList>("refusals");
 
-    QTest::newRow("UTF-16") << utf16Text({"STYLE 4", "Ёж №1"}, false)
+    QTest::newRow("UTF-16") << utf16Text(utf8Lines({"STYLE 4", "Ёж №1"}), false)
                             << QByteArray("STYLE 4\r\n\xA8\xE6 \xB9\x31\r\n") << QStringList();
     QTest::newRow("UTF-16 big endian")
-        << utf16Text({"Да"}, true) << QByteArray("\xC4\xE0\r\n") << QStringList();
+        << utf16Text(utf8Lines({"Да"}), true) << QByteArray("\xC4\xE0\r\n") << QStringList();
     QTest::newRow("UTF-16 with a character without a place")
-        << utf16Text({"#", "Öl"}, false) << QByteArray()
-        << QStringList{"2|знак «Ö» (U+00D6) в позиции 1: его нет в кодировке Windows-1251"};
+        << utf16Text(utf8Lines({"#", "Öl"}), false) << QByteArray()
+        << QStringList{
+               QStringLiteral("2|знак «Ö» (U+00D6) в позиции 1: его нет в кодировке Windows-1251")};
     QTest::newRow("UTF-16 cut in a character")
-        << utf16Text({"#", "Да"}, false) + "\x41" << QByteArray()
-        << QStringList{"3|файл обрывается посреди знака UTF-16: последний байт лишний"};
+        << utf16Text(utf8Lines({"#", "Да"}), false) + "\x41" << QByteArray()
+        << QStringList{
+               QStringLiteral("3|файл обрывается посреди знака UTF-16: последний байт лишний")};
     QTest::newRow("UTF-8 with a stray byte")
-        << QByteArray("#\r\n") + QString("Да").toUtf8() + "\xE0\r\n" + QString("Нет").toUtf8()
+        << QByteArray("#\r\n") + QStringLiteral("Да").toUtf8() + "\xE0\r\n" +
+               QStringLiteral("Нет").toUtf8()
         << QByteArray()
-        << QStringList{"2|в строке байт 5 (0xE0) не входит ни в один знак UTF-8: знак на этом "
-                       "месте испорчен, наберите его заново"};
+        << QStringList{QStringLiteral(
+               "2|в строке байт 5 (0xE0) не входит ни в один знак UTF-8: знак на этом "
+               "месте испорчен, наберите его заново")};
     QTest::newRow("code page 1251")
-        << cp1251Text({"#", "Да", "Нет"}) << QByteArray()
-        << QStringList{"2|строка не в кодировке UTF-8: файл, видимо, уже в Windows-1251, и "
-                       "переводить его не нужно"};
+        << cp1251Text(utf8Lines({"#", "Да", "Нет"})) << QByteArray()
+        << QStringList{
+               QStringLiteral("2|строка не в кодировке UTF-8: файл, видимо, уже в Windows-1251, и "
+                              "переводить его не нужно")};
     QTest::newRow("plain ASCII") << QByteArray("#\r\nEXIT\r\n") << QByteArray("#\r\nEXIT\r\n")
                                  << QStringList();
 }
@@ -248,16 +266,16 @@ void CheckFilesTest::stopsAtLine1() {
 void CheckFilesTest::specialFiles_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("named pipe") << "fifo"
-                                << "это именованный канал, а не обычный файл с текстом теста";
-    QTest::newRow("device") << "/dev/zero"
-                            << "это устройство, а не обычный файл с текстом теста";
-    QTest::newRow("folder") << "dir"
-                            << "это папка, а не обычный файл с текстом теста";
-    QTest::newRow("missing") << "missing"
-                             << "такого файла нет";
-    QTest::newRow("socket") << "socket"
-                            << "это сокет, а не обычный файл с текстом теста";
+    QTest::newRow("named pipe") << QStringLiteral("fifo")
+                                << QStringLiteral(
+                                       "это именованный канал, а не обычный файл с текстом теста");
+    QTest::newRow("device") << QStringLiteral("/dev/zero")
+                            << QStringLiteral("это устройство, а не обычный файл с текстом теста");
+    QTest::newRow("folder") << QStringLiteral("dir")
+                            << QStringLiteral("это папка, а не обычный файл с текстом теста");
+    QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("такого файла нет");
+    QTest::newRow("socket") << QStringLiteral("socket")
+                            << QStringLiteral("это сокет, а не обычный файл с текстом теста");
 }
 
 // A file that is no regular file is refused at its open: a pipe without a writer would wait
@@ -270,20 +288,21 @@ void CheckFilesTest::specialFiles() {
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
     QVERIFY(sock >= 0);
     const auto closeSocket = qScopeGuard([sock] { ::close(sock); });
-    if (kind == "fifo")
+    if (kind == QStringLiteral("fifo"))
         QCOMPARE(::mkfifo(QFile::encodeName(dir.path("fifo")).constData(), 0600), 0);
-    else if (kind == "dir")
+    else if (kind == QStringLiteral("dir"))
         QVERIFY(QDir().mkdir(dir.path("dir")));
-    else if (kind == "socket")
+    else if (kind == QStringLiteral("socket"))
         QVERIFY(bindSocket(sock, dir.path("socket")));
-    if (!path.startsWith('/'))
+    if (!path.startsWith(QLatin1Char('/')))
         path = dir.path(qPrintable(kind));
     const RegularFile file = readRegularFile(path);
     QCOMPARE(file.error, refusal);
     QVERIFY(file.bytes.isEmpty());
     const FileCheck check = checkQuestionFile(path);
-    QCOMPARE(formatCheck(check, "Q.TVX"),
-             "Q.TVX: ошибка: не удалось открыть файл: " + refusal + "\n");
+    QCOMPARE(formatCheck(check, QStringLiteral("Q.TVX")),
+             QStringLiteral("Q.TVX: ошибка: не удалось открыть файл: ") + refusal +
+                 QStringLiteral("\n"));
     QCOMPARE(check.exitStatus(), 2);
 }
 
@@ -322,95 +341,108 @@ void CheckFilesTest::fixes_data() {
         return cp1251Text(with(lines, line, text));
     };
     QTest::newRow("blank after a style line")
-        << in(kExample, 16, "STYLE 2 ") << example
-        << QStringList{"16|строка «STYLE 2 » заменена на «STYLE 2» (пробелы по краям)"};
+        << in(kExample, 16, QStringLiteral("STYLE 2 ")) << example
+        << QStringList{
+               QStringLiteral("16|строка «STYLE 2 » заменена на «STYLE 2» (пробелы по краям)")};
     QTest::newRow("keyword in small letters")
-        << in(kExample, 3, "Qwst:") << example
-        << QStringList{"3|строка «Qwst:» заменена на «QWST:» (строчные буквы)"};
+        << in(kExample, 3, QStringLiteral("Qwst:")) << example
+        << QStringList{QStringLiteral("3|строка «Qwst:» заменена на «QWST:» (строчные буквы)")};
     QTest::newRow("Cyrillic letters in a keyword")
-        << in(kExample, 32, "SТYLE 3") << example
-        << QStringList{"32|строка «SТYLE 3» заменена на «STYLE 3» (русские буквы вместо "
-                       "латинских)"};
+        << in(kExample, 32, QStringLiteral("SТYLE 3")) << example
+        << QStringList{
+               QStringLiteral("32|строка «SТYLE 3» заменена на «STYLE 3» (русские буквы вместо "
+                              "латинских)")};
     QTest::newRow("tab behind the END. that closes a text")
-        << in(kExample, 21, "END.\t") << example
-        << QStringList{"21|строка «END.[Tab]» заменена на «END.» (табуляция по краям)"};
+        << in(kExample, 21, QStringLiteral("END.\t")) << example
+        << QStringList{
+               QStringLiteral("21|строка «END.[Tab]» заменена на «END.» (табуляция по краям)")};
     QTest::newRow("everything wrong with GOTHIC:")
-        << in(kExample, 22, " gотhic: ") << example
-        << QStringList{"22|строка « gотhic: » заменена на «GOTHIC:» (пробелы по краям, строчные "
-                       "буквы, русские буквы вместо латинских)"};
+        << in(kExample, 22, QStringLiteral(" gотhic: ")) << example
+        << QStringList{QStringLiteral(
+               "22|строка « gотhic: » заменена на «GOTHIC:» (пробелы по краям, строчные "
+               "буквы, русские буквы вместо латинских)")};
     QTest::newRow("+ with a blank")
-        << in(kExample, 11, "+ ") << example
-        << QStringList{"11|строка «+ » заменена на «+» (пробелы по краям)"};
+        << in(kExample, 11, QStringLiteral("+ ")) << example
+        << QStringList{QStringLiteral("11|строка «+ » заменена на «+» (пробелы по краям)")};
     QTest::newRow("end of the options in small letters")
-        << in(kExample, 31, "end.") << example
-        << QStringList{"31|строка «end.» заменена на «END.» (строчные буквы)"};
+        << in(kExample, 31, QStringLiteral("end.")) << example
+        << QStringList{QStringLiteral("31|строка «end.» заменена на «END.» (строчные буквы)")};
     QTest::newRow("end of the matching items in small letters")
-        << in(kExample, 46, "End.") << example
-        << QStringList{"46|строка «End.» заменена на «END.» (строчные буквы)"};
+        << in(kExample, 46, QStringLiteral("End.")) << example
+        << QStringList{QStringLiteral("46|строка «End.» заменена на «END.» (строчные буквы)")};
     QTest::newRow("EXIT in small letters")
-        << in(kExample, 55, "exit") << example
-        << QStringList{"55|строка «exit» заменена на «EXIT» (строчные буквы)"};
+        << in(kExample, 55, QStringLiteral("exit")) << example
+        << QStringList{QStringLiteral("55|строка «exit» заменена на «EXIT» (строчные буквы)")};
     QTest::newRow("no closing line after the last typed answer")
-        << cp1251Text(kExample.mid(0, 53) + QStringList{"EXIT"}) << example
-        << QStringList{"53|после ответа «ТОКИО» вставлена замыкающая строка «END.»: программа "
-                       "пропускает строку после ответа не глядя, и без неё «EXIT» пропадёт, а "
-                       "тест кончится только по времени"};
+        << cp1251Text(kExample.mid(0, 53) + QStringList{QStringLiteral("EXIT")}) << example
+        << QStringList{QStringLiteral(
+               "53|после ответа «ТОКИО» вставлена замыкающая строка «END.»: программа "
+               "пропускает строку после ответа не глядя, и без неё «EXIT» пропадёт, а "
+               "тест кончится только по времени")};
     QTest::newRow("no EXIT") << cp1251Text(kExample.mid(0, 54)) << example
-                             << QStringList{"55|в конце теста добавлена строка «EXIT»: без неё "
-                                            "тест кончается только по времени"};
+                             << QStringList{QStringLiteral(
+                                    "55|в конце теста добавлена строка «EXIT»: без неё "
+                                    "тест кончается только по времени")};
     QTest::newRow("no EXIT, no line end on the last line")
         << cp1251Text(kExample.mid(0, 54)).chopped(2) << example
-        << QStringList{"55|в конце теста добавлена строка «EXIT»: без неё тест кончается только "
-                       "по времени"};
+        << QStringList{QStringLiteral(
+               "55|в конце теста добавлена строка «EXIT»: без неё тест кончается только "
+               "по времени")};
     QTest::newRow("no EXIT before empty lines")
-        << cp1251Text(kExample.mid(0, 54) + QStringList{"", ""})
-        << cp1251Text(kExample + QStringList{"", ""})
-        << QStringList{"55|в конце теста добавлена строка «EXIT»: без неё тест кончается только "
-                       "по времени"};
+        << cp1251Text(kExample.mid(0, 54) + utf8Lines({"", ""}))
+        << cp1251Text(kExample + utf8Lines({"", ""}))
+        << QStringList{QStringLiteral(
+               "55|в конце теста добавлена строка «EXIT»: без неё тест кончается только "
+               "по времени")};
     QTest::newRow("no closing line and no EXIT, bare line feeds")
         << cp1251Text(kTyped.mid(0, 7), "\n") << cp1251Text(kTyped, "\n")
-        << QStringList{"7|после ответа «ТОКИО» вставлена замыкающая строка «END.»: программа "
-                       "пропускает строку после ответа не глядя, и без неё «EXIT» пропадёт, а "
-                       "тест кончится только по времени",
-                       "8|в конце теста добавлена строка «EXIT»: без неё тест кончается только по "
-                       "времени"};
+        << utf8Lines({"7|после ответа «ТОКИО» вставлена замыкающая строка «END.»: программа "
+                      "пропускает строку после ответа не глядя, и без неё «EXIT» пропадёт, а "
+                      "тест кончится только по времени",
+                      "8|в конце теста добавлена строка «EXIT»: без неё тест кончается только по "
+                      "времени"});
     QTest::newRow("byte order mark")
-        << "\xEF\xBB\xBF" + utf8Text(with(kExample, 1, "style 1")) << example
-        << QStringList{"0|файл переведён из UTF-8 в Windows-1251",
-                       "1|убрана метка порядка байтов (BOM) перед "
-                       "первой строкой",
-                       "1|строка «style 1» заменена на «STYLE 1» "
-                       "(строчные буквы)"};
+        << "\xEF\xBB\xBF" + utf8Text(with(kExample, 1, QStringLiteral("style 1"))) << example
+        << utf8Lines({"0|файл переведён из UTF-8 в Windows-1251",
+                      "1|убрана метка порядка байтов (BOM) перед "
+                      "первой строкой",
+                      "1|строка «style 1» заменена на «STYLE 1» "
+                      "(строчные буквы)"});
     QTest::newRow("byte order mark in front of ASCII")
         << QByteArray("\xEF\xBB\xBF") +
                "STYLE 4\r\n#\r\nQWST:\r\nEND.\r\nGOTHIC:\r\nA\r\nEND.\r\nEXIT\r\n"
         << QByteArray("STYLE 4\r\n#\r\nQWST:\r\nEND.\r\nGOTHIC:\r\nA\r\nEND.\r\nEXIT\r\n")
-        << QStringList{"1|убрана метка порядка байтов (BOM) перед первой строкой"};
+        << QStringList{QStringLiteral("1|убрана метка порядка байтов (BOM) перед первой строкой")};
     QTest::newRow("UTF-8") << utf8Text(kExample) << example
-                           << QStringList{"0|файл переведён из UTF-8 в Windows-1251"};
+                           << QStringList{
+                                  QStringLiteral("0|файл переведён из UTF-8 в Windows-1251")};
     QTest::newRow("UTF-16") << utf16Text(kExample, false) << example
-                            << QStringList{"0|файл переведён из UTF-16 («Юникод») в Windows-1251"};
+                            << QStringList{QStringLiteral(
+                                   "0|файл переведён из UTF-16 («Юникод») в Windows-1251")};
     QTest::newRow("UTF-16 big endian")
         << utf16Text(kExample, true) << example
-        << QStringList{"0|файл переведён из UTF-16 BE («Юникод big endian») в Windows-1251"};
+        << QStringList{QStringLiteral(
+               "0|файл переведён из UTF-16 BE («Юникод big endian») в Windows-1251")};
     QTest::newRow("past a stall")
-        << cp1251Text(with(with(kExample, 16, "STYLE 5"), 32, "style 3"))
-        << cp1251Text(with(kExample, 16, "STYLE 5"))
-        << QStringList{"32|строка «style 3» заменена на «STYLE 3» (строчные буквы)"};
+        << cp1251Text(
+               with(with(kExample, 16, QStringLiteral("STYLE 5")), 32, QStringLiteral("style 3")))
+        << cp1251Text(with(kExample, 16, QStringLiteral("STYLE 5")))
+        << QStringList{
+               QStringLiteral("32|строка «style 3» заменена на «STYLE 3» (строчные буквы)")};
 
     // What needs the teacher's judgement stays.
     for (const auto& [name, lines] : std::initializer_list<std::pair<const char*, QStringList>>{
-             {"answer in small letters", with(kExample, 53, "Токио")},
+             {"answer in small letters", with(kExample, 53, QStringLiteral("Токио"))},
              {"empty line between questions",
-              kExample.mid(0, 15) + QStringList{""} + kExample.mid(15)},
-             {"a text line end. before more text", with(kExample, 19, "end.")},
-             {"an option text exit", with(kExample, 24, "exit")},
+              kExample.mid(0, 15) + QStringList{QStringLiteral("")} + kExample.mid(15)},
+             {"a text line end. before more text", with(kExample, 19, QStringLiteral("end."))},
+             {"an option text exit", with(kExample, 24, QStringLiteral("exit"))},
              {"no closing line after a typed answer inside the test",
               kExample.mid(46, 7) + kExample},
              {"no answer after the last GOTHIC:",
-              kExample.mid(0, 52) + QStringList{"END.", "EXIT"}},
-             {"a misspelt keyword", with(kExample, 18, "QWST")},
-             {"a mark line end. before an option text", with(kExample, 13, "end.")},
+              kExample.mid(0, 52) + utf8Lines({"END.", "EXIT"})},
+             {"a misspelt keyword", with(kExample, 18, QStringLiteral("QWST"))},
+             {"a mark line end. before an option text", with(kExample, 13, QStringLiteral("end."))},
          }) {
         const QByteArray bytes = cp1251Text(lines);
         QTest::newRow(name) << bytes << bytes << QStringList();
@@ -428,10 +460,12 @@ void CheckFilesTest::fixes() {
 }
 
 void CheckFilesTest::fixRefused() {
-    const QuestionFix fix = fixQuestionBytes(utf8Text(with(kTyped, 4, "Столица → Япония?")));
+    const QuestionFix fix =
+        fixQuestionBytes(utf8Text(with(kTyped, 4, QStringLiteral("Столица → Япония?"))));
     QVERIFY(!fix.ok());
     QCOMPARE(listed(fix.refusals),
-             QStringList{"4|знак «→» (U+2192) в позиции 9: его нет в кодировке Windows-1251"});
+             QStringList{QStringLiteral(
+                 "4|знак «→» (U+2192) в позиции 9: его нет в кодировке Windows-1251")});
     QVERIFY(fix.bytes.isEmpty());
 }
 
@@ -444,28 +478,34 @@ void CheckFilesTest::command_data() {
     QTest::addColumn<int>("status");
 
     const QByteArray good = cp1251Text(kTyped);
-    const QByteArray blank = cp1251Text(with(kTyped, 1, "STYLE 4 "));
-    const QString cleanReport = kCleanTyped + "Ошибок: 0, предупреждений: 0\n";
-    const QString fixList = "Q.TVX:1: исправлено: строка «STYLE 4 » заменена на «STYLE 4» "
-                            "(пробелы по краям)\n";
+    const QByteArray blank = cp1251Text(with(kTyped, 1, QStringLiteral("STYLE 4 ")));
+    const QString cleanReport = kCleanTyped + QStringLiteral("Ошибок: 0, предупреждений: 0\n");
+    const QString fixList =
+        QStringLiteral("Q.TVX:1: исправлено: строка «STYLE 4 » заменена на «STYLE 4» "
+                       "(пробелы по краям)\n");
     QTest::newRow("fix beside the original")
-        << QStringList{"--fix", "Q.TVX"} << blank
-        << fixList + "Исправленный файл записан: Q.fixed.TVX (исходный не изменён).\n\n" +
+        << utf8Lines({"--fix", "Q.TVX"}) << blank
+        << fixList +
+               QStringLiteral("Исправленный файл записан: Q.fixed.TVX (исходный не изменён).\n\n") +
                cleanReport
-        << FolderFiles{{"Q.TVX", blank}, {"Q.fixed.TVX", good}} << 0;
-    QTest::newRow("fix in place") << QStringList{"--fix", "--in-place", "Q.TVX"} << blank
-                                  << fixList + "Исправления записаны в Q.TVX.\n\n" + cleanReport
-                                  << FolderFiles{{"Q.TVX", good}} << 0;
-    QTest::newRow("nothing to fix") << QStringList{"--fix", "Q.TVX"} << good
-                                    << "Исправлять нечего, файл не записан.\n\n" + cleanReport
-                                    << FolderFiles{{"Q.TVX", good}} << 0;
-    const QByteArray arrow = utf8Text(with(kTyped, 4, "Столица → Япония?"));
-    QTest::newRow("fix refused") << QStringList{"--fix", "Q.TVX"} << arrow << QString()
-                                 << FolderFiles{{"Q.TVX", arrow}} << 2;
+        << FolderFiles{{QStringLiteral("Q.TVX"), blank}, {QStringLiteral("Q.fixed.TVX"), good}}
+        << 0;
+    QTest::newRow("fix in place") << utf8Lines({"--fix", "--in-place", "Q.TVX"}) << blank
+                                  << fixList + QStringLiteral("Исправления записаны в Q.TVX.\n\n") +
+                                         cleanReport
+                                  << FolderFiles{{QStringLiteral("Q.TVX"), good}} << 0;
+    QTest::newRow("nothing to fix")
+        << utf8Lines({"--fix", "Q.TVX"}) << good
+        << QStringLiteral("Исправлять нечего, файл не записан.\n\n") + cleanReport
+        << FolderFiles{{QStringLiteral("Q.TVX"), good}} << 0;
+    const QByteArray arrow = utf8Text(with(kTyped, 4, QStringLiteral("Столица → Япония?")));
+    QTest::newRow("fix refused") << utf8Lines({"--fix", "Q.TVX"}) << arrow << QString()
+                                 << FolderFiles{{QStringLiteral("Q.TVX"), arrow}} << 2;
     QTest::newRow("convert UTF-16 in place")
-        << QStringList{"--convert", "Q.TVX"} << utf16Text(kTyped, false)
-        << "Файл Q.TVX записан в Windows-1251 (был в UTF-16 («Юникод»)).\n\n" + cleanReport
-        << FolderFiles{{"Q.TVX", good}} << 0;
+        << utf8Lines({"--convert", "Q.TVX"}) << utf16Text(kTyped, false)
+        << QStringLiteral("Файл Q.TVX записан в Windows-1251 (был в UTF-16 («Юникод»)).\n\n") +
+               cleanReport
+        << FolderFiles{{QStringLiteral("Q.TVX"), good}} << 0;
 }
 
 void CheckFilesTest::command() {

@@ -503,20 +503,13 @@ void EditorTest::giftOpensWithLeftOutListed() {
 void EditorTest::badInputLeavesEditorAsItWas_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("folder") << "folder"
-                            << "папка";
-    QTest::newRow("pipe") << "pipe"
-                          << "не обычный файл";
-    QTest::newRow("device") << "device"
-                            << "не обычный файл";
-    QTest::newRow("binary") << "binary"
-                            << "не текстовый";
-    QTest::newRow("huge") << "huge"
-                          << "больше 4 МБ";
-    QTest::newRow("missing") << "missing"
-                             << "файла нет";
-    QTest::newRow("not a test") << "text"
-                                << "не тест";
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("папка");
+    QTest::newRow("pipe") << QStringLiteral("pipe") << QStringLiteral("не обычный файл");
+    QTest::newRow("device") << QStringLiteral("device") << QStringLiteral("не обычный файл");
+    QTest::newRow("binary") << QStringLiteral("binary") << QStringLiteral("не текстовый");
+    QTest::newRow("huge") << QStringLiteral("huge") << QStringLiteral("больше 4 МБ");
+    QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("файла нет");
+    QTest::newRow("not a test") << QStringLiteral("text") << QStringLiteral("не тест");
 }
 
 void EditorTest::badInputLeavesEditorAsItWas() {

@@ -23,7 +23,7 @@ void typeAnswer(Rig& r, const char* utf8) {
 // "+", then "END." and "EXIT".
 std::vector<std::string> withOptions(std::vector<std::string> head, const QString& marks) {
     for (int i = 0; i < 4; ++i) {
-        head.push_back(marks[i] == '+' ? "+" : "-");
+        head.push_back(marks[i] == QLatin1Char('+') ? "+" : "-");
         head.push_back("o" + std::to_string(i + 1));
     }
     head.insert(head.end(), {"END.", "EXIT"});
@@ -93,8 +93,8 @@ void EngineTest::eachPressReadsOneQuestion() {
     r.random.values = {1};
     Button4Click(r.s);
     QCOMPARE(r.linesRead(), size_t(16));
-    QCOMPARE(r.caption(Ctl::Label1), QString("Какие из чисел чётные?"));
-    QCOMPARE(r.caption(Ctl::Label10), QString("1"));
+    QCOMPARE(r.caption(Ctl::Label1), QStringLiteral("Какие из чисел чётные?"));
+    QCOMPARE(r.caption(Ctl::Label10), QStringLiteral("1"));
     QCOMPARE(r.s.state.line, Bytes("STYLE 2"));
     QCOMPARE(r.s.state.marks, (std::array<bool, 4>{true, false, true, false}));
     QStringList boxes;
@@ -102,34 +102,35 @@ void EngineTest::eachPressReadsOneQuestion() {
         QVERIFY(r.visible(c));
         boxes << r.caption(c);
     }
-    QCOMPARE(boxes, (QStringList{"2", "3", "8", "9"}));
+    QCOMPARE(boxes, (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("8"),
+                                 QStringLiteral("9")}));
     QVERIFY(!r.visible(Ctl::Button4));
     QVERIFY(!r.visible(Ctl::Image1));
     QCOMPARE(r.s.state.question_count, 4);
-    QCOMPARE(r.caption(Ctl::Label20), QString("80"));
+    QCOMPARE(r.caption(Ctl::Label20), QStringLiteral("80"));
 
     Button1Click(r.s);
     QCOMPARE(r.linesRead(), size_t(32));
-    QCOMPARE(r.caption(Ctl::Label2), QString("является столицей России?"));
-    QCOMPARE(r.caption(Ctl::RadioButton2), QString("Москва"));
+    QCOMPARE(r.caption(Ctl::Label2), QStringLiteral("является столицей России?"));
+    QCOMPARE(r.caption(Ctl::RadioButton2), QStringLiteral("Москва"));
     QCOMPARE(r.s.state.right_radio, 2);
     QVERIFY(r.visible(Ctl::RadioButton4) && !r.visible(Ctl::CheckBox1));
 
     Button1Click(r.s);
     QCOMPARE(r.linesRead(), size_t(47));
     // Row 1 of the left orders: items 1 to 4 in soo_1, soo_2, soo_4, soo_3.
-    QCOMPARE(r.caption(Ctl::soo_1), QString("Франция"));
-    QCOMPARE(r.caption(Ctl::soo_2), QString("Италия"));
-    QCOMPARE(r.caption(Ctl::soo_4), QString("Испания"));
-    QCOMPARE(r.caption(Ctl::soo_3), QString("Германия"));
-    QCOMPARE(r.caption(Ctl::var_4), QString("Берлин"));
-    QCOMPARE(cp1251::decode(r.s.state.key_pairs[2].right), QString("Мадрид"));
+    QCOMPARE(r.caption(Ctl::soo_1), QStringLiteral("Франция"));
+    QCOMPARE(r.caption(Ctl::soo_2), QStringLiteral("Италия"));
+    QCOMPARE(r.caption(Ctl::soo_4), QStringLiteral("Испания"));
+    QCOMPARE(r.caption(Ctl::soo_3), QStringLiteral("Германия"));
+    QCOMPARE(r.caption(Ctl::var_4), QStringLiteral("Берлин"));
+    QCOMPARE(cp1251::decode(r.s.state.key_pairs[2].right), QStringLiteral("Мадрид"));
 
     Button1Click(r.s);
     QCOMPARE(r.linesRead(), size_t(54));
     QVERIFY(r.visible(Ctl::ed_text) && r.window[Ctl::ed_text].caption.empty());
     QCOMPARE(r.window.takeChanges().focus, std::optional<Ctl>(Ctl::ed_text));
-    QCOMPARE(cp1251::decode(r.s.state.right_text), QString("ТОКИО"));
+    QCOMPARE(cp1251::decode(r.s.state.right_text), QStringLiteral("ТОКИО"));
 
     Button1Click(r.s);
     QCOMPARE(r.linesRead(), size_t(55));
@@ -156,7 +157,7 @@ void EngineTest::resultsLogOfAWholeTest() {
     typeAnswer(r, "МОСКВА");
     Button1Click(r.s);
     QCOMPARE(r.s.state.score, 12);
-    QCOMPARE(r.caption(Ctl::Label19), QString("4"));
+    QCOMPARE(r.caption(Ctl::Label19), QStringLiteral("4"));
     QCOMPARE(r.logText(), logLines(kExampleLog));
 }
 
@@ -200,19 +201,19 @@ void EngineTest::optionsEdgeCases() {
     QVERIFY(!r.window[Ctl::RadioButton1].checked); // cleared for the next question
     QCOMPARE(r.s.state.right_radio, 3);            // kept: no "+" in this question
     QCOMPARE(r.s.state.marks, (std::array<bool, 4>{false, false, true, false}));
-    QCOMPARE(r.caption(Ctl::RadioButton3), QString("c")); // left from the question before
+    QCOMPARE(r.caption(Ctl::RadioButton3), QStringLiteral("c")); // left from the question before
     Button1Click(r.s);
-    QCOMPARE(r.caption(Ctl::CheckBox4), QString("CheckBox4")); // its build-time caption
+    QCOMPARE(r.caption(Ctl::CheckBox4), QStringLiteral("CheckBox4")); // its build-time caption
     QVERIFY(r.visible(Ctl::CheckBox4));
     QCOMPARE(r.s.state.marks, (std::array<bool, 4>{true, false, true, false}));
     r.window.recordChecked(Ctl::CheckBox2, true);
     Button1Click(r.s);
     QVERIFY(!r.window[Ctl::CheckBox2].checked); // the next style-1 question unchecks
-    QCOMPARE(r.caption(Ctl::CheckBox4), QString("4"));
+    QCOMPARE(r.caption(Ctl::CheckBox4), QStringLiteral("4"));
     QCOMPARE(r.s.state.marks, (std::array<bool, 4>{false, false, false, false}));
     QCOMPARE(r.s.state.line, Bytes("#")); // the fifth and sixth options were dropped
     Button1Click(r.s);
-    QCOMPARE(r.caption(Ctl::CheckBox1), QString("END."));
+    QCOMPARE(r.caption(Ctl::CheckBox1), QStringLiteral("END."));
     QCOMPARE(r.s.state.line, Bytes("EXIT"));
 }
 
@@ -223,18 +224,19 @@ void EngineTest::matchingItems() {
            "1",       "2",  "3",     "4",       "5",    "6",       "END.",    "EXIT"});
     r.random.values = {0, 5};
     Button4Click(r.s);
-    QCOMPARE(r.caption(Ctl::var_4), QString("END.")); // three right items: "END." is the fourth
+    QCOMPARE(r.caption(Ctl::var_4),
+             QStringLiteral("END.")); // three right items: "END." is the fourth
     QCOMPARE(r.s.state.key_pairs[3].right, Bytes("END."));
-    QCOMPARE(r.caption(Ctl::soo_4), QString("L1")); // row 0
-    QCOMPARE(r.caption(Ctl::soo_1), QString("L4"));
+    QCOMPARE(r.caption(Ctl::soo_4), QStringLiteral("L1")); // row 0
+    QCOMPARE(r.caption(Ctl::soo_1), QStringLiteral("L4"));
     QCOMPARE(r.s.state.line, Bytes("STYLE 3"));
     // Right-justified items keep their right edge at 301 (298 for soo_1).
     QCOMPARE(r.window[Ctl::soo_4].left + r.window[Ctl::soo_4].width, 301);
     QCOMPARE(r.window[Ctl::soo_1].left + r.window[Ctl::soo_1].width, 298);
     QCOMPARE(r.window[Ctl::var_1].left, 392);
     Button1Click(r.s);
-    QCOMPARE(r.caption(Ctl::soo_3), QString("A")); // row 5
-    QCOMPARE(r.caption(Ctl::var_4), QString("4"));
+    QCOMPARE(r.caption(Ctl::soo_3), QStringLiteral("A")); // row 5
+    QCOMPARE(r.caption(Ctl::var_4), QStringLiteral("4"));
     QCOMPARE(r.s.state.line, Bytes("EXIT")); // right items 5 and 6 dropped up to "END."
 }
 
@@ -256,12 +258,12 @@ void EngineTest::leftOrdersShowEveryItemOnce() {
 void EngineTest::leftOrders_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("shown"); // the left item shown in soo_1, soo_2, soo_3, soo_4
-    QTest::newRow("row 0") << 0 << "4231";
-    QTest::newRow("row 1") << 1 << "1243";
-    QTest::newRow("row 2") << 2 << "2143";
-    QTest::newRow("row 3") << 3 << "1432";
-    QTest::newRow("row 4") << 4 << "3142";
-    QTest::newRow("row 5") << 5 << "3214";
+    QTest::newRow("row 0") << 0 << QStringLiteral("4231");
+    QTest::newRow("row 1") << 1 << QStringLiteral("1243");
+    QTest::newRow("row 2") << 2 << QStringLiteral("2143");
+    QTest::newRow("row 3") << 3 << QStringLiteral("1432");
+    QTest::newRow("row 4") << 4 << QStringLiteral("3142");
+    QTest::newRow("row 5") << 5 << QStringLiteral("3214");
 }
 
 void EngineTest::leftOrders() {
@@ -284,12 +286,12 @@ void EngineTest::typedAnswerFirstAndRestartAfterIt() {
     typeAnswer(r, "ДА");
     Button1Click(r.s);
     QCOMPARE(r.s.state.style, 0);
-    QCOMPARE(r.caption(Ctl::Label19), QString("5"));
+    QCOMPARE(r.caption(Ctl::Label19), QStringLiteral("5"));
     Button2Click(r.s);
     QCOMPARE(r.s.state.style, 4);
     QVERIFY(r.visible(Ctl::ed_text));
     QVERIFY(r.window[Ctl::ed_text].caption.empty());
-    QCOMPARE(r.caption(Ctl::Label10), QString("1"));
+    QCOMPARE(r.caption(Ctl::Label10), QStringLiteral("1"));
 }
 
 void EngineTest::checkSeveralOptions_data() {
@@ -297,18 +299,14 @@ void EngineTest::checkSeveralOptions_data() {
     QTest::addColumn<QString>("ticked"); // "x" or "." per check box
     QTest::addColumn<QString>("verdicts");
     QTest::addColumn<int>("points");
-    QTest::newRow("1 and 3 right, 1 and 2 ticked") << "+-+-"
-                                                   << "xx.."
-                                                   << "vxxv" << 2;
-    QTest::newRow("nothing marked, nothing ticked") << "----"
-                                                    << "...."
-                                                    << "vvvv" << 4;
-    QTest::newRow("all marked, all ticked") << "++++"
-                                            << "xxxx"
-                                            << "vvvv" << 4;
-    QTest::newRow("all wrong") << "+-+-"
-                               << ".x.x"
-                               << "xxxx" << 0;
+    QTest::newRow("1 and 3 right, 1 and 2 ticked")
+        << QStringLiteral("+-+-") << QStringLiteral("xx..") << QStringLiteral("vxxv") << 2;
+    QTest::newRow("nothing marked, nothing ticked")
+        << QStringLiteral("----") << QStringLiteral("....") << QStringLiteral("vvvv") << 4;
+    QTest::newRow("all marked, all ticked")
+        << QStringLiteral("++++") << QStringLiteral("xxxx") << QStringLiteral("vvvv") << 4;
+    QTest::newRow("all wrong") << QStringLiteral("+-+-") << QStringLiteral(".x.x")
+                               << QStringLiteral("xxxx") << 0;
 }
 
 void EngineTest::checkSeveralOptions() {
@@ -321,18 +319,19 @@ void EngineTest::checkSeveralOptions() {
     Rig r(pointers(text));
     Button4Click(r.s);
     for (int i = 0; i < 4; ++i)
-        r.window.recordChecked(layout::kCheckBoxes[i], ticked[i] == 'x');
+        r.window.recordChecked(layout::kCheckBoxes[i], ticked[i] == QLatin1Char('x'));
     r.window.recordChecked(Ctl::RadioButton1, true);
     proverka(r.s);
     QCOMPARE(r.s.state.score, points);
     QVERIFY(!r.window[Ctl::RadioButton1].checked);
-    QCOMPARE(r.window[Ctl::CheckBox1].checked, ticked[0] == 'x'); // kept
-    QStringList expected{"  Вопрос №1   Тип:1"};
+    QCOMPARE(r.window[Ctl::CheckBox1].checked, ticked[0] == QLatin1Char('x')); // kept
+    QStringList expected{QStringLiteral("  Вопрос №1   Тип:1")};
     for (int i = 0; i < 4; ++i)
-        expected << QString("     %1: ответил %2")
+        expected << QStringLiteral("     %1: ответил %2")
                         .arg(i + 1)
-                        .arg(verdicts[i] == 'v' ? "верно" : "неверно");
-    QCOMPARE(r.logText(), expected.join("\r\n") + "\r\n");
+                        .arg(verdicts[i] == QLatin1Char('v') ? QStringLiteral("верно")
+                                                             : QStringLiteral("неверно"));
+    QCOMPARE(r.logText(), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
 void EngineTest::checkOneOption() {
@@ -358,12 +357,13 @@ void EngineTest::oneOptionScore_data() {
     QTest::addColumn<QString>("marks"); // "+" or "-" per option
     QTest::addColumn<int>("chosen");    // the radio button chosen, 0 for none
     QTest::addColumn<bool>("right");
-    QTest::newRow("the right one chosen") << "-+--" << 2 << true;
-    QTest::newRow("a wrong one chosen") << "-+--" << 1 << false;
-    QTest::newRow("nothing chosen") << "-+--" << 0 << false;
-    QTest::newRow("two marked, the last chosen") << "+-+-" << 3 << true;
-    QTest::newRow("two marked, the first chosen") << "+-+-" << 1 << false;
-    QTest::newRow("none marked, the previous right one chosen") << "----" << 4 << false;
+    QTest::newRow("the right one chosen") << QStringLiteral("-+--") << 2 << true;
+    QTest::newRow("a wrong one chosen") << QStringLiteral("-+--") << 1 << false;
+    QTest::newRow("nothing chosen") << QStringLiteral("-+--") << 0 << false;
+    QTest::newRow("two marked, the last chosen") << QStringLiteral("+-+-") << 3 << true;
+    QTest::newRow("two marked, the first chosen") << QStringLiteral("+-+-") << 1 << false;
+    QTest::newRow("none marked, the previous right one chosen")
+        << QStringLiteral("----") << 4 << false;
 }
 
 // The question before the one checked has its "+" on option 4, so right_radio starts at 4.
@@ -378,7 +378,7 @@ void EngineTest::oneOptionScore() {
     Rig r(pointers(text));
     Button4Click(r.s);
     Button1Click(r.s);
-    QCOMPARE(r.caption(Ctl::Label10), QString("2"));
+    QCOMPARE(r.caption(Ctl::Label10), QStringLiteral("2"));
     if (chosen > 0)
         r.window.setChecked(layout::kRadioButtons[chosen - 1], true);
     const int before = r.s.state.score;
@@ -434,14 +434,11 @@ void EngineTest::checkTypedAnswer_data() {
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("right");
-    QTest::newRow("same") << "ТОКИО"
-                          << "ТОКИО" << true;
-    QTest::newRow("trailing blank") << "ТОКИО"
-                                    << "ТОКИО " << false;
-    QTest::newRow("small letters never match") << "Токио"
-                                               << "ТОКИО" << false;
-    QTest::newRow("empty and nothing typed") << ""
-                                             << "" << true;
+    QTest::newRow("same") << QStringLiteral("ТОКИО") << QStringLiteral("ТОКИО") << true;
+    QTest::newRow("trailing blank") << QStringLiteral("ТОКИО") << QStringLiteral("ТОКИО ") << false;
+    QTest::newRow("small letters never match")
+        << QStringLiteral("Токио") << QStringLiteral("ТОКИО") << false;
+    QTest::newRow("empty and nothing typed") << QStringLiteral("") << QStringLiteral("") << true;
 }
 
 void EngineTest::checkTypedAnswer() {
@@ -465,8 +462,8 @@ void EngineTest::checkTypedAnswer() {
     QVERIFY(!r.visible(Ctl::ed_text));
     const QString log = r.logText();
     const QString tail =
-        QString("     Верный ответ: %1\r\n     Тестируемый ответил: %2\r\n     %3\r\n")
-            .arg(expected, typed, right ? "Верно" : "Неверно");
+        QStringLiteral("     Верный ответ: %1\r\n     Тестируемый ответил: %2\r\n     %3\r\n")
+            .arg(expected, typed, right ? QStringLiteral("Верно") : QStringLiteral("Неверно"));
     QVERIFY2(log.endsWith(tail), qPrintable(log));
 }
 
@@ -478,11 +475,11 @@ void EngineTest::styleZeroWritesOnlyTheHeader() {
     Button4Click(r.s);
     Button1Click(r.s);
     QCOMPARE(r.s.state.style, 0);
-    QCOMPARE(r.caption(Ctl::Label10), QString("2"));
+    QCOMPARE(r.caption(Ctl::Label10), QStringLiteral("2"));
     const size_t read = r.linesRead();
     Button1Click(r.s);
     QCOMPARE(r.linesRead(), read);
-    QCOMPARE(r.caption(Ctl::Label10), QString("3"));
+    QCOMPARE(r.caption(Ctl::Label10), QStringLiteral("3"));
     Button1Click(r.s);
     QVERIFY(r.logText().endsWith(
         logLines({"     Неверно", "  Вопрос №2   Тип:0", "  Вопрос №3   Тип:0"})));
@@ -529,9 +526,9 @@ void EngineTest::resultsScreen() {
     r.window.recordChecked(Ctl::CheckBox2, true);
     r.window.recordChecked(Ctl::CheckBox3, true);
     Button1Click(r.s);
-    QCOMPARE(r.caption(Ctl::Label14), QString("5"));
-    QCOMPARE(r.caption(Ctl::Label17), QString("8"));
-    QCOMPARE(r.caption(Ctl::Label19), QString("3"));
+    QCOMPARE(r.caption(Ctl::Label14), QStringLiteral("5"));
+    QCOMPARE(r.caption(Ctl::Label17), QStringLiteral("8"));
+    QCOMPARE(r.caption(Ctl::Label19), QStringLiteral("3"));
     for (Ctl c : layout::kResults)
         QVERIFY(r.visible(c));
     for (Ctl c : {Ctl::Button1, Ctl::Label9, Ctl::Label10, Ctl::CheckBox1, Ctl::RadioButton1,
@@ -576,11 +573,11 @@ void EngineTest::missingSettingsStopsAfterHidingTheOptions() {
     Rig r({"STYLE 1", "#", "QWST:", "q", "END.", "GOTHIC:", "+", "a", "END.", "EXIT"});
     r.dir.remove("conf.cfg");
     Button4Click(r.s);
-    QCOMPARE(failureOf([&] { Button1Click(r.s); }), QString("File not found"));
+    QCOMPARE(failureOf([&] { Button1Click(r.s); }), QStringLiteral("File not found"));
     QVERIFY(!r.visible(Ctl::CheckBox1));
     QVERIFY(!r.visible(Ctl::Label12));
     QVERIFY(r.visible(Ctl::Button1));
-    QCOMPARE(r.caption(Ctl::Label1), QString("q"));
+    QCOMPARE(r.caption(Ctl::Label1), QStringLiteral("q"));
     r.dir.writeLines("conf.cfg", {"close;"});
     if (!byCountdown) {
         // The next press checks the question again and ends the test.
@@ -610,22 +607,23 @@ void EngineTest::noQuestionsGivesTheFloatingPointBox() {
     r.window.setCaption(Ctl::Label19, "7");
     Button4Click(r.s);
     QVERIFY(r.visible(Ctl::Panel1));
-    QCOMPARE(r.caption(Ctl::Label20), QString("0"));
+    QCOMPARE(r.caption(Ctl::Label20), QStringLiteral("0"));
     // The countdown starts at 0 and only goes below it: it never ends this test.
     for (int i = 0; i < 3; ++i)
         QCOMPARE(failureOf([&] { Timer1Timer(r.s); }), QString());
-    QCOMPARE(r.caption(Ctl::Label22), QString("-3"));
+    QCOMPARE(r.caption(Ctl::Label22), QStringLiteral("-3"));
     QVERIFY(!r.visible(Ctl::Label14));
     // The check of the empty screen finds four unticked, unmarked options: 4 points.
-    QCOMPARE(failureOf([&] { Button1Click(r.s); }), QString("Floating point division by zero"));
+    QCOMPARE(failureOf([&] { Button1Click(r.s); }),
+             QStringLiteral("Floating point division by zero"));
     QVERIFY(r.visible(Ctl::Label14));
-    QCOMPARE(r.caption(Ctl::Label17), QString("0"));
-    QCOMPARE(r.caption(Ctl::Label19), QString("7"));
+    QCOMPARE(r.caption(Ctl::Label17), QStringLiteral("0"));
+    QCOMPARE(r.caption(Ctl::Label19), QStringLiteral("7"));
     QVERIFY(r.visible(Ctl::Button1));
     QCOMPARE(r.logText(),
              logLines({"  Вопрос №0   Тип:1", "     1: ответил верно", "     2: ответил верно",
                        "     3: ответил верно", "     4: ответил верно"}));
-    QCOMPARE(failureOf([] { gradeFor(0, 0); }), QString("Invalid floating point operation"));
+    QCOMPARE(failureOf([] { gradeFor(0, 0); }), QStringLiteral("Invalid floating point operation"));
 }
 
 void EngineTest::countdownEndsARunningTest() {
@@ -636,30 +634,31 @@ void EngineTest::countdownEndsARunningTest() {
     Timer1Timer(r.s); // before the first test the count goes below 0 and ends nothing
     QCOMPARE(r.s.state.time_left, -1);
     Button4Click(r.s);
-    QCOMPARE(r.caption(Ctl::Label20), QString("60"));
-    QCOMPARE(r.caption(Ctl::Label22), QString("60"));
+    QCOMPARE(r.caption(Ctl::Label20), QStringLiteral("60"));
+    QCOMPARE(r.caption(Ctl::Label22), QStringLiteral("60"));
     QCOMPARE(r.window.progressMax(), 60);
     QCOMPARE(r.window.progressPosition(), 60);
     r.window.recordChecked(Ctl::CheckBox1, true);
     Button1Click(r.s); // 4 points
     for (int i = 0; i < 59; ++i)
         Timer1Timer(r.s);
-    QCOMPARE(r.caption(Ctl::Label22), QString("1"));
+    QCOMPARE(r.caption(Ctl::Label22), QStringLiteral("1"));
     QVERIFY(!r.visible(Ctl::Label12));
     Timer1Timer(r.s);
     QVERIFY(r.visible(Ctl::Label12));
-    QCOMPARE(r.caption(Ctl::Label19), QString("2")); // 4 of 12: the question on screen is not in it
-    QCOMPARE(r.s.state.score, 7);                    // but its points are added afterwards
+    QCOMPARE(r.caption(Ctl::Label19),
+             QStringLiteral("2")); // 4 of 12: the question on screen is not in it
+    QCOMPARE(r.s.state.score, 7);  // but its points are added afterwards
     for (int i = 0; i < 30; ++i)
         Timer1Timer(r.s);
-    QCOMPARE(r.caption(Ctl::Label22), QString("-30"));
+    QCOMPARE(r.caption(Ctl::Label22), QStringLiteral("-30"));
     QCOMPARE(r.window.progressPosition(), -30);
     const QString log = r.logText();
     QVERIFY2(log.endsWith(logLines({" Оценка: 2", "  Вопрос №2   Тип:1", "     1: ответил неверно",
                                     "     2: ответил верно", "     3: ответил верно",
                                     "     4: ответил верно"})),
              qPrintable(log));
-    QCOMPARE(log.count("Оценка"), 1);
+    QCOMPARE(log.count(QStringLiteral("Оценка")), 1);
 }
 
 void EngineTest::countdownAfterTheForwardButtonEndsNothing() {
@@ -672,7 +671,7 @@ void EngineTest::countdownAfterTheForwardButtonEndsNothing() {
         Timer1Timer(r.s);
     QCOMPARE(r.s.state.time_left, -5);
     QCOMPARE(r.s.state.score, 4);
-    QCOMPARE(r.logText().count("Оценка"), 1);
+    QCOMPARE(r.logText().count(QStringLiteral("Оценка")), 1);
 }
 
 void EngineTest::restartStartsAgainOnTheSameLog() {
@@ -685,7 +684,7 @@ void EngineTest::restartStartsAgainOnTheSameLog() {
     QCOMPARE(r.s.state.time_left, 20);
     QCOMPARE(r.window.progressPosition(), 20);
     QCOMPARE(r.s.state.score, 0);
-    QCOMPARE(r.caption(Ctl::Label10), QString("1"));
+    QCOMPARE(r.caption(Ctl::Label10), QStringLiteral("1"));
     QVERIFY(!r.visible(Ctl::Button2));
     QVERIFY(!r.visible(Ctl::Label12));
     QVERIFY(r.visible(Ctl::Button1) && r.visible(Ctl::Label22));
@@ -698,7 +697,7 @@ void EngineTest::restartStartsAgainOnTheSameLog() {
 void EngineTest::missingQuestionFile() {
     Rig r({"STYLE 4", "#", "QWST:", "q", "END.", "GOTHIC:", "", "END.", "EXIT"});
     r.dir.remove("QWST.TVX");
-    QCOMPARE(failureOf([&] { Button4Click(r.s); }), QString("File not found"));
+    QCOMPARE(failureOf([&] { Button4Click(r.s); }), QStringLiteral("File not found"));
     QVERIFY(r.visible(Ctl::Button4));
     QVERIFY(!r.visible(Ctl::Panel1));
     QVERIFY(!r.visible(Ctl::Button3));
@@ -709,20 +708,20 @@ void EngineTest::missingQuestionFile() {
     Button1Click(r.s);
     QVERIFY(r.visible(Ctl::Button2));
     r.dir.remove("QWST.TVX");
-    QCOMPARE(failureOf([&] { Button2Click(r.s); }), QString("File not found"));
+    QCOMPARE(failureOf([&] { Button2Click(r.s); }), QStringLiteral("File not found"));
     QVERIFY(r.visible(Ctl::Button2));
     QVERIFY(r.visible(Ctl::Label12));
-    QCOMPARE(failureOf([&] { r.s.question_reader.close(); }), QString("I/O error 103"));
+    QCOMPARE(failureOf([&] { r.s.question_reader.close(); }), QStringLiteral("I/O error 103"));
 }
 
 void EngineTest::questionFileThatCannotBeOpenedChangesNothing_data() {
     QTest::addColumn<bool>("folder"); // a folder named QWST.TVX, else no such name at all
     QTest::addColumn<bool>("restart");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("missing, start") << false << false << "File not found";
-    QTest::newRow("missing, restart") << false << true << "File not found";
-    QTest::newRow("folder, start") << true << false << "File access denied";
-    QTest::newRow("folder, restart") << true << true << "File access denied";
+    QTest::newRow("missing, start") << false << false << QStringLiteral("File not found");
+    QTest::newRow("missing, restart") << false << true << QStringLiteral("File not found");
+    QTest::newRow("folder, start") << true << false << QStringLiteral("File access denied");
+    QTest::newRow("folder, restart") << true << true << QStringLiteral("File access denied");
 }
 
 // After one whole test, a start or restart whose question file cannot be opened changes
@@ -754,13 +753,13 @@ void EngineTest::misspeltKeywordStalls() {
     Button1Click(r.s);
     Button1Click(r.s);
     QCOMPARE(r.linesRead(), read);
-    QCOMPARE(r.caption(Ctl::Label1), QString("q"));
-    QCOMPARE(r.logText().count("Вопрос №1"), 2);
+    QCOMPARE(r.caption(Ctl::Label1), QStringLiteral("q"));
+    QCOMPARE(r.logText().count(QStringLiteral("Вопрос №1")), 2);
 
     Rig empty({"", "STYLE 1", "#", "EXIT"}); // a first line that is no keyword
     Button4Click(empty.s);
     QVERIFY(empty.visible(Ctl::Panel1));
-    QCOMPARE(empty.caption(Ctl::Label10), QString("Label10"));
+    QCOMPARE(empty.caption(Ctl::Label10), QStringLiteral("Label10"));
     QCOMPARE(empty.linesRead(), size_t(1));
 }
 
@@ -768,20 +767,20 @@ void EngineTest::missingEndOrExitStopsAtTheEndOfTheFile() {
     // The text lacks "END.": the rows take what there is and the reader stops at the end.
     Rig text({"STYLE 1", "#", "QWST:", "one", "two"});
     Button4Click(text.s);
-    QCOMPARE(text.caption(Ctl::Label2), QString("two"));
+    QCOMPARE(text.caption(Ctl::Label2), QStringLiteral("two"));
     QCOMPARE(text.s.state.line, Bytes());
 
     // The options lack "END.".
     Rig options({"STYLE 2", "#", "QWST:", "q", "END.", "GOTHIC:", "+", "a", "-", "b"});
     Button4Click(options.s);
-    QCOMPARE(options.caption(Ctl::RadioButton2), QString("b"));
+    QCOMPARE(options.caption(Ctl::RadioButton2), QStringLiteral("b"));
     Button1Click(options.s); // no "EXIT": the test stays where it is
     QVERIFY(options.visible(Ctl::Button1));
 
     // The right items lack "END.".
     Rig items({"STYLE 3", "#", "QWST:", "q", "END.", "GOTHIC:", "A", "B", "C", "D", "a", "b"});
     Button4Click(items.s);
-    QCOMPARE(items.caption(Ctl::var_2), QString("b"));
+    QCOMPARE(items.caption(Ctl::var_2), QStringLiteral("b"));
 
     // No "EXIT": only the countdown ends the test.
     Rig noExit({"STYLE 4", "#", "QWST:", "q", "END.", "GOTHIC:", "А", "END."});
@@ -804,12 +803,12 @@ void EngineTest::sessionWorksInItsOwnFolder() {
     const auto restore = qScopeGuard([&before] { QDir::setCurrent(before); });
     QVERIFY(QDir::setCurrent(other.folderPath()));
     Button4Click(r.s);
-    QCOMPARE(r.caption(Ctl::Label1), QString("в папке сессии"));
+    QCOMPARE(r.caption(Ctl::Label1), QStringLiteral("в папке сессии"));
     QCOMPARE(r.s.state.question_count, 1);
     typeAnswer(r, "ДА");
     Button1Click(r.s);
     QVERIFY(r.visible(Ctl::Label12));
-    QVERIFY(r.logText().contains(QString("Оценка: 5")));
+    QVERIFY(r.logText().contains(QStringLiteral("Оценка: 5")));
     QCOMPARE(other.read("PROFILE.pro"), std::string());
 }
 
@@ -834,7 +833,7 @@ void EngineTest::logNotOpenStopsEveryCheckAtItsHeader() {
     Rig r({"STYLE 4", "#", "QWST:", "q", "END.", "GOTHIC:", "ДА", "END.", "EXIT"}, false);
     Button4Click(r.s);
     typeAnswer(r, "ДА");
-    QCOMPARE(failureOf([&] { Button1Click(r.s); }), QString("I/O error 105"));
+    QCOMPARE(failureOf([&] { Button1Click(r.s); }), QStringLiteral("I/O error 105"));
     QCOMPARE(r.s.state.score, 0);
     QCOMPARE(r.s.state.style, 4);
     QCOMPARE(r.s.state.line, Bytes("END."));
@@ -842,7 +841,7 @@ void EngineTest::logNotOpenStopsEveryCheckAtItsHeader() {
     // The countdown still ends the test: the results show, the grade line fails.
     for (int i = 0; i < 19; ++i)
         Timer1Timer(r.s);
-    QCOMPARE(failureOf([&] { Timer1Timer(r.s); }), QString("I/O error 105"));
+    QCOMPARE(failureOf([&] { Timer1Timer(r.s); }), QStringLiteral("I/O error 105"));
     QVERIFY(r.visible(Ctl::Label12));
 }
 
@@ -851,14 +850,14 @@ void EngineTest::fullDiskStopsTheCheckWhereTheBufferIsWrittenOut() {
            "QWST:", "q", "END.", "GOTHIC:", "-", "a", "END.", "EXIT"},
           false);
     r.dir.remove("PROFILE.pro");
-    QVERIFY(QFile::link("/dev/full", r.dir.path("PROFILE.pro")));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), r.dir.path("PROFILE.pro")));
     r.log.open_log(r.s.path(files::kResultsLog));
     Button4Click(r.s);
     Button1Click(r.s); // 4 header and verdict lines, 114 bytes: still in the buffer
     QCOMPARE(r.s.state.score, 4);
-    QCOMPARE(r.caption(Ctl::Label10), QString("2"));
+    QCOMPARE(r.caption(Ctl::Label10), QStringLiteral("2"));
     // The second header fills the buffer: the write fails there, before any verdict.
-    QCOMPARE(failureOf([&] { Button1Click(r.s); }), QString("Disk full"));
+    QCOMPARE(failureOf([&] { Button1Click(r.s); }), QStringLiteral("Disk full"));
     QCOMPARE(r.s.state.score, 4);
     QVERIFY(r.visible(Ctl::Button1));
     QVERIFY(!r.visible(Ctl::Label12));

@@ -4,6 +4,7 @@
 #include "Examples.h"
 #include "PaintPlan.h"
 #include "StepDriver.h"
+#include "TestSupport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -33,7 +34,7 @@ QWidget* itemShowing(AppRig& app, const std::array<Ctl, 4>& column, const QStrin
 void makePair(AppRig& app, const QString& left, const QString& right) {
     QWidget* l = itemShowing(app, layout::kLeftItems, left);
     QWidget* r = itemShowing(app, layout::kRightItems, right);
-    QVERIFY2(l && r, qPrintable(left + " " + right));
+    QVERIFY2(l && r, qPrintable(left + QStringLiteral(" ") + right));
     click(l);
     click(r);
 }
@@ -115,7 +116,7 @@ void GuiTest::sampleTestFromSignInToExit() {
     QVERIFY(app.control(Ctl::Label12)->isVisible());
     QCOMPARE(static_cast<CaptionLabel*>(app.control(Ctl::Label14))->text(),
              QString::number(questions * 4));
-    QCOMPARE(static_cast<CaptionLabel*>(app.control(Ctl::Label19))->text(), QString("5"));
+    QCOMPARE(static_cast<CaptionLabel*>(app.control(Ctl::Label19))->text(), QStringLiteral("5"));
     QVERIFY(app.control(Ctl::Button2)->isVisible()); // the sample settings offer a restart
     QVERIFY(AppRig::closeBoxes().isEmpty());
     // Until the exit the file holds only whole 128-byte buffers.
@@ -125,25 +126,26 @@ void GuiTest::sampleTestFromSignInToExit() {
     QVERIFY(!app.form1->isVisible());
     QVERIFY(app.dir.read("PROFILE.pro").starts_with(before));
     // Every question right: the styles of the sample in file order, and its two typed answers.
-    QStringList expected{"Имя ученика: Иванов 5А"};
+    QStringList expected{QStringLiteral("Имя ученика: Иванов 5А")};
     const int sampleStyles[] = {2, 1, 4, 3, 2, 1, 3, 2, 1, 4};
-    QStringList typed{"БАЙКАЛ", "ТИХИЙ"};
+    QStringList typed = utf8Lines({"БАЙКАЛ", "ТИХИЙ"});
     for (int n = 1; n <= 10; ++n) {
         const int style = sampleStyles[n - 1];
-        expected << QString("  Вопрос №%1   Тип:%2").arg(n).arg(style);
+        expected << QStringLiteral("  Вопрос №%1   Тип:%2").arg(n).arg(style);
         if (style == 1 || style == 3)
             for (int k = 1; k <= 4; ++k)
-                expected << QString("     %1: ответил верно").arg(k);
+                expected << QStringLiteral("     %1: ответил верно").arg(k);
         if (style == 2)
-            expected << "     Ответил верно";
+            expected << QStringLiteral("     Ответил верно");
         if (style == 4) {
             const QString answer = typed.takeFirst();
-            expected << "     Верный ответ: " + answer << "     Тестируемый ответил: " + answer
-                     << "     Верно";
+            expected << QStringLiteral("     Верный ответ: ") + answer
+                     << QStringLiteral("     Тестируемый ответил: ") + answer
+                     << QStringLiteral("     Верно");
         }
     }
-    expected << " Оценка: 5";
-    QCOMPARE(logOf(app), expected.join("\r\n") + "\r\n");
+    expected << QStringLiteral(" Оценка: 5");
+    QCOMPARE(logOf(app), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
 void GuiTest::startOptions_data() {
@@ -154,13 +156,15 @@ void GuiTest::startOptions_data() {
     const QString here = QDir::currentPath();
     QTest::newRow("none: the current directory, with the intro")
         << QStringList{} << true << here << false;
-    QTest::newRow("folder and no intro")
-        << QStringList{"--folder", "/tmp/try", "--no-intro"} << true << "/tmp/try" << true;
+    QTest::newRow("folder and no intro") << utf8Lines({"--folder", "/tmp/try", "--no-intro"})
+                                         << true << QStringLiteral("/tmp/try") << true;
     QTest::newRow("relative folder made absolute")
-        << QStringList{"--folder", "try"} << true << QDir(here).filePath(QStringLiteral("try"))
+        << utf8Lines({"--folder", "try"}) << true << QDir(here).filePath(QStringLiteral("try"))
         << false;
-    QTest::newRow("folder without its value") << QStringList{"--folder"} << false << "" << false;
-    QTest::newRow("unknown option") << QStringList{"--fast"} << false << "" << false;
+    QTest::newRow("folder without its value")
+        << QStringList{QStringLiteral("--folder")} << false << QStringLiteral("") << false;
+    QTest::newRow("unknown option")
+        << QStringList{QStringLiteral("--fast")} << false << QStringLiteral("") << false;
 }
 
 void GuiTest::startOptions() {
@@ -206,11 +210,11 @@ void GuiTest::introHandOverOnTheFortyFifthTick() {
     app.tick(Ctl::Timer2, 10); // later ticks only count
     QCOMPARE(app.form1->introTicks(), 55);
     QVERIFY(app.form2->isVisible());
-    typeText(app.form2->edit(), " ");
+    typeText(app.form2->edit(), QStringLiteral(" "));
     click(app.form2->okButton());
     QCOMPARE(app.form1->pos(), topLeft);
     QCOMPARE(app.form1->width(), 688);
-    QCOMPARE(cp1251::decode(app.form1->studentName()), QString(" "));
+    QCOMPARE(cp1251::decode(app.form1->studentName()), QStringLiteral(" "));
     app.tick(Ctl::Timer2, 2); // no second hand-over after the sign-in
     QVERIFY(app.form1->isVisible());
     QVERIFY(!app.form2->isVisible());
@@ -223,7 +227,7 @@ void GuiTest::signInDialogIgnoresEnterAndEscape() {
     QVERIFY(app.form2->isVisible());
     QVERIFY(!app.form1->isVisible());
     app.form2->edit()->setFocus(); // the click on OK took the focus
-    typeText(app.form2->edit(), "Petrov");
+    typeText(app.form2->edit(), QStringLiteral("Petrov"));
     QTest::keyClick(app.form2->edit(), Qt::Key_Return);
     QVERIFY(app.form2->isVisible());
     QTest::keyClick(app.form2->edit(), Qt::Key_Escape);
@@ -245,13 +249,13 @@ void GuiTest::signInWithoutResultsLog() {
     app.dir.remove("PROFILE.pro");
     app.tick(Ctl::Timer2, 45);
     QCOMPARE(app.form2->windowModality(), Qt::ApplicationModal);
-    typeText(app.form2->edit(), "Petrov");
+    typeText(app.form2->edit(), QStringLiteral("Petrov"));
     click(app.form2->okButton());
-    QCOMPARE(AppRig::closeBoxes(), QStringList{"File not found."});
+    QCOMPARE(AppRig::closeBoxes(), QStringList{QStringLiteral("File not found.")});
     QVERIFY(!QFile::exists(app.dir.path("PROFILE.pro")));
     QVERIFY(app.form2->isVisible());
     QVERIFY(app.form1->isVisible());
-    QCOMPARE(app.form2->edit()->text(), QString("Petrov"));
+    QCOMPARE(app.form2->edit()->text(), QStringLiteral("Petrov"));
 
     // The pupil goes on from the main window: the test starts, checks fail at their header,
     // and the exit button fails on the log.
@@ -259,12 +263,12 @@ void GuiTest::signInWithoutResultsLog() {
     QVERIFY(!app.control(Ctl::Button4)->isVisible());
     QVERIFY(app.control(Ctl::Button3)->isVisible());
     click(app.control(Ctl::Button1));
-    QCOMPARE(AppRig::closeBoxes(), QStringList{"I/O error 105."});
+    QCOMPARE(AppRig::closeBoxes(), QStringList{QStringLiteral("I/O error 105.")});
     click(app.control(Ctl::Button3));
-    QCOMPARE(AppRig::closeBoxes(), QStringList{"I/O error 103."});
+    QCOMPARE(AppRig::closeBoxes(), QStringList{QStringLiteral("I/O error 103.")});
     QVERIFY(app.form1->isVisible());
     click(app.control(Ctl::Button3));
-    QCOMPARE(AppRig::closeBoxes(), QStringList{"I/O error 103."});
+    QCOMPARE(AppRig::closeBoxes(), QStringList{QStringLiteral("I/O error 103.")});
     QVERIFY(app.form1->isVisible());
 
     // Once the file exists, OK signs in.
@@ -272,7 +276,7 @@ void GuiTest::signInWithoutResultsLog() {
     click(app.form2->okButton());
     QVERIFY(!app.form2->isVisible());
     app.form1->closeLogOnExit();
-    QCOMPARE(logOf(app), QString("Имя ученика: Petrov\r\n"));
+    QCOMPARE(logOf(app), QStringLiteral("Имя ученика: Petrov\r\n"));
 }
 
 void GuiTest::startUpFailures_data() {
@@ -280,13 +284,15 @@ void GuiTest::startUpFailures_data() {
     QTest::addColumn<QByteArray>("content"); // empty: the file is removed
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("startPictureLoaded");
-    QTest::newRow("start.bmp missing")
-        << "start.bmp" << QByteArray() << "Cannot open file" << false;
+    QTest::newRow("start.bmp missing") << QStringLiteral("start.bmp") << QByteArray()
+                                       << QStringLiteral("Cannot open file") << false;
     QTest::newRow("start.bmp not a bitmap")
-        << "start.bmp" << QByteArray("GIF89a") << "Bitmap image is not valid." << false;
-    QTest::newRow("then.bmp missing") << "then.bmp" << QByteArray() << "Cannot open file" << true;
-    QTest::newRow("then.bmp not a bitmap")
-        << "then.bmp" << QByteArray("BM") << "Bitmap image is not valid." << true;
+        << QStringLiteral("start.bmp") << QByteArray("GIF89a")
+        << QStringLiteral("Bitmap image is not valid.") << false;
+    QTest::newRow("then.bmp missing")
+        << QStringLiteral("then.bmp") << QByteArray() << QStringLiteral("Cannot open file") << true;
+    QTest::newRow("then.bmp not a bitmap") << QStringLiteral("then.bmp") << QByteArray("BM")
+                                           << QStringLiteral("Bitmap image is not valid.") << true;
 }
 
 void GuiTest::startUpFailures() {
@@ -334,7 +340,7 @@ void GuiTest::clipPlaysOnTheBlackSurface() {
     if (ffmpegPath().isEmpty())
         QSKIP("ffmpeg is needed to make a clip");
     AppRig app(false);
-    QCOMPARE(makeClip(app.dir.path("Venom.wmv"), "320x240", 3), QString());
+    QCOMPARE(makeClip(app.dir.path("Venom.wmv"), QStringLiteral("320x240"), 3), QString());
     app.form1->create();
     app.form1->showCentred();
     QCOMPARE(app.form1->width(), 640);
@@ -348,14 +354,15 @@ void GuiTest::clipPlaysOnTheBlackSurface() {
 
 void GuiTest::closingTheWindowWritesTheLogOut() {
     AppRig app;
-    signIn(app, "Sidorov");
+    signIn(app, QStringLiteral("Sidorov"));
     click(app.control(Ctl::Button4));
     click(app.control(Ctl::Button1));
     QCOMPARE(logOf(app), QString());
     app.form1->close(); // as the window system closes it
     // The sample's first question, answered with nothing chosen.
-    QCOMPARE(logOf(app), QString("Имя ученика: Sidorov\r\n  Вопрос №1   Тип:2\r\n     Ответил "
-                                 "неверно\r\n"));
+    QCOMPARE(logOf(app),
+             QStringLiteral("Имя ученика: Sidorov\r\n  Вопрос №1   Тип:2\r\n     Ответил "
+                            "неверно\r\n"));
 }
 
 void GuiTest::typedTextStaysOneLine() {
@@ -363,26 +370,26 @@ void GuiTest::typedTextStaysOneLine() {
     auto* edit = static_cast<QLineEdit*>(app.control(Ctl::ed_text));
     edit->clear();
     edit->insert(QStringLiteral("ответ один\nвторая строка"));
-    QCOMPARE(edit->text(), QString("ОТВЕТ ОДИН"));
+    QCOMPARE(edit->text(), QStringLiteral("ОТВЕТ ОДИН"));
     edit->clear();
     edit->insert(QStringLiteral("中 ✓ €x"));
     QCOMPARE(app.form1->model()[Ctl::ed_text].caption, Bytes("? ? \x88X"));
     app.tick(Ctl::Timer2, 45);
     app.form2->edit()->insert(QStringLiteral("Петров\r\n5Б"));
-    QCOMPARE(app.form2->edit()->text(), QString("Петров"));
+    QCOMPARE(app.form2->edit()->text(), QStringLiteral("Петров"));
 }
 
 void GuiTest::ampersandsFollowTheMnemonicRule() {
     AppRig app;
     app.dir.writeLines("QWST.TVX", {"STYLE 1", "#", "QWST:", "Чай && &кофе", "END.", "GOTHIC:", "+",
                                     "&Да", "END.", "EXIT"});
-    signIn(app, "A");
+    signIn(app, QStringLiteral("A"));
     click(app.control(Ctl::Button4));
     auto* row = static_cast<CaptionLabel*>(app.control(Ctl::Label1));
-    QCOMPARE(row->text(), QString("Чай && &кофе"));
+    QCOMPARE(row->text(), QStringLiteral("Чай && &кофе"));
     // Shown as "Чай & кофе": the single "&" is not drawn, "&&" is one "&".
-    QCOMPARE(row->width(), row->fontMetrics().horizontalAdvance("Чай & кофе"));
-    QCOMPARE(static_cast<QCheckBox*>(app.control(Ctl::CheckBox1))->text(), QString("&Да"));
+    QCOMPARE(row->width(), row->fontMetrics().horizontalAdvance(QStringLiteral("Чай & кофе")));
+    QCOMPARE(static_cast<QCheckBox*>(app.control(Ctl::CheckBox1))->text(), QStringLiteral("&Да"));
 }
 
 void GuiTest::hugeQuestionLine() {
@@ -390,7 +397,7 @@ void GuiTest::hugeQuestionLine() {
     const std::string huge(6 * 1024 * 1024, '\xC0');
     app.dir.write("QWST.TVX", "STYLE 1\r\n#\r\nQWST:\r\n" + huge + "\r\nEND.\r\nGOTHIC:\r\n+\r\n" +
                                   huge + "\r\nEND.\r\nEXIT\r\n");
-    signIn(app, "A");
+    signIn(app, QStringLiteral("A"));
     click(app.control(Ctl::Button4));
     auto* row = static_cast<CaptionLabel*>(app.control(Ctl::Label1));
     QCOMPARE(app.form1->model()[Ctl::Label1].caption, huge);
@@ -411,7 +418,7 @@ const QColor kGreen(0, 128, 0);
 void onMatchingQuestion(AppRig& app) {
     app.dir.writeLines("QWST.TVX", {"STYLE 3", "#", "QWST:", "Соедините", "END.", "GOTHIC:", "A",
                                     "B", "C", "D", "a", "b", "c", "d", "END.", "EXIT"});
-    signIn(app, "Pupil");
+    signIn(app, QStringLiteral("Pupil"));
     click(app.control(Ctl::Button4));
     QCOMPARE(app.form1->session().state.style, 3);
 }
@@ -425,20 +432,20 @@ QColor pixel(const QImage& image, int x, int y) {
 void GuiTest::exampleTestAnsweredByClicks() {
     AppRig app;
     app.dir.writeLines("QWST.TVX", withTypedAnswer("МОСКВА"));
-    signIn(app, "Ученик 5А");
+    signIn(app, QStringLiteral("Ученик 5А"));
     click(app.control(Ctl::Button4));
     click(app.control(Ctl::CheckBox1));
     click(app.control(Ctl::CheckBox2));
     click(app.control(Ctl::Button1));
     click(app.control(Ctl::RadioButton2));
     click(app.control(Ctl::Button1));
-    makePair(app, "Италия", "Рим");
-    makePair(app, "Франция", "Париж");
-    makePair(app, "Испания", "Берлин");
+    makePair(app, QStringLiteral("Италия"), QStringLiteral("Рим"));
+    makePair(app, QStringLiteral("Франция"), QStringLiteral("Париж"));
+    makePair(app, QStringLiteral("Испания"), QStringLiteral("Берлин"));
     click(app.control(Ctl::Button1));
-    typeText(app.control(Ctl::ed_text), "москва");
+    typeText(app.control(Ctl::ed_text), QStringLiteral("москва"));
     click(app.control(Ctl::Button1));
-    QCOMPARE(static_cast<CaptionLabel*>(app.control(Ctl::Label19))->text(), QString("4"));
+    QCOMPARE(static_cast<CaptionLabel*>(app.control(Ctl::Label19))->text(), QStringLiteral("4"));
     click(app.control(Ctl::Button3));
     QCOMPARE(app.dir.read("PROFILE.pro"), WorkDir::crlf(kExampleLog));
 }
@@ -462,7 +469,7 @@ void GuiTest::startScreenPicture() {
         QCOMPARE(pixel(shown, p.x(), p.y()), kRed);
 
     // After the start, and after a restart, no picture.
-    signIn(app, "Pupil");
+    signIn(app, QStringLiteral("Pupil"));
     click(app.control(Ctl::Button4));
     QCOMPARE(pixel(app.form1->grab().toImage(), coloured.x(), coloured.y()), kWindow);
 }
@@ -560,7 +567,7 @@ void GuiTest::pointerTrackingThroughTheWindow() {
                      "-",       "b",     "+",     "c",     "-",       "d",       "END.", "STYLE 3",
                      "#",       "QWST:", "q",     "END.",  "GOTHIC:", "A",       "B",    "C",
                      "D",       "a",     "b",     "c",     "d",       "END.",    "EXIT"});
-    signIn(app, "Pupil");
+    signIn(app, QStringLiteral("Pupil"));
     click(app.control(Ctl::Button4));
     QWidget* panel = app.control(Ctl::Panel1);
     for (Ctl c :
@@ -585,12 +592,12 @@ void GuiTest::pointerTrackingThroughTheWindow() {
 
     // On the matching question a disabled item passes the move to the window.
     click(app.control(Ctl::Button1));
-    QWidget* picked = itemShowing(app, layout::kLeftItems, "B");
+    QWidget* picked = itemShowing(app, layout::kLeftItems, QStringLiteral("B"));
     click(picked);
     QVERIFY(!picked->isEnabled());
     pointerTo(app, centreIn(picked));
     QCOMPARE(recordedPointer(app), centreIn(picked));
-    QWidget* enabled = itemShowing(app, layout::kRightItems, "d");
+    QWidget* enabled = itemShowing(app, layout::kRightItems, QStringLiteral("d"));
     pointerTo(app, centreIn(enabled) + QPoint(0, 3));
     QCOMPARE(recordedPointer(app), centreIn(enabled) + QPoint(0, 3));
 

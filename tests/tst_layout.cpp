@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "Program.h"
 #include "SignInDialog.h"
+#include "TestSupport.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -417,11 +418,11 @@ void TestLayout::stackingOrder() {
         if (row.kind == K::Timer)
             continue;
         if (row.parent == OnPanel)
-            expectedPanel << row.name;
+            expectedPanel << QString::fromUtf8(row.name);
         else if (isWindowed(row.kind))
-            windowed << row.name;
+            windowed << QString::fromUtf8(row.name);
         else
-            expectedForm << row.name;
+            expectedForm << QString::fromUtf8(row.name);
     }
     expectedForm << windowed;
     QCOMPARE(widgetChildren(&window), expectedForm);
@@ -504,7 +505,7 @@ void TestLayout::signInDialog() {
     QCOMPARE(dialog.font().family(), QStringLiteral("MS Sans Serif"));
     QCOMPARE(dialog.font().pixelSize(), 11);
     QVERIFY(!dialog.font().bold());
-    QCOMPARE(widgetChildren(&dialog), QStringList({"Label1", "Edit1", "Button1"}));
+    QCOMPARE(widgetChildren(&dialog), utf8Lines({"Label1", "Edit1", "Button1"}));
 
     auto* label = dialog.findChild<CaptionLabel*>(QStringLiteral("Label1"));
     QVERIFY(label != nullptr);
@@ -541,7 +542,7 @@ void TestLayout::signInDialog() {
         if (w->parentWidget() == &dialog && (w->focusPolicy() & Qt::TabFocus))
             order << w->objectName();
     } while (w != &dialog && order.size() < 10);
-    QCOMPARE(order, QStringList({"Edit1", "Button1"}));
+    QCOMPARE(order, utf8Lines({"Edit1", "Button1"}));
 }
 
 QTEST_MAIN(TestLayout)

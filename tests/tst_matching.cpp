@@ -14,13 +14,13 @@ namespace {
 // var_1..var_4.
 Ctl item(const QString& name) {
     const int k = name.mid(1).toInt() - 1;
-    return name[0] == 'L' ? layout::kLeftItems[static_cast<size_t>(k)]
-                          : layout::kRightItems[static_cast<size_t>(k)];
+    return name[0] == QLatin1Char('L') ? layout::kLeftItems[static_cast<size_t>(k)]
+                                       : layout::kRightItems[static_cast<size_t>(k)];
 }
 
 void clickItems(TestState& t, WindowModel& w, const QString& clicks) {
-    for (const QString& name : clicks.split(' ', Qt::SkipEmptyParts)) {
-        if (name[0] == 'L')
+    for (const QString& name : clicks.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (name[0] == QLatin1Char('L'))
             leftItemClick(t, w, item(name));
         else
             rightItemClick(t, w, item(name));
@@ -29,13 +29,15 @@ void clickItems(TestState& t, WindowModel& w, const QString& clicks) {
 
 // The board in one line: state, pairs made with their lines, the disabled items.
 QString board(const TestState& t, const WindowModel& w) {
-    QStringList parts{QString("%1 %2").arg(t.linking ? "pending" : "idle").arg(t.pair_count)};
+    QStringList parts{QStringLiteral("%1 %2")
+                          .arg(t.linking ? QStringLiteral("pending") : QStringLiteral("idle"))
+                          .arg(t.pair_count)};
     for (size_t i = 0; i < 4; ++i) {
         const ItemPair& p = t.picked_pairs[i];
         const Segment& s = t.pair_lines[i];
         if (p.left.empty() && p.right.empty())
             continue;
-        parts << QString("%1-%2 (%3,%4)-(%5,%6)")
+        parts << QStringLiteral("%1-%2 (%3,%4)-(%5,%6)")
                      .arg(cp1251::decode(p.left), cp1251::decode(p.right))
                      .arg(s.x1)
                      .arg(s.y1)
@@ -47,13 +49,15 @@ QString board(const TestState& t, const WindowModel& w) {
         for (Ctl c : column)
             if (!w[c].enabled)
                 off << cp1251::decode(w[c].caption);
-    parts << "off: " + off.join(' ');
-    return parts.join(" | ");
+    parts << QStringLiteral("off: ") + off.join(QLatin1Char(' '));
+    return parts.join(QStringLiteral(" | "));
 }
 
 QString lineText(const PlannedLine& l) {
-    const QString colour = l.pen == kRedPen ? "red" : l.pen == kGreenPen ? "green" : "other";
-    return QString("%1,%2-%3,%4 %5").arg(l.x1).arg(l.y1).arg(l.x2).arg(l.y2).arg(colour);
+    const QString colour = l.pen == kRedPen     ? QStringLiteral("red")
+                           : l.pen == kGreenPen ? QStringLiteral("green")
+                                                : QStringLiteral("other");
+    return QStringLiteral("%1,%2-%3,%4 %5").arg(l.x1).arg(l.y1).arg(l.x2).arg(l.y2).arg(colour);
 }
 
 QStringList linesOf(const PaintPlan& plan) {
@@ -63,8 +67,8 @@ QStringList linesOf(const PaintPlan& plan) {
     return lines;
 }
 
-const QStringList kFrame{"0,0-0,446 red", "0,0-688,0 red", "688,446-0,446 red",
-                         "688,446-688,0 red"};
+const QStringList kFrame{QStringLiteral("0,0-0,446 red"), QStringLiteral("0,0-688,0 red"),
+                         QStringLiteral("688,446-0,446 red"), QStringLiteral("688,446-688,0 red")};
 
 } // namespace
 
@@ -88,34 +92,36 @@ void MatchingTest::pairSelection_data() {
     QTest::addColumn<QString>("expected");
     // The labels stand where the window is built: soo_2 at (252, 264) 49 by 24, var_3 at
     // (392, 304) 46 by 24, and so on.
-    QTest::newRow("nothing yet") << ""
-                                 << "idle 0 | off: ";
-    QTest::newRow("left item picked") << "L2"
-                                      << "pending 0 | soo_2- (0,0)-(0,0) | off: soo_2";
+    QTest::newRow("nothing yet") << QStringLiteral("") << QStringLiteral("idle 0 | off: ");
+    QTest::newRow("left item picked")
+        << QStringLiteral("L2") << QStringLiteral("pending 0 | soo_2- (0,0)-(0,0) | off: soo_2");
     QTest::newRow("worked example")
-        << "L2 R3"
-        << "idle 1 | soo_2-var_3 (303,276)-(390,316) | off: soo_2 var_3";
-    QTest::newRow("right item while nothing is pending") << "R1"
-                                                         << "idle 0 | off: ";
-    QTest::newRow("right item after a pair") << "L2 R3 R1"
-                                             << "idle 1 | soo_2-var_3 (303,276)-(390,316) | "
-                                                "off: soo_2 var_3";
+        << QStringLiteral("L2 R3")
+        << QStringLiteral("idle 1 | soo_2-var_3 (303,276)-(390,316) | off: soo_2 var_3");
+    QTest::newRow("right item while nothing is pending")
+        << QStringLiteral("R1") << QStringLiteral("idle 0 | off: ");
+    QTest::newRow("right item after a pair")
+        << QStringLiteral("L2 R3 R1")
+        << QStringLiteral("idle 1 | soo_2-var_3 (303,276)-(390,316) | "
+                          "off: soo_2 var_3");
     QTest::newRow("two left items in a row")
-        << "L1 L2 R1"
-        << "idle 1 | soo_2-var_1 (303,276)-(390,236) | off: soo_1 soo_2 var_1";
+        << QStringLiteral("L1 L2 R1")
+        << QStringLiteral("idle 1 | soo_2-var_1 (303,276)-(390,236) | off: soo_1 soo_2 var_1");
     QTest::newRow("from pair count 2 only slot 2 fills")
-        << "L1 R1 L2 R2 L3 R3"
-        << "idle 3 | soo_1-var_1 (300,236)-(390,236) | soo_2-var_2 (303,276)-(390,276) | "
-           "soo_3-var_3 (303,316)-(390,316) | off: soo_1 soo_2 soo_3 var_1 var_2 var_3";
+        << QStringLiteral("L1 R1 L2 R2 L3 R3")
+        << QStringLiteral(
+               "idle 3 | soo_1-var_1 (300,236)-(390,236) | soo_2-var_2 (303,276)-(390,276) | "
+               "soo_3-var_3 (303,316)-(390,316) | off: soo_1 soo_2 soo_3 var_1 var_2 var_3");
     QTest::newRow("four pairs")
-        << "L1 R4 L2 R3 L3 R2 L4 R1"
-        << "idle 4 | soo_1-var_4 (300,236)-(390,356) | soo_2-var_3 (303,276)-(390,316) | "
-           "soo_3-var_2 (303,316)-(390,276) | soo_4-var_1 (303,356)-(390,236) | "
-           "off: soo_1 soo_2 soo_3 soo_4 var_1 var_2 var_3 var_4";
+        << QStringLiteral("L1 R4 L2 R3 L3 R2 L4 R1")
+        << QStringLiteral(
+               "idle 4 | soo_1-var_4 (300,236)-(390,356) | soo_2-var_3 (303,276)-(390,316) | "
+               "soo_3-var_2 (303,316)-(390,276) | soo_4-var_1 (303,356)-(390,236) | "
+               "off: soo_1 soo_2 soo_3 soo_4 var_1 var_2 var_3 var_4");
     QTest::newRow("second left item after a pair")
-        << "L1 R1 L3 L4"
-        << "pending 1 | soo_1-var_1 (300,236)-(390,236) | soo_4- (0,0)-(0,0) | "
-           "off: soo_1 soo_3 soo_4 var_1";
+        << QStringLiteral("L1 R1 L3 L4")
+        << QStringLiteral("pending 1 | soo_1-var_1 (300,236)-(390,236) | soo_4- (0,0)-(0,0) | "
+                          "off: soo_1 soo_3 soo_4 var_1");
 }
 
 void MatchingTest::pairSelection() {
@@ -150,10 +156,10 @@ void MatchingTest::scoringResetsABoardWithALeftItemPending() {
     r.random.values = {1}; // A B C D in soo_1 soo_2 soo_4 soo_3
     Button4Click(r.s);
     TestState& t = r.s.state;
-    clickItems(t, r.window, "L1 R1 L2 R3 L4");
+    clickItems(t, r.window, QStringLiteral("L1 R1 L2 R3 L4"));
     QVERIFY(t.linking);
     proverka(r.s);
-    QCOMPARE(board(t, r.window), QString("idle 0 | off: "));
+    QCOMPARE(board(t, r.window), QStringLiteral("idle 0 | off: "));
     for (const auto& column : {layout::kLeftItems, layout::kRightItems})
         for (Ctl c : column)
             QVERIFY(!r.window[c].visible);
@@ -171,21 +177,23 @@ void MatchingTest::cursorRefresh() {
         QString s;
         for (const auto& column : {layout::kLeftItems, layout::kRightItems})
             for (Ctl c : column)
-                s += w[c].cursor == Cursor::Hand ? 'H' : w[c].cursor == Cursor::Default ? '-' : '?';
+                s += w[c].cursor == Cursor::Hand      ? QLatin1Char('H')
+                     : w[c].cursor == Cursor::Default ? QLatin1Char('-')
+                                                      : QLatin1Char('?');
         return s;
     };
-    QCOMPARE(cursors(), QString("H-------")); // as the window is built
+    QCOMPARE(cursors(), QStringLiteral("H-------")); // as the window is built
     refreshItemCursors(t, w);
-    QCOMPARE(cursors(), QString("HHHH----"));
+    QCOMPARE(cursors(), QStringLiteral("HHHH----"));
     w.takeChanges();
     refreshItemCursors(t, w); // nothing changes, nothing to apply
     QVERIFY(!w.takeChanges().any());
     leftItemClick(t, w, Ctl::soo_3);
     refreshItemCursors(t, w);
-    QCOMPARE(cursors(), QString("----HHHH"));
+    QCOMPARE(cursors(), QStringLiteral("----HHHH"));
     rightItemClick(t, w, Ctl::var_1);
     refreshItemCursors(t, w);
-    QCOMPARE(cursors(), QString("HHHH----"));
+    QCOMPARE(cursors(), QStringLiteral("HHHH----"));
 }
 
 void MatchingTest::paintPlan_data() {
@@ -194,28 +202,34 @@ void MatchingTest::paintPlan_data() {
     QTest::addColumn<int>("pairCount");
     QTest::addColumn<QStringList>("after"); // the lines after the frame
 
-    const QString band = "303,276-50,%1 ";
-    const QStringList pairs{"1,2-3,4", "5,6-7,8", "9,10-11,12", "13,14-15,16"};
+    const QString band = QStringLiteral("303,276-50,%1 ");
+    const QStringList pairs{QStringLiteral("1,2-3,4"), QStringLiteral("5,6-7,8"),
+                            QStringLiteral("9,10-11,12"), QStringLiteral("13,14-15,16")};
     auto with = [&pairs](int n, const QString& colour) {
         QStringList lines;
         for (int i = 0; i < n; ++i)
-            lines << pairs[i] + " " + colour;
+            lines << pairs[i] + QStringLiteral(" ") + colour;
         return lines;
     };
     QTest::newRow("nothing recorded yet") << true << 0 << 0 << QStringList();
     QTest::newRow("row 200: the panel's last") << true << 200 << 0 << QStringList();
     QTest::newRow("row 201") << true << 201 << 0
-                             << QStringList{band.arg(201) + "red", band.arg(201) + "green"};
+                             << QStringList{band.arg(201) + QStringLiteral("red"),
+                                            band.arg(201) + QStringLiteral("green")};
     QTest::newRow("row 367") << true << 367 << 0
-                             << QStringList{band.arg(367) + "red", band.arg(367) + "green"};
+                             << QStringList{band.arg(367) + QStringLiteral("red"),
+                                            band.arg(367) + QStringLiteral("green")};
     QTest::newRow("row 368: below the items") << true << 368 << 0 << QStringList();
     QTest::newRow("not linking") << false << 300 << 0 << QStringList();
-    QTest::newRow("three pairs, red 6") << false << 300 << 3 << with(3, "red");
-    QTest::newRow("four pairs, red 6") << false << 300 << 4 << with(4, "red");
+    QTest::newRow("three pairs, red 6") << false << 300 << 3 << with(3, QStringLiteral("red"));
+    QTest::newRow("four pairs, red 6") << false << 300 << 4 << with(4, QStringLiteral("red"));
     QTest::newRow("pair lines under the band are green 4")
         << true << 300 << 2
-        << QStringList{band.arg(300) + "red", band.arg(300) + "green"} + with(2, "green");
-    QTest::newRow("pair lines with the band out of rows") << true << 100 << 3 << with(3, "red");
+        << QStringList{band.arg(300) + QStringLiteral("red"),
+                       band.arg(300) + QStringLiteral("green")} +
+               with(2, QStringLiteral("green"));
+    QTest::newRow("pair lines with the band out of rows")
+        << true << 100 << 3 << with(3, QStringLiteral("red"));
 }
 
 void MatchingTest::paintPlan() {

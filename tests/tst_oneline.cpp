@@ -50,14 +50,18 @@ void OneLineTest::editKeepsTextAfterCursor_data() {
     QTest::addColumn<int>("cursor");   // just after what was pasted
     QTest::addColumn<QString>("kept");
     QTest::addColumn<int>("keptCursor");
-    QTest::newRow("paste with a break mid-text") << "ABCX\nYDEF" << 6 << "ABCXDEF" << 4;
-    QTest::newRow("paste with CR LF") << "ABCX\r\nYDEF" << 7 << "ABCXDEF" << 4;
-    QTest::newRow("paste starting with a break") << "ABC\nYDEF" << 5 << "ABCDEF" << 3;
-    QTest::newRow("paste at the end") << "ABCX\nY" << 6 << "ABCX" << 4;
-    QTest::newRow("set with a break") << "AB\nCD" << 5 << "AB" << 2;
-    QTest::newRow("no break") << "ABCXDEF" << 4 << "ABCXDEF" << 4;
+    QTest::newRow("paste with a break mid-text")
+        << QStringLiteral("ABCX\nYDEF") << 6 << QStringLiteral("ABCXDEF") << 4;
+    QTest::newRow("paste with CR LF")
+        << QStringLiteral("ABCX\r\nYDEF") << 7 << QStringLiteral("ABCXDEF") << 4;
+    QTest::newRow("paste starting with a break")
+        << QStringLiteral("ABC\nYDEF") << 5 << QStringLiteral("ABCDEF") << 3;
+    QTest::newRow("paste at the end")
+        << QStringLiteral("ABCX\nY") << 6 << QStringLiteral("ABCX") << 4;
+    QTest::newRow("set with a break") << QStringLiteral("AB\nCD") << 5 << QStringLiteral("AB") << 2;
+    QTest::newRow("no break") << QStringLiteral("ABCXDEF") << 4 << QStringLiteral("ABCXDEF") << 4;
     QTest::newRow("unknown characters before the cursor")
-        << QString::fromUtf16(u"A\u200C\U0001F600\nZB") << 6 << "A??B" << 3;
+        << QString::fromUtf16(u"A\u200C\U0001F600\nZB") << 6 << QStringLiteral("A??B") << 3;
 }
 
 void OneLineTest::editKeepsTextAfterCursor() {

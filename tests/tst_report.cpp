@@ -82,21 +82,21 @@ struct Logs {
 
 // An attempt in one line: pupil|restart|end|points|grade|question:points …
 QString summary(const Attempt& a) {
-    const char* end = a.end == Attempt::End::Button      ? "кнопка"
-                      : a.end == Attempt::End::Countdown ? "время"
-                                                         : "прервана";
+    const QString end = a.end == Attempt::End::Button      ? QStringLiteral("кнопка")
+                        : a.end == Attempt::End::Countdown ? QStringLiteral("время")
+                                                           : QStringLiteral("прервана");
     QStringList byQuestion;
     for (const auto& [number, points] : a.pointsByQuestion())
-        byQuestion << QString("%1:%2").arg(number).arg(points);
-    QString s = QString("%1|%2|%3|%4|%5|%6")
-                    .arg(a.pupil, a.restart ? "повтор" : "", end)
+        byQuestion << QStringLiteral("%1:%2").arg(number).arg(points);
+    QString s = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                    .arg(a.pupil, a.restart ? QStringLiteral("повтор") : QString(), end)
                     .arg(a.points())
-                    .arg(a.grade ? QString::number(*a.grade) : "-")
-                    .arg(byQuestion.join(' '));
+                    .arg(a.grade ? QString::number(*a.grade) : QStringLiteral("-"))
+                    .arg(byQuestion.join(QLatin1Char(' ')));
     if (a.atTimeOut)
-        s += QString("|по времени №%1").arg(a.atTimeOut->number);
+        s += QStringLiteral("|по времени №%1").arg(a.atTimeOut->number);
     if (a.gradedTwice)
-        s += "|оценка дважды";
+        s += QStringLiteral("|оценка дважды");
     return s;
 }
 
@@ -110,33 +110,33 @@ QStringList summaries(const ClassLogs& logs) {
 QStringList problems(const ClassLogs& logs) {
     QStringList out;
     for (const LogProblem& p : logs.problems)
-        out << (p.line > 0 ? QString("%1:%2: %3").arg(p.source).arg(p.line).arg(p.text)
-                           : QString("%1: %2").arg(p.source, p.text));
+        out << (p.line > 0 ? QStringLiteral("%1:%2: %3").arg(p.source).arg(p.line).arg(p.text)
+                           : QStringLiteral("%1: %2").arg(p.source, p.text));
     return out;
 }
 
 // What every reader of a line form makes of a line; empty when none takes it.
 QString readBack(const QString& line) {
     const Bytes b = cp1251::encode(line);
-    const auto sign = [](bool right) { return right ? "+" : "-"; };
+    const auto sign = [](bool right) { return right ? QStringLiteral("+") : QStringLiteral("-"); };
     QStringList found;
     if (const auto v = loglines::readNameLine(b))
-        found << "имя:" + text(*v);
+        found << QStringLiteral("имя:") + text(*v);
     if (const auto v = loglines::readQuestionHeader(b))
-        found << QString("заголовок:%1/%2").arg(v->question_no).arg(v->style);
+        found << QStringLiteral("заголовок:%1/%2").arg(v->question_no).arg(v->style);
     if (const auto v = loglines::readOptionVerdict(b))
-        found << QString("вариант:%1%2").arg(v->option).arg(sign(v->right));
+        found << QStringLiteral("вариант:%1%2").arg(v->option).arg(sign(v->right));
     if (const auto v = loglines::readSingleVerdict(b))
-        found << QString("один:%1").arg(sign(*v));
+        found << QStringLiteral("один:%1").arg(sign(*v));
     if (const auto v = loglines::readRightAnswerLine(b))
-        found << "верный:" + text(*v);
+        found << QStringLiteral("верный:") + text(*v);
     if (const auto v = loglines::readTypedAnswerLine(b))
-        found << "ответил:" + text(*v);
+        found << QStringLiteral("ответил:") + text(*v);
     if (const auto v = loglines::readTypedVerdict(b))
-        found << QString("ввод:%1").arg(sign(*v));
+        found << QStringLiteral("ввод:%1").arg(sign(*v));
     if (const auto v = loglines::readGradeLine(b))
-        found << QString("оценка:%1").arg(*v);
-    return found.join(' ');
+        found << QStringLiteral("оценка:%1").arg(*v);
+    return found.join(QLatin1Char(' '));
 }
 
 // Lines of the log as one text with CR LF after each, as `Logs` takes them.
@@ -187,8 +187,9 @@ private slots:
 
 void ReportTest::writersGiveTheExampleLog() {
     // The example as the report's line helpers build it from the program's writers.
-    QCOMPARE(name("Ученик 5А") + options(1, 1, "+--+") + single(2, true) + options(3, 3, "++--") +
-                 typed(4, "МОСКВА", "МОСКВА") + grade(4),
+    QCOMPARE(name(QStringLiteral("Ученик 5А")) + options(1, 1, "+--+") + single(2, true) +
+                 options(3, 3, "++--") +
+                 typed(4, QStringLiteral("МОСКВА"), QStringLiteral("МОСКВА")) + grade(4),
              exampleLog());
 }
 
@@ -197,7 +198,7 @@ void ReportTest::lineForms_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("read");
     const auto row = [](const char* tag, const Bytes& written, const char* line, const char* read) {
-        QTest::newRow(tag) << text(written) << QString(line) << QString(read);
+        QTest::newRow(tag) << text(written) << QString::fromUtf8(line) << QString::fromUtf8(read);
     };
     const auto cp = [](const char* utf8) { return cp1251::fromUtf8(utf8); };
     row("name line", loglines::nameLine(cp("Ученик 5А")), "Имя ученика: Ученик 5А",
@@ -232,26 +233,27 @@ void ReportTest::lineForms() {
 
 void ReportTest::readersRefuse_data() {
     QTest::addColumn<QString>("line");
-    QTest::newRow("name without its blank") << "Имя ученика:Ли";
-    QTest::newRow("name in small letters") << "имя ученика: Ли";
-    QTest::newRow("question number with a leading zero") << "  Вопрос №05   Тип:1";
-    QTest::newRow("blank after the number sign") << "  Вопрос № 5   Тип:1";
-    QTest::newRow("two blanks before the style") << "  Вопрос №5  Тип:1";
-    QTest::newRow("blank after the style's colon") << "  Вопрос №5   Тип: 1";
-    QTest::newRow("no style") << "  Вопрос №5   Тип:";
-    QTest::newRow("negative number") << "  Вопрос №-1   Тип:1";
-    QTest::newRow("number past what the state holds") << "  Вопрос №99999999999   Тип:1";
-    QTest::newRow("option 5") << "     5: ответил верно";
-    QTest::newRow("option 0") << "     0: ответил верно";
-    QTest::newRow("four blanks before an option") << "    1: ответил верно";
-    QTest::newRow("blank after a verdict") << "     1: ответил верно ";
-    QTest::newRow("verdict in small letters") << "     ответил верно";
-    QTest::newRow("typed verdict with a blank") << "     Верно ";
-    QTest::newRow("grade 6") << " Оценка: 6";
-    QTest::newRow("grade of two digits") << " Оценка: 45";
-    QTest::newRow("grade without its number") << " Оценка: ";
-    QTest::newRow("grade without its blank") << "Оценка: 4";
-    QTest::newRow("empty line") << "";
+    QTest::newRow("name without its blank") << QStringLiteral("Имя ученика:Ли");
+    QTest::newRow("name in small letters") << QStringLiteral("имя ученика: Ли");
+    QTest::newRow("question number with a leading zero") << QStringLiteral("  Вопрос №05   Тип:1");
+    QTest::newRow("blank after the number sign") << QStringLiteral("  Вопрос № 5   Тип:1");
+    QTest::newRow("two blanks before the style") << QStringLiteral("  Вопрос №5  Тип:1");
+    QTest::newRow("blank after the style's colon") << QStringLiteral("  Вопрос №5   Тип: 1");
+    QTest::newRow("no style") << QStringLiteral("  Вопрос №5   Тип:");
+    QTest::newRow("negative number") << QStringLiteral("  Вопрос №-1   Тип:1");
+    QTest::newRow("number past what the state holds")
+        << QStringLiteral("  Вопрос №99999999999   Тип:1");
+    QTest::newRow("option 5") << QStringLiteral("     5: ответил верно");
+    QTest::newRow("option 0") << QStringLiteral("     0: ответил верно");
+    QTest::newRow("four blanks before an option") << QStringLiteral("    1: ответил верно");
+    QTest::newRow("blank after a verdict") << QStringLiteral("     1: ответил верно ");
+    QTest::newRow("verdict in small letters") << QStringLiteral("     ответил верно");
+    QTest::newRow("typed verdict with a blank") << QStringLiteral("     Верно ");
+    QTest::newRow("grade 6") << QStringLiteral(" Оценка: 6");
+    QTest::newRow("grade of two digits") << QStringLiteral(" Оценка: 45");
+    QTest::newRow("grade without its number") << QStringLiteral(" Оценка: ");
+    QTest::newRow("grade without its blank") << QStringLiteral("Оценка: 4");
+    QTest::newRow("empty line") << QStringLiteral("");
 }
 
 void ReportTest::readersRefuse() {
@@ -262,22 +264,25 @@ void ReportTest::readersRefuse() {
 void ReportTest::lineStarts_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("start");
-    QTest::newRow("verdict cut after its number") << "     4: " << true;
-    QTest::newRow("verdict cut in a word") << "     4: ответил в" << true;
-    QTest::newRow("header cut after its number") << "  Вопрос №12" << true;
-    QTest::newRow("header cut in the style") << "  Вопрос №12   Т" << true;
-    QTest::newRow("header cut before the style's number") << "  Вопрос №1   Тип:" << true;
-    QTest::newRow("name line cut in its prefix") << "Имя уче" << true;
-    QTest::newRow("right answer cut in its text") << "     Верный ответ: МОСК" << true;
-    QTest::newRow("typed answer cut in its prefix") << "     Тестируемый отв" << true;
-    QTest::newRow("grade cut before its number") << " Оценка: " << true;
-    QTest::newRow("blanks only") << "   " << true;
-    QTest::newRow("damage") << "@@@" << false;
-    QTest::newRow("verdict gone wrong") << "     4: ответил вx" << false;
-    QTest::newRow("header number gone wrong") << "  Вопрос №1x" << false;
-    QTest::newRow("header number with a leading zero") << "  Вопрос №05" << false;
-    QTest::newRow("grade that is never given") << " Оценка: 7" << false;
-    QTest::newRow("option past 4") << "     5:" << false;
+    QTest::newRow("verdict cut after its number") << QStringLiteral("     4: ") << true;
+    QTest::newRow("verdict cut in a word") << QStringLiteral("     4: ответил в") << true;
+    QTest::newRow("header cut after its number") << QStringLiteral("  Вопрос №12") << true;
+    QTest::newRow("header cut in the style") << QStringLiteral("  Вопрос №12   Т") << true;
+    QTest::newRow("header cut before the style's number")
+        << QStringLiteral("  Вопрос №1   Тип:") << true;
+    QTest::newRow("name line cut in its prefix") << QStringLiteral("Имя уче") << true;
+    QTest::newRow("right answer cut in its text")
+        << QStringLiteral("     Верный ответ: МОСК") << true;
+    QTest::newRow("typed answer cut in its prefix")
+        << QStringLiteral("     Тестируемый отв") << true;
+    QTest::newRow("grade cut before its number") << QStringLiteral(" Оценка: ") << true;
+    QTest::newRow("blanks only") << QStringLiteral("   ") << true;
+    QTest::newRow("damage") << QStringLiteral("@@@") << false;
+    QTest::newRow("verdict gone wrong") << QStringLiteral("     4: ответил вx") << false;
+    QTest::newRow("header number gone wrong") << QStringLiteral("  Вопрос №1x") << false;
+    QTest::newRow("header number with a leading zero") << QStringLiteral("  Вопрос №05") << false;
+    QTest::newRow("grade that is never given") << QStringLiteral(" Оценка: 7") << false;
+    QTest::newRow("option past 4") << QStringLiteral("     5:") << false;
 }
 
 void ReportTest::lineStarts() {
@@ -288,15 +293,17 @@ void ReportTest::lineStarts() {
 
 void ReportTest::exampleLogGivesTwelveOfSixteen() {
     Logs logs;
-    ClassLogs read = logs.read({{"PROFILE.pro", cp1251Text(exampleLog())}});
-    QCOMPARE(summaries(read), QStringList{"Ученик 5А||кнопка|12|4|1:2 2:4 3:2 4:4"});
+    ClassLogs read = logs.read({{QStringLiteral("PROFILE.pro"), cp1251Text(exampleLog())}});
+    QCOMPARE(summaries(read),
+             QStringList{QStringLiteral("Ученик 5А||кнопка|12|4|1:2 2:4 3:2 4:4")});
     QVERIFY(read.problems.empty());
 
     const FileCheck questions = checkQuestionBytes(cp1251Text(kExampleTest));
     const ClassReport report(std::move(read), &questions);
     QCOMPARE(report.questionCount(), 4);
-    const QStringList rows = QString::fromUtf8(report.attemptsCsv()).split("\r\n");
-    QCOMPARE(rows.value(1), QString("Ученик 5А;PROFILE.pro;2;;кнопкой «Вперед»;12;16;4;2;4;2;4"));
+    const QStringList rows = QString::fromUtf8(report.attemptsCsv()).split(QStringLiteral("\r\n"));
+    QCOMPARE(rows.value(1),
+             QStringLiteral("Ученик 5А;PROFILE.pro;2;;кнопкой «Вперед»;12;16;4;2;4;2;4"));
 }
 
 void ReportTest::attempts_data() {
@@ -304,103 +311,127 @@ void ReportTest::attempts_data() {
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("problems");
 
-    QTest::newRow("restart") << name("Иванов") + single(1, true) + options(2, 1, "++++") +
-                                    grade(5) + single(1, false) + options(2, 1, "+-+-") + grade(2)
-                             << QStringList{"Иванов||кнопка|8|5|1:4 2:4",
-                                            "Иванов|повтор|кнопка|2|2|1:0 2:2"}
+    QTest::newRow("restart") << name(QStringLiteral("Иванов")) + single(1, true) +
+                                    options(2, 1, "++++") + grade(5) + single(1, false) +
+                                    options(2, 1, "+-+-") + grade(2)
+                             << utf8Lines({"Иванов||кнопка|8|5|1:4 2:4",
+                                           "Иванов|повтор|кнопка|2|2|1:0 2:2"})
                              << QStringList{};
-    QTest::newRow("time out") << name("Петрова") + single(1, true) + grade(5) +
-                                     options(2, 3, "+++-")
-                              << QStringList{"Петрова||время|4|5|1:4 2:3|по времени №2"}
-                              << QStringList{};
+    QTest::newRow("time out")
+        << name(QStringLiteral("Петрова")) + single(1, true) + grade(5) + options(2, 3, "+++-")
+        << QStringList{QStringLiteral("Петрова||время|4|5|1:4 2:3|по времени №2")} << QStringList{};
     QTest::newRow("time out on the first question")
-        << name("Сидоров") + grade(2) + single(1, true) + name("Орлова") + single(1, false)
-        << QStringList{"Сидоров||время|0|2|1:4|по времени №1", "Орлова||прервана|0|-|1:0"}
+        << name(QStringLiteral("Сидоров")) + grade(2) + single(1, true) +
+               name(QStringLiteral("Орлова")) + single(1, false)
+        << utf8Lines({"Сидоров||время|0|2|1:4|по времени №1", "Орлова||прервана|0|-|1:0"})
         << QStringList{};
     QTest::newRow("restart after a time out")
-        << name("Ким") + single(1, false) + grade(2) + single(2, true) + single(1, true) +
-               single(2, true) + grade(5)
-        << QStringList{"Ким||время|0|2|1:0 2:4|по времени №2", "Ким|повтор|кнопка|8|5|1:4 2:4"}
+        << name(QStringLiteral("Ким")) + single(1, false) + grade(2) + single(2, true) +
+               single(1, true) + single(2, true) + grade(5)
+        << utf8Lines({"Ким||время|0|2|1:0 2:4|по времени №2", "Ким|повтор|кнопка|8|5|1:4 2:4"})
         << QStringList{};
-    QTest::newRow("cut short") << name("Белов") + single(1, true) + options(2, 1, "+-++") +
-                                      name("Белов")
-                               << QStringList{"Белов||прервана|7|-|1:4 2:3"} << QStringList{};
+    QTest::newRow("cut short") << name(QStringLiteral("Белов")) + single(1, true) +
+                                      options(2, 1, "+-++") + name(QStringLiteral("Белов"))
+                               << QStringList{QStringLiteral("Белов||прервана|7|-|1:4 2:3")}
+                               << QStringList{};
     QTest::newRow("killed in the middle of a line")
-        << name("Зайцев") + single(1, true) +
-               QStringList{header(2, 1), "     1: ответил верно", "     2: отв"}
-        << QStringList{"Зайцев||прервана|4|-|1:4"}
-        << QStringList{"log:4: проверка вопроса 2 оборвана: после заголовка нет всех строк с "
-                       "ответами",
-                       "log:6: строка не похожа на строки журнала: «     2: отв»"};
+        << name(QStringLiteral("Зайцев")) + single(1, true) +
+               QStringList{header(2, 1), QStringLiteral("     1: ответил верно"),
+                           QStringLiteral("     2: отв")}
+        << QStringList{QStringLiteral("Зайцев||прервана|4|-|1:4")}
+        << utf8Lines({"log:4: проверка вопроса 2 оборвана: после заголовка нет всех строк с "
+                      "ответами",
+                      "log:6: строка не похожа на строки журнала: «     2: отв»"});
     QTest::newRow("damaged line between checks")
-        << name("Лебедева") + single(1, true) + QStringList{"@@@"} + single(2, false) + grade(3)
-        << QStringList{"Лебедева||кнопка|4|3|1:4 2:0"}
-        << QStringList{"log:4: строка не похожа на строки журнала: «@@@»"};
+        << name(QStringLiteral("Лебедева")) + single(1, true) + QStringList{QStringLiteral("@@@")} +
+               single(2, false) + grade(3)
+        << QStringList{QStringLiteral("Лебедева||кнопка|4|3|1:4 2:0")}
+        << QStringList{QStringLiteral("log:4: строка не похожа на строки журнала: «@@@»")};
     QTest::newRow("verdict without a header")
-        << name("Ли") + QStringList{"     Ответил верно"} + single(1, true) + grade(5)
-        << QStringList{"Ли||кнопка|4|5|1:4"}
-        << QStringList{"log:2: строка ответа без заголовка вопроса: «     Ответил верно»"};
+        << name(QStringLiteral("Ли")) + QStringList{QStringLiteral("     Ответил верно")} +
+               single(1, true) + grade(5)
+        << QStringList{QStringLiteral("Ли||кнопка|4|5|1:4")}
+        << QStringList{
+               QStringLiteral("log:2: строка ответа без заголовка вопроса: «     Ответил верно»")};
     QTest::newRow("second grade line after the forward button")
-        << name("Юдин") + single(1, true) + single(2, true) + grade(5) + grade(5) + single(2, true)
-        << QStringList{"Юдин||кнопка|8|5|1:4 2:4|оценка дважды"} << QStringList{};
+        << name(QStringLiteral("Юдин")) + single(1, true) + single(2, true) + grade(5) + grade(5) +
+               single(2, true)
+        << QStringList{QStringLiteral("Юдин||кнопка|8|5|1:4 2:4|оценка дважды")} << QStringList{};
     QTest::newRow("restart that ran out of time on its first question")
-        << name("Фомин") + single(1, true) + single(2, true) + grade(5) + grade(2) +
+        << name(QStringLiteral("Фомин")) + single(1, true) + single(2, true) + grade(5) + grade(2) +
                single(1, false)
-        << QStringList{"Фомин||кнопка|8|5|1:4 2:4", "Фомин|повтор|время|0|2|1:0|по времени №1"}
+        << utf8Lines({"Фомин||кнопка|8|5|1:4 2:4", "Фомин|повтор|время|0|2|1:0|по времени №1"})
         << QStringList{};
     QTest::newRow("stalled question checked again")
-        << name("Эйнер") + options(1, 1, "++--") + options(1, 1, "++--") +
+        << name(QStringLiteral("Эйнер")) + options(1, 1, "++--") + options(1, 1, "++--") +
                QStringList{header(2, 0)} + grade(3)
-        << QStringList{"Эйнер||кнопка|4|3|1:2 2:0"} << QStringList{};
-    QTest::newRow("no name line") << single(1, true) + grade(5) << QStringList{"||кнопка|4|5|1:4"}
-                                  << QStringList{
-                                         "log:1: попытка без строки «Имя ученика:» перед ней"};
+        << QStringList{QStringLiteral("Эйнер||кнопка|4|3|1:2 2:0")} << QStringList{};
+    QTest::newRow("no name line") << single(1, true) + grade(5)
+                                  << QStringList{QStringLiteral("||кнопка|4|5|1:4")}
+                                  << QStringList{QStringLiteral(
+                                         "log:1: попытка без строки «Имя ученика:» перед ней")};
     QTest::newRow("typed answers")
-        << name("Яна") + typed(1, "МОСКВА", "МОСКВА ") + typed(2, "ТОКИО", "ТОКИО") + grade(3)
-        << QStringList{"Яна||кнопка|4|3|1:0 2:4"} << QStringList{};
+        << name(QStringLiteral("Яна")) +
+               typed(1, QStringLiteral("МОСКВА"), QStringLiteral("МОСКВА ")) +
+               typed(2, QStringLiteral("ТОКИО"), QStringLiteral("ТОКИО")) + grade(3)
+        << QStringList{QStringLiteral("Яна||кнопка|4|3|1:0 2:4")} << QStringList{};
 
     // A program killed while writing a line out, and the next pupil's name line glued onto
     // what is left of it by a program that did not start a new line first.
-    const QString torn = "строка оборвана (программа была прервана), и к ней приклеена строка "
-                         "«Имя ученика:» следующего запуска; они прочитаны раздельно: ";
+    const QString torn =
+        QStringLiteral("строка оборвана (программа была прервана), и к ней приклеена строка "
+                       "«Имя ученика:» следующего запуска; они прочитаны раздельно: ");
     QTest::newRow("torn verdict line")
-        << name("Зайцев") + single(1, true) + options(2, 1, "+++-").mid(0, 4) +
-               QStringList{"     4: " + name("Петрова")[0]} + options(1, 1, "++++") + grade(5)
-        << QStringList{"Зайцев||прервана|4|-|1:4", "Петрова||кнопка|4|5|1:4"}
-        << QStringList{"log:4: проверка вопроса 2 оборвана: программа была прервана",
-                       "log:8: " + torn + "«     4: »"};
-    QTest::newRow("torn header") << name("Ким") + single(1, true) +
-                                        QStringList{"  Вопрос №2   Т" + name("Ли")[0]} +
+        << name(QStringLiteral("Зайцев")) + single(1, true) + options(2, 1, "+++-").mid(0, 4) +
+               QStringList{QStringLiteral("     4: ") + name(QStringLiteral("Петрова"))[0]} +
+               options(1, 1, "++++") + grade(5)
+        << utf8Lines({"Зайцев||прервана|4|-|1:4", "Петрова||кнопка|4|5|1:4"})
+        << QStringList{
+               QStringLiteral("log:4: проверка вопроса 2 оборвана: программа была прервана"),
+               QStringLiteral("log:8: ") + torn + QStringLiteral("«     4: »")};
+    QTest::newRow("torn header") << name(QStringLiteral("Ким")) + single(1, true) +
+                                        QStringList{QStringLiteral("  Вопрос №2   Т") +
+                                                    name(QStringLiteral("Ли"))[0]} +
                                         single(1, true) + grade(5)
-                                 << QStringList{"Ким||прервана|4|-|1:4", "Ли||кнопка|4|5|1:4"}
-                                 << QStringList{"log:4: " + torn + "«  Вопрос №2   Т»"};
+                                 << utf8Lines({"Ким||прервана|4|-|1:4", "Ли||кнопка|4|5|1:4"})
+                                 << QStringList{QStringLiteral("log:4: ") + torn +
+                                                QStringLiteral("«  Вопрос №2   Т»")};
     QTest::newRow("line written out but for its end")
-        << name("Ким") + single(1, true) + QStringList{header(2, 2)} +
-               QStringList{single(2, true)[1] + name("Ли")[0]} + single(1, false) + grade(2)
-        << QStringList{"Ким||прервана|8|-|1:4 2:4", "Ли||кнопка|0|2|1:0"}
-        << QStringList{"log:5: " + torn + "«     Ответил верно»"};
+        << name(QStringLiteral("Ким")) + single(1, true) + QStringList{header(2, 2)} +
+               QStringList{single(2, true)[1] + name(QStringLiteral("Ли"))[0]} + single(1, false) +
+               grade(2)
+        << utf8Lines({"Ким||прервана|8|-|1:4 2:4", "Ли||кнопка|0|2|1:0"})
+        << QStringList{QStringLiteral("log:5: ") + torn + QStringLiteral("«     Ответил верно»")};
     QTest::newRow("killed between the two bytes of the line end")
-        << name("Ким") + single(1, true) + QStringList{header(2, 2)} +
-               QStringList{single(2, true)[1] + "\r" + name("Ли")[0]} + single(1, false) + grade(2)
-        << QStringList{"Ким||прервана|8|-|1:4 2:4", "Ли||кнопка|0|2|1:0"}
-        << QStringList{"log:5: " + torn + "«     Ответил верно»"};
-    QTest::newRow("grade line written out but for its end")
-        << name("Ким") + single(1, true) + QStringList{grade(5)[0] + name("Ли")[0]} +
+        << name(QStringLiteral("Ким")) + single(1, true) + QStringList{header(2, 2)} +
+               QStringList{single(2, true)[1] + QStringLiteral("\r") +
+                           name(QStringLiteral("Ли"))[0]} +
                single(1, false) + grade(2)
-        << QStringList{"Ким||кнопка|4|5|1:4", "Ли||кнопка|0|2|1:0"}
-        << QStringList{"log:4: " + torn + "« Оценка: 5»"};
+        << utf8Lines({"Ким||прервана|8|-|1:4 2:4", "Ли||кнопка|0|2|1:0"})
+        << QStringList{QStringLiteral("log:5: ") + torn + QStringLiteral("«     Ответил верно»")};
+    QTest::newRow("grade line written out but for its end")
+        << name(QStringLiteral("Ким")) + single(1, true) +
+               QStringList{grade(5)[0] + name(QStringLiteral("Ли"))[0]} + single(1, false) +
+               grade(2)
+        << utf8Lines({"Ким||кнопка|4|5|1:4", "Ли||кнопка|0|2|1:0"})
+        << QStringList{QStringLiteral("log:4: ") + torn + QStringLiteral("« Оценка: 5»")};
     QTest::newRow("torn twice")
-        << name("Зайцев") + single(1, true) + QStringList{header(2, 1)} +
-               QStringList{"     1: отв" + name("Ли")[0] + name("Юдина")[0]} + single(1, true) +
-               grade(5)
-        << QStringList{"Зайцев||прервана|4|-|1:4", "Юдина||кнопка|4|5|1:4"}
-        << QStringList{"log:4: проверка вопроса 2 оборвана: программа была прервана",
-                       "log:5: " + torn + "«     1: отв»", "log:5: " + torn + "«Имя ученика: Ли»"};
+        << name(QStringLiteral("Зайцев")) + single(1, true) + QStringList{header(2, 1)} +
+               QStringList{QStringLiteral("     1: отв") + name(QStringLiteral("Ли"))[0] +
+                           name(QStringLiteral("Юдина"))[0]} +
+               single(1, true) + grade(5)
+        << utf8Lines({"Зайцев||прервана|4|-|1:4", "Юдина||кнопка|4|5|1:4"})
+        << QStringList{
+               QStringLiteral("log:4: проверка вопроса 2 оборвана: программа была прервана"),
+               QStringLiteral("log:5: ") + torn + QStringLiteral("«     1: отв»"),
+               QStringLiteral("log:5: ") + torn + QStringLiteral("«Имя ученика: Ли»")};
     QTest::newRow("name line behind a line the program never writes")
-        << name("Ким") + single(1, true) + QStringList{"@@@" + name("Ли")[0]} + single(2, true) +
-               grade(5)
-        << QStringList{"Ким||кнопка|8|5|1:4 2:4"}
-        << QStringList{"log:4: строка не похожа на строки журнала: «@@@Имя ученика: Ли»"};
+        << name(QStringLiteral("Ким")) + single(1, true) +
+               QStringList{QStringLiteral("@@@") + name(QStringLiteral("Ли"))[0]} +
+               single(2, true) + grade(5)
+        << QStringList{QStringLiteral("Ким||кнопка|8|5|1:4 2:4")}
+        << QStringList{
+               QStringLiteral("log:4: строка не похожа на строки журнала: «@@@Имя ученика: Ли»")};
 }
 
 void ReportTest::attempts() {
@@ -408,77 +439,85 @@ void ReportTest::attempts() {
     QFETCH(QStringList, expected);
     QFETCH(QStringList, problems);
     Logs logs;
-    const ClassLogs read = logs.read({{"log", cp1251Text(log)}});
+    const ClassLogs read = logs.read({{QStringLiteral("log"), cp1251Text(log)}});
     QCOMPARE(summaries(read), expected);
     QCOMPARE(::problems(read), problems);
 }
 
 void ReportTest::gradeOfAnotherQuestionFile() {
     Logs logs;
-    ClassLogs read = logs.read({{"PROFILE.pro", cp1251Text(exampleLog())}});
+    ClassLogs read = logs.read({{QStringLiteral("PROFILE.pro"), cp1251Text(exampleLog())}});
     const QByteArray sample = assetBytes("QWST.TVX");
     QVERIFY(!sample.isEmpty());
     const FileCheck tenQuestions = checkQuestionBytes(sample);
     const ClassReport report(std::move(read), &tenQuestions);
     QCOMPARE(problems(report.logs()),
-             QStringList{"PROFILE.pro:2: оценка 4 не сходится с баллами 12 из 40: попытка, "
-                         "видимо, по другому файлу вопросов"});
+             QStringList{
+                 QStringLiteral("PROFILE.pro:2: оценка 4 не сходится с баллами 12 из 40: попытка, "
+                                "видимо, по другому файлу вопросов")});
 }
 
 void ReportTest::twoLogsMerged() {
     Logs logs;
     ClassLogs read = logs.read(
-        {{"PC01.pro", cp1251Text(exampleLog())},
-         {"PC02.pro", cp1251Text(name("Ученик 5Б") + options(1, 1, "++++") + single(2, false) +
-                                 options(3, 3, "++++") + typed(4, "ТОКИО", "ТОКИО") + grade(4))}});
-    QCOMPARE(summaries(read), (QStringList{"Ученик 5А||кнопка|12|4|1:2 2:4 3:2 4:4",
-                                           "Ученик 5Б||кнопка|12|4|1:4 2:0 3:4 4:4"}));
-    QCOMPARE(read.attempts[1].source, QString("PC02.pro"));
+        {{QStringLiteral("PC01.pro"), cp1251Text(exampleLog())},
+         {QStringLiteral("PC02.pro"),
+          cp1251Text(name(QStringLiteral("Ученик 5Б")) + options(1, 1, "++++") + single(2, false) +
+                     options(3, 3, "++++") +
+                     typed(4, QStringLiteral("ТОКИО"), QStringLiteral("ТОКИО")) + grade(4))}});
+    QCOMPARE(summaries(read), (utf8Lines({"Ученик 5А||кнопка|12|4|1:2 2:4 3:2 4:4",
+                                          "Ученик 5Б||кнопка|12|4|1:4 2:0 3:4 4:4"})));
+    QCOMPARE(read.attempts[1].source, QStringLiteral("PC02.pro"));
     const ClassReport report(std::move(read), nullptr);
     QCOMPARE(report.questionCount(), 4);
     QStringList rows;
     for (const auto& r : report.questionRows())
-        rows << QString("%1 %2 %3/%4")
+        rows << QStringLiteral("%1 %2 %3/%4")
                     .arg(r.number)
                     .arg(styleName(r.info.style))
                     .arg(r.right)
                     .arg(r.attempts);
-    QCOMPARE(rows, (QStringList{"1 несколько верных 1/2", "2 один верный 1/2", "3 соединение 1/2",
-                                "4 ввод ответа 2/2"}));
+    QCOMPARE(rows, (utf8Lines({"1 несколько верных 1/2", "2 один верный 1/2", "3 соединение 1/2",
+                               "4 ввод ответа 2/2"})));
     QCOMPARE(report.gradeCounts(), (std::array<int, 4>{0, 0, 2, 0}));
 }
 
 void ReportTest::csvBytes() {
     Logs logs;
-    ClassLogs read = logs.read(
-        {{"a.pro", cp1251Text(name("Ким; Ли") + single(1, true) + grade(5) + single(1, false) +
-                              name("\"Тигр\"") + grade(2) + single(1, false) +
-                              name("=HYPERLINK(\"x\")") + single(1, true) + grade(5))}});
-    const FileCheck questions = checkQuestionBytes(
-        cp1251Text({"STYLE 2", "#", "QWST:", "Столица;", "России?", "END.", "GOTHIC:", "+",
-                    "Москва", "-", "Омск", "-", "Тверь", "-", "Пермь", "END.", "EXIT"}));
+    ClassLogs read =
+        logs.read({{QStringLiteral("a.pro"),
+                    cp1251Text(name(QStringLiteral("Ким; Ли")) + single(1, true) + grade(5) +
+                               single(1, false) + name(QStringLiteral("\"Тигр\"")) + grade(2) +
+                               single(1, false) + name(QStringLiteral("=HYPERLINK(\"x\")")) +
+                               single(1, true) + grade(5))}});
+    const FileCheck questions = checkQuestionBytes(cp1251Text(
+        utf8Lines({"STYLE 2", "#", "QWST:", "Столица;", "России?", "END.", "GOTHIC:", "+", "Москва",
+                   "-", "Омск", "-", "Тверь", "-", "Пермь", "END.", "EXIT"})));
     const ClassReport report(std::move(read), &questions);
-    QCOMPARE(report.attemptsCsv(),
-             QByteArray("\xEF\xBB\xBF") +
-                 QString("Ученик;Файл;Строка;Повтор;Окончание;Баллы;Максимум;Оценка;В1\r\n"
-                         "\"Ким; Ли\";a.pro;2;;кнопкой «Вперед»;4;4;5;4\r\n"
-                         "\"Ким; Ли\";a.pro;5;да;прервана, оценки нет;0;4;;0\r\n"
-                         "\"\"\"Тигр\"\"\";a.pro;8;;время вышло на вопросе 1 (в оценку он не "
-                         "вошёл);0;4;2;0\r\n"
-                         "\"'=HYPERLINK(\"\"x\"\")\";a.pro;12;;кнопкой «Вперед»;4;4;5;4\r\n")
-                     .toUtf8());
+    QCOMPARE(
+        report.attemptsCsv(),
+        QByteArray("\xEF\xBB\xBF") +
+            QStringLiteral("Ученик;Файл;Строка;Повтор;Окончание;Баллы;Максимум;Оценка;В1\r\n"
+                           "\"Ким; Ли\";a.pro;2;;кнопкой «Вперед»;4;4;5;4\r\n"
+                           "\"Ким; Ли\";a.pro;5;да;прервана, оценки нет;0;4;;0\r\n"
+                           "\"\"\"Тигр\"\"\";a.pro;8;;время вышло на вопросе 1 (в оценку он не "
+                           "вошёл);0;4;2;0\r\n"
+                           "\"'=HYPERLINK(\"\"x\"\")\";a.pro;12;;кнопкой «Вперед»;4;4;5;4\r\n")
+                .toUtf8());
     QCOMPARE(report.questionsCsv(),
              QByteArray("\xEF\xBB\xBF") +
-                 QString("Вопрос;Тип;Текст;Ответов;Верно;Доля верных, %;Средний балл\r\n"
-                         "1;один верный;\"Столица; России?\";4;2;50;2,0\r\n")
+                 QStringLiteral("Вопрос;Тип;Текст;Ответов;Верно;Доля верных, %;Средний балл\r\n"
+                                "1;один верный;\"Столица; России?\";4;2;50;2,0\r\n")
                      .toUtf8());
 }
 
 void ReportTest::chartShowsTheGrades() {
     Logs logs;
-    ClassLogs read = logs.read(
-        {{"a.pro", cp1251Text(name("А") + single(1, true) + grade(5) + name("Б") + single(1, true) +
-                              grade(5) + name("В") + single(1, false) + grade(2))}});
+    ClassLogs read =
+        logs.read({{QStringLiteral("a.pro"),
+                    cp1251Text(name(QStringLiteral("А")) + single(1, true) + grade(5) +
+                               name(QStringLiteral("Б")) + single(1, true) + grade(5) +
+                               name(QStringLiteral("В")) + single(1, false) + grade(2))}});
     const ClassReport report(std::move(read), nullptr);
     const QImage chart = drawReportChart(report);
     QVERIFY(!chart.isNull());
@@ -499,55 +538,54 @@ void ReportTest::chartShowsTheGrades() {
 
 // Makes what the row names at `path`: the example test, a link to it, a folder, a named pipe…
 void makeQuestionPath(const QString& kind, const QString& path, const QTemporaryDir& dir) {
-    const QString test = dir.filePath("QWST.TVX");
+    const QString test = dir.filePath(QStringLiteral("QWST.TVX"));
     QFile f(test);
     if (f.open(QIODevice::WriteOnly))
         f.write(cp1251Text(kExampleTest));
     f.close();
-    if (kind == "file")
+    if (kind == QStringLiteral("file"))
         QVERIFY(QFile::copy(test, path));
-    else if (kind == "link to a file")
+    else if (kind == QStringLiteral("link to a file"))
         QVERIFY(QFile::link(test, path));
-    else if (kind == "folder")
+    else if (kind == QStringLiteral("folder"))
         QVERIFY(QDir(dir.path()).mkdir(QFileInfo(path).fileName()));
-    else if (kind == "link to a folder")
+    else if (kind == QStringLiteral("link to a folder"))
         QVERIFY(QFile::link(dir.path(), path));
-    else if (kind == "named pipe")
+    else if (kind == QStringLiteral("named pipe"))
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else if (kind == "unreadable") {
+    else if (kind == QStringLiteral("unreadable")) {
         QVERIFY(QFile::copy(test, path));
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
     }
 }
 
-const char kNotRegular[] = "это не обычный файл (канал, устройство или сокет)";
+const QString kNotRegular = QStringLiteral("это не обычный файл (канал, устройство или сокет)");
 
 void ReportTest::questionFile_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("error");
-    QTest::newRow("regular file") << "file"
-                                  << "";
-    QTest::newRow("link to a regular file") << "link to a file"
-                                            << "";
-    QTest::newRow("missing") << "missing"
-                             << "нет такого файла";
-    QTest::newRow("folder") << "folder"
-                            << "это папка, а не файл вопросов";
-    QTest::newRow("link to a folder") << "link to a folder"
-                                      << "это папка, а не файл вопросов";
-    QTest::newRow("named pipe with no writer") << "named pipe" << kNotRegular;
-    QTest::newRow("device") << "device" << kNotRegular;
-    QTest::newRow("unreadable") << "unreadable"
-                                << "нет прав на чтение";
+    QTest::newRow("regular file") << QStringLiteral("file") << QStringLiteral("");
+    QTest::newRow("link to a regular file")
+        << QStringLiteral("link to a file") << QStringLiteral("");
+    QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("нет такого файла");
+    QTest::newRow("folder") << QStringLiteral("folder")
+                            << QStringLiteral("это папка, а не файл вопросов");
+    QTest::newRow("link to a folder")
+        << QStringLiteral("link to a folder") << QStringLiteral("это папка, а не файл вопросов");
+    QTest::newRow("named pipe with no writer") << QStringLiteral("named pipe") << kNotRegular;
+    QTest::newRow("device") << QStringLiteral("device") << kNotRegular;
+    QTest::newRow("unreadable") << QStringLiteral("unreadable")
+                                << QStringLiteral("нет прав на чтение");
 }
 
 void ReportTest::questionFile() {
     QFETCH(QString, kind);
     QFETCH(QString, error);
     QTemporaryDir dir;
-    if (kind == "unreadable" && ::geteuid() == 0)
+    if (kind == QStringLiteral("unreadable") && ::geteuid() == 0)
         QSKIP("the superuser reads every file");
-    const QString path = kind == "device" ? QString("/dev/null") : dir.filePath("given");
+    const QString path = kind == QStringLiteral("device") ? QStringLiteral("/dev/null")
+                                                          : dir.filePath(QStringLiteral("given"));
     makeQuestionPath(kind, path, dir);
     if (QTest::currentTestFailed())
         return;
@@ -563,10 +601,12 @@ void ReportTest::commandRefusesQuestionFile_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("error");
-    QTest::newRow("regular file") << "file" << 0 << "";
-    QTest::newRow("missing") << "missing" << 2 << "нет такого файла";
-    QTest::newRow("folder") << "folder" << 2 << "это папка, а не файл вопросов";
-    QTest::newRow("named pipe with no writer") << "named pipe" << 2 << kNotRegular;
+    QTest::newRow("regular file") << QStringLiteral("file") << 0 << QStringLiteral("");
+    QTest::newRow("missing") << QStringLiteral("missing") << 2
+                             << QStringLiteral("нет такого файла");
+    QTest::newRow("folder") << QStringLiteral("folder") << 2
+                            << QStringLiteral("это папка, а не файл вопросов");
+    QTest::newRow("named pipe with no writer") << QStringLiteral("named pipe") << 2 << kNotRegular;
 }
 
 void ReportTest::commandRefusesQuestionFile() {
@@ -574,25 +614,27 @@ void ReportTest::commandRefusesQuestionFile() {
     QFETCH(int, status);
     QFETCH(QString, error);
     QTemporaryDir dir;
-    const QString path = dir.filePath("given");
+    const QString path = dir.filePath(QStringLiteral("given"));
     makeQuestionPath(kind, path, dir);
     if (QTest::currentTestFailed())
         return;
     Logs logs;
-    const QString log = logs.write("PROFILE.pro", cp1251Text(exampleLog()));
-    const QString out = dir.filePath("report");
+    const QString log = logs.write(QStringLiteral("PROFILE.pro"), cp1251Text(exampleLog()));
+    const QString out = dir.filePath(QStringLiteral("report"));
     QProcess report;
-    report.start(REPORT_PATH, {log, "--questions", path, "--out", out});
+    report.start(QStringLiteral(REPORT_PATH),
+                 {log, QStringLiteral("--questions"), path, QStringLiteral("--out"), out});
     QVERIFY(report.waitForFinished(30000));
     QCOMPARE(report.exitStatus(), QProcess::NormalExit);
     QCOMPARE(report.exitCode(), status);
     const QString said = QString::fromUtf8(report.readAllStandardError());
     if (status == 0) {
         QCOMPARE(said, QString());
-        QVERIFY(QFile::exists(QDir(out).filePath("pupils.csv")));
+        QVERIFY(QFile::exists(QDir(out).filePath(QStringLiteral("pupils.csv"))));
     } else {
-        QCOMPARE(said, path + ": не удалось прочитать файл вопросов: " + error + "\n");
-        QVERIFY(!QFile::exists(QDir(out).filePath("attempts.csv")));
+        QCOMPARE(said, path + QStringLiteral(": не удалось прочитать файл вопросов: ") + error +
+                           QStringLiteral("\n"));
+        QVERIFY(!QFile::exists(QDir(out).filePath(QStringLiteral("attempts.csv"))));
     }
 }
 
@@ -602,40 +644,49 @@ void ReportTest::damagedQuestionNumbers_data() {
     QTest::addColumn<int>("questions");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("problems");
-    const QString damaged = ": заголовок, видимо, испорчен; баллы вошли в сумму попытки, но ни "
-                            "в один вопрос";
+    const QString damaged =
+        QStringLiteral(": заголовок, видимо, испорчен; баллы вошли в сумму попытки, но ни "
+                       "в один вопрос");
     QTest::newRow("past the question file's count")
-        << name("Ан") + options(1, 1, "+--+") + single(2, true) + options(200000, 3, "++--") +
-               typed(4, "МОСКВА", "МОСКВА") + grade(4)
-        << true << 4 << QStringList{"Ан||кнопка|12|4|1:2 2:4 4:4"}
-        << QStringList{"log:9: номер вопроса 200000 больше, чем вопросов в файле вопросов (4)" +
-                       damaged};
+        << name(QStringLiteral("Ан")) + options(1, 1, "+--+") + single(2, true) +
+               options(200000, 3, "++--") +
+               typed(4, QStringLiteral("МОСКВА"), QStringLiteral("МОСКВА")) + grade(4)
+        << true << 4 << QStringList{QStringLiteral("Ан||кнопка|12|4|1:2 2:4 4:4")}
+        << QStringList{
+               QStringLiteral(
+                   "log:9: номер вопроса 200000 больше, чем вопросов в файле вопросов (4)") +
+               damaged};
     QTest::newRow("far past every other attempt's")
-        << name("Ан") + answered(1, 3) + grade(5) + name("Бо") + single(1, true) +
-               single(200000, false) + single(3, true) + grade(4)
-        << false << 3 << QStringList{"Ан||кнопка|12|5|1:4 2:4 3:4", "Бо||кнопка|8|4|1:4 3:4"}
-        << QStringList{"log:12: номер вопроса 200000 далеко за номерами, до которых доходят "
-                       "попытки (3)" +
-                       damaged};
+        << name(QStringLiteral("Ан")) + answered(1, 3) + grade(5) + name(QStringLiteral("Бо")) +
+               single(1, true) + single(200000, false) + single(3, true) + grade(4)
+        << false << 3 << utf8Lines({"Ан||кнопка|12|5|1:4 2:4 3:4", "Бо||кнопка|8|4|1:4 3:4"})
+        << QStringList{
+               QStringLiteral("log:12: номер вопроса 200000 далеко за номерами, до которых доходят "
+                              "попытки (3)") +
+               damaged};
     QTest::newRow("in the only attempt")
-        << name("Ан") + answered(1, 2) + single(200000, true) + single(4, true) + grade(5) << false
-        << 4 << QStringList{"Ан||кнопка|16|5|1:4 2:4 4:4"}
-        << QStringList{"log:6: номер вопроса 200000 далеко за номерами, до которых доходят "
-                       "попытки (4)" +
-                       damaged};
+        << name(QStringLiteral("Ан")) + answered(1, 2) + single(200000, true) + single(4, true) +
+               grade(5)
+        << false << 4 << QStringList{QStringLiteral("Ан||кнопка|16|5|1:4 2:4 4:4")}
+        << QStringList{
+               QStringLiteral("log:6: номер вопроса 200000 далеко за номерами, до которых доходят "
+                              "попытки (4)") +
+               damaged};
     QTest::newRow("as the last check")
-        << name("Ан") + answered(1, 3) + single(200000, false) + grade(5) << false << 3
-        << QStringList{"Ан||кнопка|12|5|1:4 2:4 3:4"}
-        << QStringList{"log:8: номер вопроса 200000 далеко за номерами, до которых доходят "
-                       "попытки (3)" +
-                       damaged};
+        << name(QStringLiteral("Ан")) + answered(1, 3) + single(200000, false) + grade(5) << false
+        << 3 << QStringList{QStringLiteral("Ан||кнопка|12|5|1:4 2:4 3:4")}
+        << QStringList{
+               QStringLiteral("log:8: номер вопроса 200000 далеко за номерами, до которых доходят "
+                              "попытки (3)") +
+               damaged};
     QTest::newRow("headers lost in between")
-        << name("Ан") + single(1, true) + single(6, true) + grade(5) << false << 6
-        << QStringList{"Ан||кнопка|8|5|1:4 6:4"} << QStringList{};
+        << name(QStringLiteral("Ан")) + single(1, true) + single(6, true) + grade(5) << false << 6
+        << QStringList{QStringLiteral("Ан||кнопка|8|5|1:4 6:4")} << QStringList{};
     QTest::newRow("log cut at its start")
-        << answered(7, 8) + grade(5) + name("Бо") + answered(1, 8) + grade(5) << false << 8
-        << QStringList{"||кнопка|8|5|7:4 8:4", "Бо||кнопка|32|5|1:4 2:4 3:4 4:4 5:4 6:4 7:4 8:4"}
-        << QStringList{"log:1: попытка без строки «Имя ученика:» перед ней"};
+        << answered(7, 8) + grade(5) + name(QStringLiteral("Бо")) + answered(1, 8) + grade(5)
+        << false << 8
+        << utf8Lines({"||кнопка|8|5|7:4 8:4", "Бо||кнопка|32|5|1:4 2:4 3:4 4:4 5:4 6:4 7:4 8:4"})
+        << QStringList{QStringLiteral("log:1: попытка без строки «Имя ученика:» перед ней")};
 }
 
 void ReportTest::damagedQuestionNumbers() {
@@ -646,14 +697,16 @@ void ReportTest::damagedQuestionNumbers() {
     QFETCH(QStringList, problems);
     Logs logs;
     const FileCheck test = checkQuestionBytes(cp1251Text(kExampleTest));
-    const ClassReport report(logs.read({{"log", cp1251Text(log)}}), withFile ? &test : nullptr);
+    const ClassReport report(logs.read({{QStringLiteral("log"), cp1251Text(log)}}),
+                             withFile ? &test : nullptr);
     QCOMPARE(summaries(report.logs()), expected);
     QCOMPARE(::problems(report.logs()), problems);
     QCOMPARE(report.questionCount(), questions);
     // The tables are as wide as the test, whatever number a damaged header names.
     QCOMPARE(static_cast<int>(report.questionRows().size()), questions);
-    const QString csvHeader = QString::fromUtf8(report.attemptsCsv()).section("\r\n", 0, 0);
-    QCOMPARE(csvHeader.split(';').size(), 8 + questions);
+    const QString csvHeader =
+        QString::fromUtf8(report.attemptsCsv()).section(QStringLiteral("\r\n"), 0, 0);
+    QCOMPARE(csvHeader.split(QLatin1Char(';')).size(), 8 + questions);
     QCOMPARE(drawReportChart(report).height(),
              drawReportChart(ClassReport(ClassLogs{}, nullptr)).height() + 28 * questions);
 }
@@ -663,23 +716,27 @@ void ReportTest::pointsOverMaximum_data() {
     QTest::addColumn<bool>("withFile");
     QTest::addColumn<QString>("row");
     QTest::addColumn<QStringList>("problems");
-    const QString over = "баллов 20 больше максимума 16: вопрос засчитан не один раз (тест, "
-                         "видимо, остановился на нём, и его проверяли снова)";
+    const QString over =
+        QStringLiteral("баллов 20 больше максимума 16: вопрос засчитан не один раз (тест, "
+                       "видимо, остановился на нём, и его проверяли снова)");
     const QStringList stalled = options(1, 1, "++++") + options(1, 1, "++++") +
                                 options(1, 1, "++++") + options(1, 1, "++++") +
                                 options(1, 1, "++++") + grade(5);
     QTest::newRow("stalled test, with the question file")
-        << name("Ан") + stalled << true
-        << "Ан;log;2;;\"кнопкой «Вперед»; баллов больше максимума\";20;16;5;4;;;"
-        << QStringList{"log:2: " + over};
+        << name(QStringLiteral("Ан")) + stalled << true
+        << QStringLiteral("Ан;log;2;;\"кнопкой «Вперед»; баллов больше максимума\";20;16;5;4;;;")
+        << QStringList{QStringLiteral("log:2: ") + over};
     QTest::newRow("stalled test, maximum from the logs")
-        << name("Ан") + stalled + name("Бо") + answered(1, 4) + grade(5) << false
-        << "Ан;log;2;;\"кнопкой «Вперед»; баллов больше максимума\";20;16;5;4;;;"
-        << QStringList{"log:2: " + over};
+        << name(QStringLiteral("Ан")) + stalled + name(QStringLiteral("Бо")) + answered(1, 4) +
+               grade(5)
+        << false
+        << QStringLiteral("Ан;log;2;;\"кнопкой «Вперед»; баллов больше максимума\";20;16;5;4;;;")
+        << QStringList{QStringLiteral("log:2: ") + over};
     QTest::newRow("at the maximum")
-        << name("Ан") + options(1, 1, "++++") + single(2, true) + options(3, 3, "++++") +
-               typed(4, "ТОКИО", "ТОКИО") + grade(5)
-        << true << "Ан;log;2;;кнопкой «Вперед»;16;16;5;4;4;4;4" << QStringList{};
+        << name(QStringLiteral("Ан")) + options(1, 1, "++++") + single(2, true) +
+               options(3, 3, "++++") + typed(4, QStringLiteral("ТОКИО"), QStringLiteral("ТОКИО")) +
+               grade(5)
+        << true << QStringLiteral("Ан;log;2;;кнопкой «Вперед»;16;16;5;4;4;4;4") << QStringList{};
 }
 
 void ReportTest::pointsOverMaximum() {
@@ -689,9 +746,10 @@ void ReportTest::pointsOverMaximum() {
     QFETCH(QStringList, problems);
     Logs logs;
     const FileCheck test = checkQuestionBytes(cp1251Text(kExampleTest));
-    const ClassReport report(logs.read({{"log", cp1251Text(log)}}), withFile ? &test : nullptr);
+    const ClassReport report(logs.read({{QStringLiteral("log"), cp1251Text(log)}}),
+                             withFile ? &test : nullptr);
     QCOMPARE(::problems(report.logs()), problems);
-    QCOMPARE(QString::fromUtf8(report.attemptsCsv()).section("\r\n", 1, 1), row);
+    QCOMPARE(QString::fromUtf8(report.attemptsCsv()).section(QStringLiteral("\r\n"), 1, 1), row);
 }
 
 void ReportTest::logGivenTwice_data() {
@@ -699,32 +757,38 @@ void ReportTest::logGivenTwice_data() {
     QTest::addColumn<QByteArrayList>("contents");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("problems");
-    const QByteArray a = cp1251Text(name("Ан") + single(1, true) + grade(5));
-    const QByteArray b = cp1251Text(name("Бо") + single(1, false) + grade(2));
-    const QByteArray damaged = cp1251Text(name("Ан") + QStringList{"@@@"} + single(1, true));
-    const QString twice = "тот же журнал, что и a.pro: его попытки посчитаны один раз";
-    QTest::newRow("the same name twice")
-        << QStringList{"a.pro", "a.pro"} << QByteArrayList{a, a}
-        << QStringList{"Ан||кнопка|4|5|1:4"} << QStringList{"a.pro: " + twice};
+    const QByteArray a = cp1251Text(name(QStringLiteral("Ан")) + single(1, true) + grade(5));
+    const QByteArray b = cp1251Text(name(QStringLiteral("Бо")) + single(1, false) + grade(2));
+    const QByteArray damaged = cp1251Text(name(QStringLiteral("Ан")) +
+                                          QStringList{QStringLiteral("@@@")} + single(1, true));
+    const QString twice =
+        QStringLiteral("тот же журнал, что и a.pro: его попытки посчитаны один раз");
+    QTest::newRow("the same name twice") << utf8Lines({"a.pro", "a.pro"}) << QByteArrayList{a, a}
+                                         << QStringList{QStringLiteral("Ан||кнопка|4|5|1:4")}
+                                         << QStringList{QStringLiteral("a.pro: ") + twice};
     QTest::newRow("a copy under another name")
-        << QStringList{"a.pro", "b.pro", "c.pro"} << QByteArrayList{a, b, a}
-        << QStringList{"Ан||кнопка|4|5|1:4", "Бо||кнопка|0|2|1:0"}
-        << QStringList{"c.pro: " + twice};
+        << utf8Lines({"a.pro", "b.pro", "c.pro"}) << QByteArrayList{a, b, a}
+        << utf8Lines({"Ан||кнопка|4|5|1:4", "Бо||кнопка|0|2|1:0"})
+        << QStringList{QStringLiteral("c.pro: ") + twice};
     QTest::newRow("a copy with other line ends")
-        << QStringList{"a.pro", "b.pro"}
-        << QByteArrayList{a, withLineEnds(name("Ан") + single(1, true) + grade(5), "\n")}
-        << QStringList{"Ан||кнопка|4|5|1:4"} << QStringList{"b.pro: " + twice};
+        << utf8Lines({"a.pro", "b.pro"})
+        << QByteArrayList{a, withLineEnds(name(QStringLiteral("Ан")) + single(1, true) + grade(5),
+                                          "\n")}
+        << QStringList{QStringLiteral("Ан||кнопка|4|5|1:4")}
+        << QStringList{QStringLiteral("b.pro: ") + twice};
     QTest::newRow("its damaged lines are named once")
-        << QStringList{"a.pro", "b.pro"} << QByteArrayList{damaged, damaged}
-        << QStringList{"Ан||прервана|4|-|1:4"}
-        << QStringList{"a.pro:2: строка не похожа на строки журнала: «@@@»", "b.pro: " + twice};
-    QTest::newRow("two logs") << QStringList{"a.pro", "b.pro"} << QByteArrayList{a, b}
-                              << QStringList{"Ан||кнопка|4|5|1:4", "Бо||кнопка|0|2|1:0"}
+        << utf8Lines({"a.pro", "b.pro"}) << QByteArrayList{damaged, damaged}
+        << QStringList{QStringLiteral("Ан||прервана|4|-|1:4")}
+        << QStringList{QStringLiteral("a.pro:2: строка не похожа на строки журнала: «@@@»"),
+                       QStringLiteral("b.pro: ") + twice};
+    QTest::newRow("two logs") << utf8Lines({"a.pro", "b.pro"}) << QByteArrayList{a, b}
+                              << utf8Lines({"Ан||кнопка|4|5|1:4", "Бо||кнопка|0|2|1:0"})
                               << QStringList{};
     QTest::newRow("two logs alike without attempts")
-        << QStringList{"a.pro", "b.pro"}
-        << QByteArrayList{cp1251Text(name("Ан")), cp1251Text(name("Ан"))} << QStringList{}
-        << QStringList{};
+        << utf8Lines({"a.pro", "b.pro"})
+        << QByteArrayList{cp1251Text(name(QStringLiteral("Ан"))),
+                          cp1251Text(name(QStringLiteral("Ан")))}
+        << QStringList{} << QStringList{};
 }
 
 void ReportTest::logGivenTwice() {
@@ -742,25 +806,29 @@ void ReportTest::logGivenTwice() {
 
 void ReportTest::pupilsCsv() {
     Logs logs;
-    ClassLogs read = logs.read(
-        {{"a.pro", cp1251Text(single(1, true) + grade(5) + name("Иванов 5А") + single(1, false) +
-                              grade(2) + single(1, true) + grade(5) + name("Ёлкин 5А") +
-                              single(1, true) + grade(4) + name("Жуков 5А") + single(1, true))},
-         {"b.pro", cp1251Text(name("Елисеев 5А") + single(1, false) + grade(3) +
-                              name("иванов  5а ") + single(1, false) + grade(3) +
-                              name("+Петров; 5Б") + single(1, true) + grade(5))}});
+    ClassLogs read =
+        logs.read({{QStringLiteral("a.pro"),
+                    cp1251Text(single(1, true) + grade(5) + name(QStringLiteral("Иванов 5А")) +
+                               single(1, false) + grade(2) + single(1, true) + grade(5) +
+                               name(QStringLiteral("Ёлкин 5А")) + single(1, true) + grade(4) +
+                               name(QStringLiteral("Жуков 5А")) + single(1, true))},
+                   {QStringLiteral("b.pro"),
+                    cp1251Text(name(QStringLiteral("Елисеев 5А")) + single(1, false) + grade(3) +
+                               name(QStringLiteral("иванов  5а ")) + single(1, false) + grade(3) +
+                               name(QStringLiteral("+Петров; 5Б")) + single(1, true) + grade(5))}});
     const ClassReport report(std::move(read), nullptr);
     // Alphabetical as in the class journal (Ё between Е and Ж); Иванов's three attempts in
     // one row, under the spelling of the last; Жуков's test was cut short.
-    QCOMPARE(report.pupilsCsv(), QByteArray("\xEF\xBB\xBF") +
-                                     QString("Ученик;Попыток;Последняя оценка;Лучшая оценка\r\n"
-                                             "(без имени);1;5;5\r\n"
-                                             "\"'+Петров; 5Б\";1;5;5\r\n"
-                                             "Елисеев 5А;1;3;3\r\n"
-                                             "Ёлкин 5А;1;4;4\r\n"
-                                             "Жуков 5А;1;;\r\n"
-                                             "иванов  5а ;3;3;5\r\n")
-                                         .toUtf8());
+    QCOMPARE(report.pupilsCsv(),
+             QByteArray("\xEF\xBB\xBF") +
+                 QStringLiteral("Ученик;Попыток;Последняя оценка;Лучшая оценка\r\n"
+                                "(без имени);1;5;5\r\n"
+                                "\"'+Петров; 5Б\";1;5;5\r\n"
+                                "Елисеев 5А;1;3;3\r\n"
+                                "Ёлкин 5А;1;4;4\r\n"
+                                "Жуков 5А;1;;\r\n"
+                                "иванов  5а ;3;3;5\r\n")
+                     .toUtf8());
 }
 
 QTEST_MAIN(ReportTest)

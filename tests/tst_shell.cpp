@@ -50,8 +50,9 @@ qint64 furthestPosition(qint64 pid, const QString& file) {
 void startIn(QProcess& program, const QString& path, const QString& folder) {
     program.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("ASAN_OPTIONS", "detect_leaks=0"); // these tests are about the signal only
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               QStringLiteral("detect_leaks=0")); // these tests are about the signal only
     program.setProcessEnvironment(env);
     program.start(path, {});
 }
@@ -84,16 +85,15 @@ void ShellTest::pasteKeepsTextAfterCursor_data() {
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("cursor");
-    QTest::newRow("Edit1, LF") << false << "x\ny"
-                               << "ABCxDEF" << 4;
-    QTest::newRow("Edit1, CR LF") << false << "x\r\ny"
-                                  << "ABCxDEF" << 4;
+    QTest::newRow("Edit1, LF") << false << QStringLiteral("x\ny") << QStringLiteral("ABCxDEF") << 4;
+    QTest::newRow("Edit1, CR LF") << false << QStringLiteral("x\r\ny") << QStringLiteral("ABCxDEF")
+                                  << 4;
     QTest::newRow("Edit1, lone surrogate")
-        << false << QString::fromUtf16(u"x\xD800\ny") << "ABCx?DEF" << 5;
-    QTest::newRow("ed_text, LF") << true << "x\ny"
-                                 << "ABCXDEF" << 4;
+        << false << QString::fromUtf16(u"x\xD800\ny") << QStringLiteral("ABCx?DEF") << 5;
+    QTest::newRow("ed_text, LF") << true << QStringLiteral("x\ny") << QStringLiteral("ABCXDEF")
+                                 << 4;
     QTest::newRow("ed_text, invisible characters")
-        << true << QString::fromUtf16(u"\u200Cx\uFE0A\ry") << "ABC?X?DEF" << 6;
+        << true << QString::fromUtf16(u"\u200Cx\uFE0A\ry") << QStringLiteral("ABC?X?DEF") << 6;
 }
 
 // A paste goes in at the cursor; from its first line break on it is dropped, and what stood
@@ -106,7 +106,7 @@ void ShellTest::pasteKeepsTextAfterCursor() {
     AppRig app;
     app.tick(Ctl::Timer2, 45);
     auto* edit = answerBox ? static_cast<QLineEdit*>(app.control(Ctl::ed_text)) : app.form2->edit();
-    edit->setText("ABCDEF");
+    edit->setText(QStringLiteral("ABCDEF"));
     edit->setCursorPosition(3);
     QGuiApplication::clipboard()->setText(pasted);
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
@@ -127,7 +127,7 @@ void ShellTest::hundredThousandCharacterName() {
     click(app.form2->okButton());
     QVERIFY(!app.form2->isVisible());
     app.form1->closeLogOnExit();
-    QCOMPARE(logOf(app), "Имя ученика: " + name + "\r\n");
+    QCOMPARE(logOf(app), QStringLiteral("Имя ученика: ") + name + QStringLiteral("\r\n"));
 }
 
 void ShellTest::hugeCaptionsShowTheirBeginning_data() {
@@ -160,7 +160,7 @@ void ShellTest::hugeCaptionsShowTheirBeginning() {
     AppRig app;
     app.dir.write("QWST.TVX", file);
     app.tick(Ctl::Timer2, 45);
-    app.form2->edit()->insert("A");
+    app.form2->edit()->insert(QStringLiteral("A"));
     click(app.form2->okButton());
     click(app.control(Ctl::Button4));
 
@@ -174,7 +174,7 @@ void ShellTest::hugeCaptionsShowTheirBeginning() {
     const QString shown = style == 3 ? static_cast<CaptionLabel*>(w)->text()
                                      : static_cast<QAbstractButton*>(w)->text();
     QCOMPARE(shown.size(), qsizetype(CaptionLabel::kMaxShownChars));
-    QVERIFY(shown.startsWith("Begin"));
+    QVERIFY(shown.startsWith(QStringLiteral("Begin")));
     QVERIFY(!w->grab().isNull());
     if (style == 3) {
         const TestState& t = app.form1->session().state;
@@ -201,7 +201,7 @@ void ShellTest::clipThatBreaksOffIsReported() {
         QSKIP("ffmpeg is needed to make a clip");
     AppRig app(false);
     const QString clip = app.dir.path("Venom.wmv");
-    QCOMPARE(makeClip(clip, "160x120", 2), QString());
+    QCOMPARE(makeClip(clip, QStringLiteral("160x120"), 2), QString());
     if (damaged) {
         QFile file(clip);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -223,7 +223,8 @@ void ShellTest::clipThatBreaksOffIsReported() {
         return;
     }
     QCOMPARE(app.form1->gate().failures(), 1);
-    QVERIFY2(app.form1->gate().lastFailure().startsWith("The clip \"Venom.wmv\" broke off after "),
+    QVERIFY2(app.form1->gate().lastFailure().startsWith(
+                 QStringLiteral("The clip \"Venom.wmv\" broke off after ")),
              qPrintable(app.form1->gate().lastFailure()));
 }
 
@@ -237,11 +238,11 @@ void ShellTest::signalsEndTheProgram_data() {
         {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
     for (const auto& [signalName, sig] : kinds) {
         auto row = [&](const char* screen, const QString& log) {
-            QTest::addRow("%s, %s", screen, signalName) << screen << sig << log;
+            QTest::addRow("%s, %s", screen, signalName) << QString::fromUtf8(screen) << sig << log;
         };
-        row("intro", "");
-        row("sign-in", "");
-        row("failed sign-in", "-");
+        row("intro", QStringLiteral(""));
+        row("sign-in", QStringLiteral(""));
+        row("failed sign-in", QStringLiteral("-"));
         row("question", name);
         row("results", name + question + QStringLiteral(" Оценка: 2\r\n"));
     }
@@ -257,19 +258,20 @@ void ShellTest::signalsEndTheProgram() {
     app.dir.writeLines("QWST.TVX",
                        {"STYLE 2", "#", "QWST:", "Река?", "END.", "GOTHIC:", "+", "Волга", "-",
                         "Дон", "-", "Днепр", "-", "Урал", "END.", "EXIT"});
-    if (screen == "failed sign-in")
+    if (screen == QStringLiteral("failed sign-in"))
         app.dir.remove("PROFILE.pro");
-    if (screen != "intro")
+    if (screen != QStringLiteral("intro"))
         app.tick(Ctl::Timer2, 45);
-    if (screen != "intro" && screen != "sign-in") {
+    if (screen != QStringLiteral("intro") && screen != QStringLiteral("sign-in")) {
         app.form2->edit()->insert(QStringLiteral("Сидоров"));
         app.form2->okButton()->click();
     }
-    if (screen == "question" || screen == "results")
+    if (screen == QStringLiteral("question") || screen == QStringLiteral("results"))
         click(app.control(Ctl::Button4));
-    if (screen == "results")
+    if (screen == QStringLiteral("results"))
         click(app.control(Ctl::Button1));
-    QCOMPARE(app.form2->isVisible(), screen == "sign-in" || screen == "failed sign-in");
+    QCOMPARE(app.form2->isVisible(),
+             screen == QStringLiteral("sign-in") || screen == QStringLiteral("failed sign-in"));
 
     QTimer::singleShot(0, [signal] { std::raise(signal); });
     // Without a working signal path the loop would run on; this ends it with another code.
@@ -280,7 +282,7 @@ void ShellTest::signalsEndTheProgram() {
     QCOMPARE(runEventLoop(*app.form1), 0);
     AppRig::closeBoxes();
     const std::string bytes = app.dir.read("PROFILE.pro");
-    QCOMPARE(bytes == "<missing>" ? QString("-") : cp1251::decode(bytes), log);
+    QCOMPARE(bytes == "<missing>" ? QStringLiteral("-") : cp1251::decode(bytes), log);
 }
 
 void ShellTest::signalsEndTheRealProgram_data() {

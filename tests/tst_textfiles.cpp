@@ -31,20 +31,20 @@ QString openFailure(const std::function<void()>& open, const QString& pipe) {
     const int other = ::open(pipe.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK);
     done.get();
     ::close(other);
-    return "blocked";
+    return QStringLiteral("blocked");
 }
 
 // Makes `name` in the working directory a file of the kind named: an empty regular file, a
 // folder, a named pipe, a socket, or a link to a device ("device /dev/zero").
 void makeSpecial(const WorkDir& dir, const QString& kind, const char* name) {
     const QByteArray path = dir.path(name).toLocal8Bit();
-    if (kind == "regular file") {
+    if (kind == QStringLiteral("regular file")) {
         dir.write(name, "");
-    } else if (kind == "folder") {
+    } else if (kind == QStringLiteral("folder")) {
         QVERIFY(::mkdir(path.constData(), 0755) == 0);
-    } else if (kind == "named pipe") {
+    } else if (kind == QStringLiteral("named pipe")) {
         QVERIFY(::mkfifo(path.constData(), 0644) == 0);
-    } else if (kind == "socket") {
+    } else if (kind == QStringLiteral("socket")) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         QVERIFY(static_cast<size_t>(path.size()) < sizeof address.sun_path);
@@ -56,7 +56,7 @@ void makeSpecial(const WorkDir& dir, const QString& kind, const char* name) {
         ::close(fd); // the socket's name stays in the folder
         QVERIFY(bound);
     } else {
-        QVERIFY(kind.startsWith("device "));
+        QVERIFY(kind.startsWith(QStringLiteral("device ")));
         QVERIFY(QFile::link(kind.mid(7), dir.path(name)));
     }
 }
@@ -94,14 +94,24 @@ private slots:
 void TextFilesTest::readerSplitsLines_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("lines"); // read in order, then one more past the end
-    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b", ""};
-    QTest::newRow("bare lf") << QByteArray("a\nb\n") << QStringList{"a", "b", ""};
-    QTest::newRow("no final line end") << QByteArray("a\r\nEXIT") << QStringList{"a", "EXIT", ""};
-    QTest::newRow("bare cr stays") << QByteArray("a\rb\r\n") << QStringList{"a\rb", ""};
+    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n")
+                          << QStringList{QStringLiteral("a"), QStringLiteral("b"),
+                                         QStringLiteral("")};
+    QTest::newRow("bare lf") << QByteArray("a\nb\n")
+                             << QStringList{QStringLiteral("a"), QStringLiteral("b"),
+                                            QStringLiteral("")};
+    QTest::newRow("no final line end")
+        << QByteArray("a\r\nEXIT")
+        << QStringList{QStringLiteral("a"), QStringLiteral("EXIT"), QStringLiteral("")};
+    QTest::newRow("bare cr stays")
+        << QByteArray("a\rb\r\n") << QStringList{QStringLiteral("a\rb"), QStringLiteral("")};
     QTest::newRow("trailing cr at end of file stays")
-        << QByteArray("a\r") << QStringList{"a\r", ""};
-    QTest::newRow("blanks kept") << QByteArray(" END. \r\n\r\n") << QStringList{" END. ", "", ""};
-    QTest::newRow("empty file") << QByteArray() << QStringList{"", ""};
+        << QByteArray("a\r") << QStringList{QStringLiteral("a\r"), QStringLiteral("")};
+    QTest::newRow("blanks kept") << QByteArray(" END. \r\n\r\n")
+                                 << QStringList{QStringLiteral(" END. "), QStringLiteral(""),
+                                                QStringLiteral("")};
+    QTest::newRow("empty file") << QByteArray()
+                                << QStringList{QStringLiteral(""), QStringLiteral("")};
 }
 
 void TextFilesTest::readerSplitsLines() {
@@ -149,34 +159,31 @@ void TextFilesTest::readerFailures() {
         thrownBy<IoError>([&] { reader.open(dir.file("missing.txt")); });
     QVERIFY2(missing, "opened a missing file");
     QCOMPARE(missing->code(), 2);
-    QCOMPARE(QString(missing->what()), QString("File not found"));
+    QCOMPARE(QString::fromUtf8(missing->what()), QStringLiteral("File not found"));
     QVERIFY_THROWS_EXCEPTION(IoError, reader.close());
     dir.write("f.txt", "a\r\n");
     reader.open(dir.file("f.txt"));
     reader.close();
     const std::optional<IoError> closedTwice = thrownBy<IoError>([&] { reader.close(); });
     QVERIFY2(closedTwice, "closed twice");
-    QCOMPARE(QString(closedTwice->what()), QString("I/O error 103"));
+    QCOMPARE(QString::fromUtf8(closedTwice->what()), QStringLiteral("I/O error 103"));
 }
 
 void TextFilesTest::readerRefusesWhatIsNotAFile_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("failure"); // "" where the file opens
-    QTest::newRow("regular file") << "regular file"
-                                  << "";
-    QTest::newRow("folder") << "folder"
-                            << "File access denied";
-    QTest::newRow("named pipe") << "named pipe"
-                                << "File access denied";
-    QTest::newRow("socket") << "socket"
-                            << "File access denied";
+    QTest::newRow("regular file") << QStringLiteral("regular file") << QStringLiteral("");
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("File access denied");
+    QTest::newRow("named pipe") << QStringLiteral("named pipe")
+                                << QStringLiteral("File access denied");
+    QTest::newRow("socket") << QStringLiteral("socket") << QStringLiteral("File access denied");
     // Endless (/dev/zero) or waiting for input (a terminal): no device is a question file.
-    QTest::newRow("link to /dev/null") << "device /dev/null"
-                                       << "File access denied";
-    QTest::newRow("link to /dev/zero") << "device /dev/zero"
-                                       << "File access denied";
-    QTest::newRow("link to /dev/tty") << "device /dev/tty"
-                                      << "File access denied";
+    QTest::newRow("link to /dev/null")
+        << QStringLiteral("device /dev/null") << QStringLiteral("File access denied");
+    QTest::newRow("link to /dev/zero")
+        << QStringLiteral("device /dev/zero") << QStringLiteral("File access denied");
+    QTest::newRow("link to /dev/tty")
+        << QStringLiteral("device /dev/tty") << QStringLiteral("File access denied");
 }
 
 void TextFilesTest::readerRefusesWhatIsNotAFile() {
@@ -199,24 +206,29 @@ void TextFilesTest::countLinesUntil_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("count");    // lines "#" up to the first line "EXIT"
     QTest::addColumn<QString>("next"); // the line read after the count
-    QTest::newRow("crlf") << QByteArray("#\r\nq\r\n#\r\nEXIT\r\n#\r\nafter\r\n") << 2 << "#";
-    QTest::newRow("bare lf") << QByteArray("#\nq\n#\nEXIT\nafter\n") << 2 << "after";
-    QTest::newRow("no EXIT") << QByteArray("#\n#\n#") << 3 << "";
-    QTest::newRow("EXIT without a line end") << QByteArray("#\nEXIT") << 1 << "";
+    QTest::newRow("crlf") << QByteArray("#\r\nq\r\n#\r\nEXIT\r\n#\r\nafter\r\n") << 2
+                          << QStringLiteral("#");
+    QTest::newRow("bare lf") << QByteArray("#\nq\n#\nEXIT\nafter\n") << 2
+                             << QStringLiteral("after");
+    QTest::newRow("no EXIT") << QByteArray("#\n#\n#") << 3 << QStringLiteral("");
+    QTest::newRow("EXIT without a line end") << QByteArray("#\nEXIT") << 1 << QStringLiteral("");
     QTest::newRow("EXIT and CR at the end of the file is no EXIT")
-        << QByteArray("#\nEXIT\r") << 1 << "";
-    QTest::newRow("# and CR at the end of the file is no #") << QByteArray("#\n#\r") << 1 << "";
-    QTest::newRow("bare CR stays in the line") << QByteArray("#\r#\nEXIT\rX\n#\n") << 1 << "";
+        << QByteArray("#\nEXIT\r") << 1 << QStringLiteral("");
+    QTest::newRow("# and CR at the end of the file is no #")
+        << QByteArray("#\n#\r") << 1 << QStringLiteral("");
+    QTest::newRow("bare CR stays in the line")
+        << QByteArray("#\r#\nEXIT\rX\n#\n") << 1 << QStringLiteral("");
     QTest::newRow("blanks and doubles")
-        << QByteArray(" #\n# \n##\nEXIT \nXEXIT\n#\nEXIT\nz") << 1 << "z";
-    QTest::newRow("two CRs") << QByteArray("#\r\r\nEXIT\r\r\n#\r\n") << 1 << "";
-    QTest::newRow("empty lines") << QByteArray("\n\n#\n\nEXIT\n\n") << 1 << "";
-    QTest::newRow("empty file") << QByteArray() << 0 << "";
+        << QByteArray(" #\n# \n##\nEXIT \nXEXIT\n#\nEXIT\nz") << 1 << QStringLiteral("z");
+    QTest::newRow("two CRs") << QByteArray("#\r\r\nEXIT\r\r\n#\r\n") << 1 << QStringLiteral("");
+    QTest::newRow("empty lines") << QByteArray("\n\n#\n\nEXIT\n\n") << 1 << QStringLiteral("");
+    QTest::newRow("empty file") << QByteArray() << 0 << QStringLiteral("");
     const QByteArray longLine(700 * 1024, 'x');
     QTest::newRow("lines longer than the buffer")
         << QByteArray("#\n" + longLine + "\n#\n" + longLine + "#\nEXIT" + longLine + "\nEXIT\nz")
-        << 2 << "z";
-    QTest::newRow("long line at the end of the file") << QByteArray("#\n" + longLine) << 1 << "";
+        << 2 << QStringLiteral("z");
+    QTest::newRow("long line at the end of the file")
+        << QByteArray("#\n" + longLine) << 1 << QStringLiteral("");
 }
 
 void TextFilesTest::countLinesUntil() {
@@ -274,15 +286,15 @@ void TextFilesTest::countLinesUntilAgreesWithTheReader() {
 void TextFilesTest::messagesByCode_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
-    QTest::newRow("2") << 2 << "File not found";
-    QTest::newRow("3") << 3 << "Invalid filename";
-    QTest::newRow("4") << 4 << "Too many open files";
-    QTest::newRow("5") << 5 << "File access denied";
-    QTest::newRow("100") << 100 << "Read beyond end of file";
-    QTest::newRow("101") << 101 << "Disk full";
-    QTest::newRow("103") << 103 << "I/O error 103";
-    QTest::newRow("105") << 105 << "I/O error 105";
-    QTest::newRow("106") << 106 << "Invalid numeric input";
+    QTest::newRow("2") << 2 << QStringLiteral("File not found");
+    QTest::newRow("3") << 3 << QStringLiteral("Invalid filename");
+    QTest::newRow("4") << 4 << QStringLiteral("Too many open files");
+    QTest::newRow("5") << 5 << QStringLiteral("File access denied");
+    QTest::newRow("100") << 100 << QStringLiteral("Read beyond end of file");
+    QTest::newRow("101") << 101 << QStringLiteral("Disk full");
+    QTest::newRow("103") << 103 << QStringLiteral("I/O error 103");
+    QTest::newRow("105") << 105 << QStringLiteral("I/O error 105");
+    QTest::newRow("106") << 106 << QStringLiteral("Invalid numeric input");
 }
 
 void TextFilesTest::messagesByCode() {
@@ -295,34 +307,34 @@ void TextFilesTest::codesForErrorNumbers_data() {
     QTest::addColumn<int>("err");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
-    QTest::newRow("ENOENT") << ENOENT << 2 << "File not found";
-    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << 3 << "Invalid filename";
-    QTest::newRow("ENOTDIR") << ENOTDIR << 3 << "Invalid filename";
-    QTest::newRow("EINVAL") << EINVAL << 3 << "Invalid filename";
-    QTest::newRow("ELOOP") << ELOOP << 3 << "Invalid filename";
-    QTest::newRow("EMFILE") << EMFILE << 4 << "Too many open files";
-    QTest::newRow("ENFILE") << ENFILE << 4 << "Too many open files";
-    QTest::newRow("EACCES") << EACCES << 5 << "File access denied";
-    QTest::newRow("EPERM") << EPERM << 5 << "File access denied";
-    QTest::newRow("EROFS") << EROFS << 5 << "File access denied";
-    QTest::newRow("EISDIR") << EISDIR << 5 << "File access denied";
-    QTest::newRow("EBUSY") << EBUSY << 5 << "File access denied";
-    QTest::newRow("ETXTBSY") << ETXTBSY << 5 << "File access denied";
-    QTest::newRow("EWOULDBLOCK") << EWOULDBLOCK << 5 << "File access denied";
-    QTest::newRow("ENOSPC") << ENOSPC << 101 << "Disk full";
-    QTest::newRow("EDQUOT") << EDQUOT << 101 << "Disk full";
-    QTest::newRow("EFBIG") << EFBIG << 101 << "Disk full";
+    QTest::newRow("ENOENT") << ENOENT << 2 << QStringLiteral("File not found");
+    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << 3 << QStringLiteral("Invalid filename");
+    QTest::newRow("ENOTDIR") << ENOTDIR << 3 << QStringLiteral("Invalid filename");
+    QTest::newRow("EINVAL") << EINVAL << 3 << QStringLiteral("Invalid filename");
+    QTest::newRow("ELOOP") << ELOOP << 3 << QStringLiteral("Invalid filename");
+    QTest::newRow("EMFILE") << EMFILE << 4 << QStringLiteral("Too many open files");
+    QTest::newRow("ENFILE") << ENFILE << 4 << QStringLiteral("Too many open files");
+    QTest::newRow("EACCES") << EACCES << 5 << QStringLiteral("File access denied");
+    QTest::newRow("EPERM") << EPERM << 5 << QStringLiteral("File access denied");
+    QTest::newRow("EROFS") << EROFS << 5 << QStringLiteral("File access denied");
+    QTest::newRow("EISDIR") << EISDIR << 5 << QStringLiteral("File access denied");
+    QTest::newRow("EBUSY") << EBUSY << 5 << QStringLiteral("File access denied");
+    QTest::newRow("ETXTBSY") << ETXTBSY << 5 << QStringLiteral("File access denied");
+    QTest::newRow("EWOULDBLOCK") << EWOULDBLOCK << 5 << QStringLiteral("File access denied");
+    QTest::newRow("ENOSPC") << ENOSPC << 101 << QStringLiteral("Disk full");
+    QTest::newRow("EDQUOT") << EDQUOT << 101 << QStringLiteral("Disk full");
+    QTest::newRow("EFBIG") << EFBIG << 101 << QStringLiteral("Disk full");
     // Every other number is passed through beyond the program's own codes: these would read
     // "File access denied", "Too many open files", "Read beyond end of file", "Disk full",
     // "I/O error 103" and "I/O error 105" if passed through as they are.
-    QTest::newRow("EIO") << EIO << 1005 << "I/O error 1005";
-    QTest::newRow("EINTR") << EINTR << 1004 << "I/O error 1004";
-    QTest::newRow("ENETDOWN") << ENETDOWN << 1100 << "I/O error 1100";
-    QTest::newRow("ENETUNREACH") << ENETUNREACH << 1101 << "I/O error 1101";
-    QTest::newRow("ECONNABORTED") << ECONNABORTED << 1103 << "I/O error 1103";
-    QTest::newRow("ENOBUFS") << ENOBUFS << 1105 << "I/O error 1105";
-    QTest::newRow("ENXIO") << ENXIO << 1006 << "I/O error 1006";
-    QTest::newRow("EBADF") << EBADF << 1009 << "I/O error 1009";
+    QTest::newRow("EIO") << EIO << 1005 << QStringLiteral("I/O error 1005");
+    QTest::newRow("EINTR") << EINTR << 1004 << QStringLiteral("I/O error 1004");
+    QTest::newRow("ENETDOWN") << ENETDOWN << 1100 << QStringLiteral("I/O error 1100");
+    QTest::newRow("ENETUNREACH") << ENETUNREACH << 1101 << QStringLiteral("I/O error 1101");
+    QTest::newRow("ECONNABORTED") << ECONNABORTED << 1103 << QStringLiteral("I/O error 1103");
+    QTest::newRow("ENOBUFS") << ENOBUFS << 1105 << QStringLiteral("I/O error 1105");
+    QTest::newRow("ENXIO") << ENXIO << 1006 << QStringLiteral("I/O error 1006");
+    QTest::newRow("EBADF") << EBADF << 1009 << QStringLiteral("I/O error 1009");
 }
 
 void TextFilesTest::codesForErrorNumbers() {
@@ -334,7 +346,7 @@ void TextFilesTest::codesForErrorNumbers() {
     const std::optional<IoError> e = thrownBy<IoError>([] { IoError::raiseFromErrno(); });
     QVERIFY(e);
     QCOMPARE(e->code(), code);
-    QCOMPARE(QString(e->what()), text);
+    QCOMPARE(QString::fromUtf8(e->what()), text);
 }
 
 void TextFilesTest::logAppendsThroughItsBuffer() {
@@ -379,7 +391,7 @@ void TextFilesTest::logIsExclusiveWhileOpen() {
     const std::optional<IoError> taken =
         thrownBy<IoError>([&] { second.open_log(dir.file("log.txt")); });
     QVERIFY2(taken, "a second writer opened the log");
-    QCOMPARE(QString(taken->what()), QString("File access denied"));
+    QCOMPARE(QString::fromUtf8(taken->what()), QStringLiteral("File access denied"));
     first.close_log();
     second.open_log(dir.file("log.txt")); // free again once the first has closed it
     second.close_log();
@@ -389,12 +401,17 @@ void TextFilesTest::logRefusesWhatIsNotAFile_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("reader");     // someone holds the pipe open for reading
     QTest::addColumn<QString>("failure"); // "" where the log opens
-    QTest::newRow("regular file") << "regular file" << false << "";
-    QTest::newRow("named pipe nobody reads") << "named pipe" << false << "File access denied";
-    QTest::newRow("named pipe with a reader") << "named pipe" << true << "File access denied";
-    QTest::newRow("folder") << "folder" << false << "File access denied";
-    QTest::newRow("socket") << "socket" << false << "File access denied";
-    QTest::newRow("link to /dev/null") << "device /dev/null" << false << "";
+    QTest::newRow("regular file") << QStringLiteral("regular file") << false << QStringLiteral("");
+    QTest::newRow("named pipe nobody reads")
+        << QStringLiteral("named pipe") << false << QStringLiteral("File access denied");
+    QTest::newRow("named pipe with a reader")
+        << QStringLiteral("named pipe") << true << QStringLiteral("File access denied");
+    QTest::newRow("folder") << QStringLiteral("folder") << false
+                            << QStringLiteral("File access denied");
+    QTest::newRow("socket") << QStringLiteral("socket") << false
+                            << QStringLiteral("File access denied");
+    QTest::newRow("link to /dev/null")
+        << QStringLiteral("device /dev/null") << false << QStringLiteral("");
 }
 
 // Refused at once with an access error, never waiting; a link to a device opens (see also the
@@ -422,13 +439,13 @@ void TextFilesTest::logRefusesWhatIsNotAFile() {
 
 void TextFilesTest::logOnFullDiskFailsWhereTheBufferIsWrittenOut() {
     WorkDir dir;
-    QVERIFY(QFile::link("/dev/full", dir.path("log.txt")));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), dir.path("log.txt")));
     LogWriter log;
     log.open_log(dir.file("log.txt"));
     log.log_line(Bytes(100, 'a')); // fits in the buffer: no write yet
     const std::optional<IoError> full = thrownBy<IoError>([&] { log.log_line(Bytes(100, 'b')); });
     QVERIFY2(full, "a full disk went unnoticed");
-    QCOMPARE(QString(full->what()), QString("Disk full"));
+    QCOMPARE(QString::fromUtf8(full->what()), QStringLiteral("Disk full"));
     log.log_line("c");
     QVERIFY_THROWS_EXCEPTION(IoError, log.close_log());
     QVERIFY(!log.isOpen());
