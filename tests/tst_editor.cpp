@@ -8,6 +8,7 @@
 #include "QuestionList.h"
 #include "StepDriver.h"
 #include "TestFile.h"
+#include "TestSupport.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -46,13 +47,11 @@ void writeAll(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-QByteArray cp1251Lines(const QStringList& lines) {
-    QByteArray out;
-    for (const QString& l : lines) {
-        const Bytes b = cp1251::encode(l);
-        out += QByteArray(b.data(), static_cast<qsizetype>(b.size())) + "\r\n";
-    }
-    return out;
+// A copy of the sample test in `dir`, under the name the program reads; its path.
+QString sampleCopy(const WorkDir& dir) {
+    const QString path = dir.path("QWST.TVX");
+    writeAll(path, assetBytes("QWST.TVX"));
+    return path;
 }
 
 QStringList linesOf(const QByteArray& cp1251Bytes) {
@@ -61,14 +60,6 @@ QStringList linesOf(const QByteArray& cp1251Bytes) {
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
-}
-
-// Lines written as UTF-8 literals.
-QStringList utf8Lines(std::initializer_list<const char*> lines) {
-    QStringList out;
-    for (const char* l : lines)
-        out << QString::fromUtf8(l);
-    return out;
 }
 
 QString fromCp1251(const Bytes& b) {
@@ -107,15 +98,18 @@ void type(QWidget* window, const QString& text) {
 
 // The boxes on screen: their texts, and they are closed.
 QStringList takeBoxes() {
-    QCoreApplication::processEvents();
-    QStringList texts;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-            texts << box->text();
-            box->close();
-        }
+    const QStringList texts = AppRig::closeBoxes();
     QCoreApplication::processEvents();
     return texts;
+}
+
+// The box on screen, left open; none when there is none.
+QMessageBox* shownBox() {
+    QCoreApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    return nullptr;
 }
 
 struct Editor {
@@ -175,9 +169,8 @@ void EditorTest::initTestCase() {
 
 void EditorTest::editSaveUndo() {
     WorkDir dir;
-    const QString path = dir.path("QWST.TVX");
-    const QByteArray original = readAll(assets("QWST.TVX"));
-    writeAll(path, original);
+    const QString path = sampleCopy(dir);
+    const QByteArray original = assetBytes("QWST.TVX");
     Editor e;
     QVERIFY(e.window.openFile(path));
     QWidget* w = &e.window;
@@ -199,7 +192,7 @@ void EditorTest::editSaveUndo() {
     expected[28] = QStringLiteral("+");
     expected[29] = QStringLiteral("Чёрное море");
     QCOMPARE(linesOf(readAll(path)), expected);
-    QCOMPARE(readAll(path), cp1251Lines(expected));
+    QCOMPARE(readAll(path), cp1251Text(expected));
 
     // Undo, as often as it takes, brings back the file as it was, byte for byte.
     for (int i = 0; i < 2; ++i)
@@ -228,7 +221,7 @@ void EditorTest::stallingFileFindingAtItsQuestion() {
          "-",       "e",    "+",       "f",    "-",    "g",       "-",       "h",    "END.",
          "STYLE 4", "#",    "QWST:",   "Три",  "END.", "GOTHIC:", "ОТВЕТ",   "END.", "EXIT"});
     const QString path = dir.path("STALL.TVX");
-    writeAll(path, cp1251Lines(lines));
+    writeAll(path, cp1251Text(lines));
     Editor e;
     QVERIFY(e.window.openFile(path));
     QVERIFY(e.window.lastCheck().errors > 0);
@@ -273,9 +266,8 @@ void EditorTest::stallingFileFindingAtItsQuestion() {
 
 void EditorTest::listCommandsKeepEveryQuestion() {
     WorkDir dir;
-    const QString path = dir.path("QWST.TVX");
-    const QByteArray original = readAll(assets("QWST.TVX"));
-    writeAll(path, original);
+    const QString path = sampleCopy(dir);
+    const QByteArray original = assetBytes("QWST.TVX");
     // The sample's questions as blocks of lines, each from its style line; then "EXIT".
     QList<QStringList> blocks;
     const QStringList lines = linesOf(original);
@@ -428,7 +420,7 @@ void EditorTest::fourStylesWrittenFromANewTest() {
                                             "END.",
                                             "EXIT"});
     QCOMPARE(linesOf(readAll(path)), expected);
-    QCOMPARE(readAll(path), cp1251Lines(expected));
+    QCOMPARE(readAll(path), cp1251Text(expected));
     // The program's own routines take the saved file to its end: four questions, 16 points.
     const TestCheck onDisk = checkFileBytes(readAll(path));
     QCOMPARE(onDisk.errors, 0);
@@ -533,8 +525,7 @@ void EditorTest::badInputLeavesEditorAsItWas() {
         writeAll(path, "dear pupils,\r\nthe test is tomorrow\r\n");
     }
 
-    const QString sample = dir.path("QWST.TVX");
-    writeAll(sample, readAll(assets("QWST.TVX")));
+    const QString sample = sampleCopy(dir);
     Editor e;
     QVERIFY(e.window.openFile(sample));
     chooseRow(e.window.list(), 2);
@@ -552,9 +543,8 @@ void EditorTest::badInputLeavesEditorAsItWas() {
 
 void EditorTest::failedSaveKeepsFileAndWork() {
     WorkDir dir;
-    const QString path = dir.path("QWST.TVX");
-    const QByteArray original = readAll(assets("QWST.TVX"));
-    writeAll(path, original);
+    const QString path = sampleCopy(dir);
+    const QByteArray original = assetBytes("QWST.TVX");
     Editor e;
     QVERIFY(e.window.openFile(path));
     chooseRow(e.window.list(), 0);
@@ -587,8 +577,7 @@ void EditorTest::failedSaveKeepsFileAndWork() {
 
 void EditorTest::unsavedChangesAskedFirst() {
     WorkDir dir;
-    const QString path = dir.path("QWST.TVX");
-    writeAll(path, readAll(assets("QWST.TVX")));
+    const QString path = sampleCopy(dir);
     Editor e;
     QVERIFY(e.window.openFile(path));
     chooseRow(e.window.list(), 0);
@@ -597,22 +586,15 @@ void EditorTest::unsavedChangesAskedFirst() {
     const QStringList changed = e.listTexts();
 
     // A new test asks first, in Russian; "Отмена" keeps the work as it is.
-    auto askedBox = [] {
-        QCoreApplication::processEvents();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-                return box;
-        return static_cast<QMessageBox*>(nullptr);
-    };
     key(&e.window, Qt::Key_N, Qt::ControlModifier);
-    QMessageBox* box = askedBox();
+    QMessageBox* box = shownBox();
     QVERIFY(box != nullptr);
     QVERIFY2(box->text().contains(QStringLiteral("несохранённые изменения")),
              qPrintable(box->text()));
     QCOMPARE(box->button(QMessageBox::Save)->text(), QStringLiteral("Сохранить"));
     QCOMPARE(box->button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
     click(box->button(QMessageBox::Cancel));
-    QVERIFY(askedBox() == nullptr);
+    QVERIFY(shownBox() == nullptr);
     QCOMPARE(e.listTexts(), changed);
     QCOMPARE(e.window.filePath(), path);
     QVERIFY(e.window.document().isModified());
@@ -622,12 +604,12 @@ void EditorTest::unsavedChangesAskedFirst() {
     e.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&e.window));
     key(&e.window, Qt::Key_N, Qt::ControlModifier);
-    box = askedBox();
+    box = shownBox();
     QVERIFY(box != nullptr);
     click(box->button(QMessageBox::Discard));
     QCOMPARE(e.window.document().count(), 1);
     QVERIFY(e.window.filePath().isEmpty());
-    QCOMPARE(readAll(path), readAll(assets("QWST.TVX")));
+    QCOMPARE(readAll(path), assetBytes("QWST.TVX"));
 }
 
 void EditorTest::tryAsPupilBringsBackItsLog() {
@@ -635,7 +617,7 @@ void EditorTest::tryAsPupilBringsBackItsLog() {
     WorkDir dir;
     for (const char* name : {"QWST.TVX", "start.bmp", "then.bmp"})
         QVERIFY(QFile::copy(assets(name), dir.path(name)));
-    writeAll(dir.path("PROFILE.pro"), cp1251Lines({QStringLiteral("Имя ученика: Петров")}));
+    writeAll(dir.path("PROFILE.pro"), cp1251Text({QStringLiteral("Имя ученика: Петров")}));
     const QMap<QString, QByteArray> before = filesIn(dir.folderPath());
 
     Editor e;
