@@ -294,16 +294,21 @@ void EditorWindow::refreshListRow(int q) {
 
 void EditorWindow::checkNow() {
     checkTimer_.stop();
-    // Until the teacher changes something, the file on disk is what the pupil would get.
-    check_ = doc_.isUnchanged() && !doc_.originalBytes().isEmpty()
-                 ? checkFileBytes(doc_.originalBytes())
-                 : checkTest(doc_.entries());
+    // Until the teacher changes something, the file on disk is what the pupil would get. Its
+    // check is kept with the bytes it is of: choosing another question does not walk it again.
     if (doc_.isUnchanged() && !doc_.originalBytes().isEmpty()) {
+        if (checkedBytes_ != doc_.originalBytes()) {
+            bytesCheck_ = checkFileBytes(doc_.originalBytes());
+            checkedBytes_ = doc_.originalBytes();
+        }
+        check_ = bytesCheck_;
         check_.addFormFindings(doc_.entries());
         std::stable_sort(check_.findings.begin(), check_.findings.end(),
                          [](const EditorFinding& a, const EditorFinding& b) {
                              return a.place.question < b.place.question;
                          });
+    } else {
+        check_ = checkTest(doc_.entries());
     }
     showFindings();
     const int q = currentQuestion();
@@ -418,6 +423,8 @@ bool EditorWindow::openFile(const QString& path) {
         remarks_->addItem(tr("строка %1 (%2): %3").arg(r.line).arg(kind, r.text));
     }
     doc_.reset(opened.test, opened.questionBytes);
+    bytesCheck_ = std::move(opened.fileCheck);
+    checkedBytes_ = opened.questionBytes;
     rememberRecent(path_);
     if (remarks_->count() > 0)
         tabs_->setCurrentWidget(remarks_);

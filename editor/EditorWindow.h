@@ -90,6 +90,9 @@ private:
     QString path_;
     FileFormat format_ = FileFormat::Unknown;
     TestCheck check_;
+    // The check of the file's bytes as they lie on disk, and those bytes.
+    TestCheck bytesCheck_;
+    QByteArray checkedBytes_;
     QTimer checkTimer_;
     QuestionList* list_ = nullptr;
     QuestionForm* form_ = nullptr;

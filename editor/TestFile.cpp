@@ -55,21 +55,29 @@ bool isUtf8(const QByteArray& bytes, QString& text) {
 
 } // namespace
 
-TestModel questionsOfFile(const QByteArray& cp1251Bytes, QStringList* notes) {
-    const FileCheck check = checkQuestionBytes(cp1251Bytes);
+namespace {
+
+// The questions of a walked question file, those past the place where the test stops included;
+// the teacher is told about those.
+TestModel takeQuestions(const FileCheck& check, QStringList& notes) {
     const auto pastStall =
         std::count_if(check.questions.begin(), check.questions.end(),
                       [](const ShownQuestion& q) { return q.pastStall && styleTaken(q) != 0; });
-    if (notes != nullptr && pastStall > 0)
-        *notes << tr("Тест останавливается на ошибке (см. «Проверка»); вопросов после неё, "
-                     "которых ученик не увидит: %1. В редакторе они есть, и после исправления "
-                     "каждый будет записан со своей строкой «STYLE n».")
-                      .arg(pastStall);
+    if (pastStall > 0)
+        notes << tr("Тест останавливается на ошибке (см. «Проверка»); вопросов после неё, "
+                    "которых ученик не увидит: %1. В редакторе они есть, и после исправления "
+                    "каждый будет записан со своей строкой «STYLE n».")
+                     .arg(pastStall);
     return questionsOf(check);
 }
 
+} // namespace
+
 TestCheck checkFileBytes(const QByteArray& cp1251Bytes) {
-    const FileCheck check = checkQuestionBytes(cp1251Bytes);
+    return checkOfFile(checkQuestionBytes(cp1251Bytes));
+}
+
+TestCheck checkOfFile(const FileCheck& check) {
     // The place of every line a routine read, and where each question starts.
     std::map<int, Place> places;
     std::vector<int> starts;
@@ -181,14 +189,16 @@ OpenedTest openTest(const QString& path) {
     if (isUtf8(in.bytes, text)) {
         const Bytes converted = cp1251::encode(text);
         const QByteArray bytes(converted.data(), static_cast<qsizetype>(converted.size()));
-        out.test = questionsOfFile(bytes, &out.notes);
+        out.test = takeQuestions(checkQuestionBytes(bytes), out.notes);
         out.notes << tr("Файл был в кодировке UTF-8 и переведён в Windows-1251; при сохранении "
                         "он будет записан в Windows-1251, которую читает программа.");
         if (cp1251::decode(converted) != text)
             out.notes << tr("Некоторые знаки не записываются в Windows-1251 и заменены на «?».");
     } else {
-        out.test = questionsOfFile(in.bytes, &out.notes);
+        const FileCheck check = checkQuestionBytes(in.bytes);
+        out.test = takeQuestions(check, out.notes);
         out.questionBytes = in.bytes;
+        out.fileCheck = checkOfFile(check);
     }
     if (out.test.questions.empty())
         out.error = tr("В «%1» программа не находит ни одного вопроса: это не тест").arg(name);

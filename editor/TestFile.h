@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <vector>
 
+struct FileCheck;
+
 // The largest file the editor opens: a test of hundreds of questions is some tens of kilobytes.
 inline constexpr qint64 kMaxTestBytes = 4 * 1024 * 1024;
 
@@ -21,25 +23,24 @@ struct OpenedTest {
     // The question file's bytes as read, which saving an unchanged test writes back; empty for
     // a test that came in through the converter or from UTF-8.
     QByteArray questionBytes;
-    QStringList notes;           // what the teacher should know about the reading
+    TestCheck fileCheck; // the check of `questionBytes`, from the same walk that read the test
+    QStringList notes;   // what the teacher should know about the reading
     std::vector<Remark> remarks; // the converter's: questions left out or changed, by line
 
     bool ok() const { return error.isEmpty(); }
 };
 
 // Reads a question file (code page 1251, or UTF-8 converted with a note), a GIFT or an Aiken
-// file. Anything that is not a test (a folder, a pipe, a device, a binary or huge file, an
-// unreadable one) gives an error and no test.
+// file; a question file's questions are those the program's routines read, those past the place
+// where the test stops included. Anything that is not a test (a folder, a pipe, a device, a
+// binary or huge file, an unreadable one) gives an error and no test.
 OpenedTest openTest(const QString& path);
-
-// The questions of a question file as the program's own routines read them, also when the check
-// finds errors: those the program reaches and those past the place where the test stops, which
-// `notes` (when given) learns about.
-TestModel questionsOfFile(const QByteArray& cp1251Bytes, QStringList* notes = nullptr);
 
 // Checks a question file as it lies on disk, each finding at the question and field whose line
 // it names: what the teacher sees before changing anything.
 TestCheck checkFileBytes(const QByteArray& cp1251Bytes);
+// The same for a file already walked.
+TestCheck checkOfFile(const FileCheck& check);
 
 // Writes `bytes` to `path` whole or not at all: a temporary file beside it is renamed into
 // place, so a failure leaves the file on disk as it was. Returns the reason of a failure, or an
