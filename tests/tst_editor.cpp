@@ -365,60 +365,16 @@ void EditorTest::fourStylesWrittenFromANewTest() {
     bool saved = false;
     e.window.saveTo(path, [&saved](bool ok) { saved = ok; });
     QVERIFY(saved);
-    const QStringList expected = utf8Lines({"STYLE 2",
-                                            "#",
-                                            "QWST:",
-                                            "Столица России?",
-                                            "END.",
-                                            "GOTHIC:",
-                                            "+",
-                                            "Москва",
-                                            "-",
-                                            "Казань",
-                                            "-",
-                                            "Омск",
-                                            "-",
-                                            "Тула",
-                                            "END.",
-                                            "STYLE 1",
-                                            "#",
-                                            "QWST:",
-                                            "Чётные числа?",
-                                            "END.",
-                                            "GOTHIC:",
-                                            "+",
-                                            "2",
-                                            "-",
-                                            "3",
-                                            "+",
-                                            "4",
-                                            "-",
-                                            "5",
-                                            "END.",
-                                            "STYLE 3",
-                                            "#",
-                                            "QWST:",
-                                            "Страна и столица.",
-                                            "END.",
-                                            "GOTHIC:",
-                                            "Франция",
-                                            "Италия",
-                                            "Испания",
-                                            "Чили",
-                                            "Париж",
-                                            "Рим",
-                                            "Мадрид",
-                                            "Сантьяго",
-                                            "END.",
-                                            "STYLE 4",
-                                            "#",
-                                            "QWST:",
-                                            "Самое глубокое озеро?",
-                                            "END.",
-                                            "GOTHIC:",
-                                            "БАЙКАЛ",
-                                            "END.",
-                                            "EXIT"});
+    // One block a question, each written whole by the editor.
+    const QStringList expected =
+        utf8Lines({"STYLE 2", "#", "QWST:", "Столица России?", "END.", "GOTHIC:", "+", "Москва",
+                   "-", "Казань", "-", "Омск", "-", "Тула", "END."}) +
+        utf8Lines({"STYLE 1", "#", "QWST:", "Чётные числа?", "END.", "GOTHIC:", "+", "2", "-", "3",
+                   "+", "4", "-", "5", "END."}) +
+        utf8Lines({"STYLE 3", "#", "QWST:", "Страна и столица.", "END.", "GOTHIC:", "Франция",
+                   "Италия", "Испания", "Чили", "Париж", "Рим", "Мадрид", "Сантьяго", "END."}) +
+        utf8Lines({"STYLE 4", "#", "QWST:", "Самое глубокое озеро?", "END.", "GOTHIC:", "БАЙКАЛ",
+                   "END.", "EXIT"});
     QCOMPARE(linesOf(readAll(path)), expected);
     QCOMPARE(readAll(path), cp1251Text(expected));
     // The program's own routines take the saved file to its end: four questions, 16 points.
