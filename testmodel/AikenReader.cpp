@@ -186,7 +186,8 @@ void Reader::end() {
 
 } // namespace
 
-ImportResult readAiken(const QByteArray& utf8) {
+ImportResult readAiken(const QByteArray& utf8, const ImportOptions& options) {
+    (void)options;
     ImportResult result;
     const TextSource source(utf8);
     if (!source.readable()) {

@@ -606,7 +606,8 @@ bool QuestionReader::questionText(QStringView raw, Question& q) {
 
 } // namespace
 
-ImportResult readGift(const QByteArray& utf8) {
+ImportResult readGift(const QByteArray& utf8, const ImportOptions& options) {
+    (void)options;
     ImportResult result;
     const TextSource source(utf8);
     if (!source.readable()) {

@@ -16,7 +16,17 @@ struct Remark {
 
     int line = 0; // counts from 1; 0 for the file as a whole
     Kind kind = Kind::Note;
-    QString text; // for the teacher, in Russian
+    QString text;      // for the teacher, in Russian
+    int question = -1; // the place in the test of the question it concerns, when that came over
+};
+
+// How a bank's questions that do not have exactly four options come in.
+struct ImportOptions {
+    // More than four options: every right one kept and the first wrong ones up to four, in their
+    // order; two or three: padded at the end with wrong options reading `fill`. Each such
+    // question is named. Off: those questions are left out, as the program has four places.
+    bool fit = false;
+    QString fill = QStringLiteral("Нет верного ответа");
 };
 
 // A test read from a file, with what the teacher should know about it.
