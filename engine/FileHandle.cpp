@@ -12,8 +12,9 @@ namespace {
 
 // Without O_NONBLOCK the open of a named pipe would wait for its other end, and the window
 // with it; the flag is taken off again once the file is known to be one the program reads or
-// writes.
-constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK;
+// writes. O_NOCTTY: a log that links to a terminal never becomes the program's controlling
+// terminal, whose hangup would end the program.
+constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 [[noreturn]] void raiseOpenFailure(int err) {
     // ENXIO: a socket, which cannot be opened as a file, or a named pipe opened for writing

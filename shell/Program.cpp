@@ -40,23 +40,22 @@ int runProgram(int& argc, char** argv, const FirstSteps& firstSteps) {
     QApplication::setQuitOnLastWindowClosed(false);
     installFontSubstitutes();
 
-    const std::optional<StartOptions> options = parseStartOptions(QCoreApplication::arguments());
-    if (!options) {
-        std::fputs("usage: knowledge_check [--folder FOLDER] [--no-intro]\n", stderr);
-        return 2;
-    }
-    const WindowPair windows = buildWindowPair(options->folder);
+    const StartOptions options = parseStartOptions(QCoreApplication::arguments());
+    for (const QString& argument : options.ignored)
+        std::fprintf(stderr, "knowledge_check: argument ignored: %s\n",
+                     argument.toLocal8Bit().constData());
+    const WindowPair windows = buildWindowPair(options.folder);
     MainWindow& form1 = *windows.form1;
     form1.create();
     form1.showCentred();
-    if (options->skipIntro)
+    if (options.skipIntro)
         form1.skipIntro();
     if (firstSteps)
         QTimer::singleShot(0, &form1, [&] { firstSteps(form1, *windows.form2); });
     return runEventLoop(form1);
 }
 
-std::optional<StartOptions> parseStartOptions(const QStringList& arguments) {
+StartOptions parseStartOptions(const QStringList& arguments) {
     StartOptions options;
     options.folder = QDir::currentPath();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -66,7 +65,7 @@ std::optional<StartOptions> parseStartOptions(const QStringList& arguments) {
         else if (a == QLatin1String("--folder") && i + 1 < arguments.size())
             options.folder = QDir(arguments[++i]).absolutePath();
         else
-            return std::nullopt;
+            options.ignored << a;
     }
     return options;
 }

@@ -3,17 +3,19 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <optional>
 
 // How the program is started. Without arguments it works in the current directory and plays
 // the intro; the test editor starts a try on a copy of the test with both options.
 struct StartOptions {
     QString folder;         // the working folder, absolute
     bool skipIntro = false; // the sign-in dialog comes at once
+    QStringList ignored;    // the arguments the program does not know, in their order
 };
 
-// Reads "--folder FOLDER" and "--no-intro"; anything else is refused.
-std::optional<StartOptions> parseStartOptions(const QStringList& arguments);
+// Reads "--folder FOLDER" and "--no-intro". Any other argument (a file a launcher or shortcut
+// passes, say, or "--folder" without its folder) is set aside in `ignored`: the lesson starts
+// all the same.
+StartOptions parseStartOptions(const QStringList& arguments);
 
 class MainWindow;
 class SignInDialog;

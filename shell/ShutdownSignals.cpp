@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -112,13 +113,33 @@ void ShutdownSignals::watch() {
             return;
         break;
     }
+    const auto heard = std::chrono::steady_clock::now();
     std::unique_lock lock(mutex_);
-    if (changed_.wait_for(lock, kAnswerTime, [this] { return loopAnswered_ || stopping_; }))
-        return;
-    lock.unlock();
-    // The window's thread is busy in a handler that may run for minutes. The results log is
-    // written out between two of its lines, and the process ends without waiting for the
-    // handler; the log's own lock keeps the two threads apart.
-    log_.writeOutAndClose();
+    if (changed_.wait_until(lock, heard + kAnswerTime,
+                            [this] { return loopAnswered_ || stopping_; })) {
+        // The loop writes the log out on its way to the end; a write that blocks there must
+        // not keep the program from ending.
+        if (changed_.wait_until(lock, heard + kEndTime, [this] { return stopping_; }))
+            return;
+        ::_exit(128 + sig);
+    }
+    // The window's thread is busy in a handler that may run for minutes, or blocked in a write
+    // of the log. A thread of its own writes the log out between two of its lines (the log's
+    // lock keeps it from the window's thread), and the process ends once that is done or at the
+    // end time, whether or not the write-out came through: what a blocked write holds could
+    // not be written anyway.
+    try {
+        std::thread([this] {
+            log_.writeOutAndClose();
+            {
+                const std::lock_guard done(mutex_);
+                writtenOut_ = true;
+            }
+            changed_.notify_all();
+        }).detach();
+        changed_.wait_until(lock, heard + kEndTime, [this] { return writtenOut_; });
+    } catch (const std::system_error&) {
+        // No thread to write with: the process ends without the log.
+    }
     ::_exit(128 + sig);
 }

@@ -1,4 +1,5 @@
 #include "AnswerCheck.h"
+#include "Devices.h"
 #include "Examples.h"
 #include "IoError.h"
 #include "PairSelection.h"
@@ -849,8 +850,11 @@ void EngineTest::fullDiskStopsTheCheckWhereTheBufferIsWrittenOut() {
     Rig r({"STYLE 1", "#", "QWST:", "q", "END.", "GOTHIC:", "-", "a", "END.", "STYLE 1", "#",
            "QWST:", "q", "END.", "GOTHIC:", "-", "a", "END.", "EXIT"},
           false);
+    const QString refused = makeDeviceNode(r.dir.path("full"), 1, 7);
+    if (!refused.isEmpty())
+        QSKIP(qPrintable(refused));
     r.dir.remove("PROFILE.pro");
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), r.dir.path("PROFILE.pro")));
+    QVERIFY(QFile::link(r.dir.path("full"), r.dir.path("PROFILE.pro")));
     r.log.open_log(r.s.path(files::kResultsLog));
     Button4Click(r.s);
     Button1Click(r.s); // 4 header and verdict lines, 114 bytes: still in the buffer

@@ -89,6 +89,8 @@ private slots:
     void ampersandsFollowTheMnemonicRule();
     void hugeQuestionLine();
     void exampleTestAnsweredByClicks();
+    void nextOneRightQuestionShowsNoTick_data();
+    void nextOneRightQuestionShowsNoTick();
     void startScreenPicture();
     void matchingBoardPaint();
     void screenFollowsTheBand();
@@ -150,35 +152,38 @@ void GuiTest::sampleTestFromSignInToExit() {
 
 void GuiTest::startOptions_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("skipIntro");
+    QTest::addColumn<QStringList>("ignored");
     const QString here = QDir::currentPath();
     QTest::newRow("none: the current directory, with the intro")
-        << QStringList{} << true << here << false;
+        << QStringList{} << here << false << QStringList{};
     QTest::newRow("folder and no intro") << utf8Lines({"--folder", "/tmp/try", "--no-intro"})
-                                         << true << QStringLiteral("/tmp/try") << true;
+                                         << QStringLiteral("/tmp/try") << true << QStringList{};
     QTest::newRow("relative folder made absolute")
-        << utf8Lines({"--folder", "try"}) << true << QDir(here).filePath(QStringLiteral("try"))
-        << false;
-    QTest::newRow("folder without its value")
-        << QStringList{QStringLiteral("--folder")} << false << QStringLiteral("") << false;
-    QTest::newRow("unknown option")
-        << QStringList{QStringLiteral("--fast")} << false << QStringLiteral("") << false;
+        << utf8Lines({"--folder", "try"}) << QDir(here).filePath(QStringLiteral("try")) << false
+        << QStringList{};
+    QTest::newRow("folder without its value") << QStringList{QStringLiteral("--folder")} << here
+                                              << false << QStringList{QStringLiteral("--folder")};
+    QTest::newRow("a file a shortcut passes") << utf8Lines({"/home/pupil/Тест.TVX"}) << here
+                                              << false << utf8Lines({"/home/pupil/Тест.TVX"});
+    QTest::newRow("unknown ones among known ones")
+        << utf8Lines({"--fast", "--folder", "/tmp/try", "-x", "--no-intro", "QWST.TVX"})
+        << QStringLiteral("/tmp/try") << true << utf8Lines({"--fast", "-x", "QWST.TVX"});
 }
 
+// The options the program knows are taken wherever they stand; any other argument is set aside
+// and the program starts all the same.
 void GuiTest::startOptions() {
     QFETCH(QStringList, arguments);
-    QFETCH(bool, accepted);
-    arguments.prepend(QStringLiteral("knowledge_check"));
-    const std::optional<StartOptions> options = parseStartOptions(arguments);
-    QCOMPARE(options.has_value(), accepted);
-    if (!accepted)
-        return;
     QFETCH(QString, folder);
     QFETCH(bool, skipIntro);
-    QCOMPARE(options->folder, folder);
-    QCOMPARE(options->skipIntro, skipIntro);
+    QFETCH(QStringList, ignored);
+    arguments.prepend(QStringLiteral("knowledge_check"));
+    const StartOptions options = parseStartOptions(arguments);
+    QCOMPARE(options.folder, folder);
+    QCOMPARE(options.skipIntro, skipIntro);
+    QCOMPARE(options.ignored, ignored);
 }
 
 void GuiTest::introSkippedForATry() {
@@ -448,6 +453,45 @@ void GuiTest::exampleTestAnsweredByClicks() {
     QCOMPARE(static_cast<CaptionLabel*>(app.control(Ctl::Label19))->text(), QStringLiteral("4"));
     click(app.control(Ctl::Button3));
     QCOMPARE(app.dir.read("PROFILE.pro"), WorkDir::crlf(kExampleLog));
+}
+
+void GuiTest::nextOneRightQuestionShowsNoTick_data() {
+    QTest::addColumn<int>("ticked"); // the radio button the pupil ticks on the first question
+    QTest::newRow("first") << 1;
+    QTest::newRow("fourth") << 4;
+}
+
+// Qt leaves the ticked button of an exclusive group ticked when told to untick it; the next
+// one-right question shows every radio button empty all the same, and a tick there still
+// unticks the other buttons.
+void GuiTest::nextOneRightQuestionShowsNoTick() {
+    QFETCH(int, ticked);
+    AppRig app;
+    app.dir.writeLines(
+        "QWST.TVX",
+        {"STYLE 2", "#",     "QWST:",  "Река?", "END.",    "GOTHIC:", "+",       "Волга",
+         "-",       "Дон",   "-",      "Днепр", "-",       "Урал",    "END.",    "STYLE 2",
+         "#",       "QWST:", "Гора?",  "END.",  "GOTHIC:", "-",       "Эльбрус", "+",
+         "Казбек",  "-",     "Белуха", "-",     "Пик",     "END.",    "EXIT"});
+    signIn(app, QStringLiteral("Ученик 5А"));
+    click(app.control(Ctl::Button4));
+    const auto radio = [&app](int n) {
+        return static_cast<QRadioButton*>(app.control(layout::kRadioButtons[size_t(n - 1)]));
+    };
+    click(radio(ticked));
+    QVERIFY(radio(ticked)->isChecked());
+    click(app.control(Ctl::Button1));
+    QCOMPARE(static_cast<CaptionLabel*>(app.control(Ctl::Label10))->text(), QStringLiteral("2"));
+    QCOMPARE(app.form1->session().state.style, 2);
+    for (int n = 1; n <= 4; ++n) {
+        QVERIFY(radio(n)->isVisible());
+        QVERIFY2(!radio(n)->isChecked(), qPrintable(radio(n)->objectName()));
+    }
+    const int other = ticked == 1 ? 2 : 1;
+    click(radio(ticked));
+    click(radio(other));
+    QVERIFY(radio(other)->isChecked());
+    QVERIFY(!radio(ticked)->isChecked());
 }
 
 void GuiTest::startScreenPicture() {

@@ -1,6 +1,8 @@
 #include "AppRig.h"
 #include "CaptionLabel.h"
 #include "Cp1251.h"
+#include "Devices.h"
+#include "TestSupport.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -46,15 +48,28 @@ qint64 furthestPosition(qint64 pid, const QString& file) {
     return furthest;
 }
 
-// Starts a program in a folder, drawn off screen.
-void startIn(QProcess& program, const QString& path, const QString& folder) {
+// Starts a program in a folder, drawn off screen, with the arguments and the pupil's name (for
+// the scripted program) given.
+void startIn(QProcess& program, const QString& path, const QString& folder,
+             const QStringList& arguments = {}, const QString& pupil = {}) {
     program.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ASAN_OPTIONS"),
                QStringLiteral("detect_leaks=0")); // these tests are about the signal only
+    if (!pupil.isEmpty())
+        env.insert(QStringLiteral("PUPIL_NAME"), pupil);
     program.setProcessEnvironment(env);
-    program.start(path, {});
+    program.start(path, arguments);
+}
+
+// Makes the question file a hole of a terabyte that takes no room on the disk: counting its
+// questions would take minutes.
+void makeEndlessQuestions(const QString& path) {
+    QFile questions(path);
+    QVERIFY(questions.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    questions.write("STYLE 1\r\n#\r\n");
+    QVERIFY(questions.resize(qint64(1) << 40));
 }
 
 } // namespace
@@ -78,6 +93,9 @@ private slots:
     void signalsEndTheRealProgram();
     void signalsEndTheBusyProgram_data();
     void signalsEndTheBusyProgram();
+    void signalEndsTheProgramWhateverTheLogWriteDoes_data();
+    void signalEndsTheProgramWhateverTheLogWriteDoes();
+    void unknownArgumentsAreIgnored();
 };
 
 void ShellTest::pasteKeepsTextAfterCursor_data() {
@@ -317,17 +335,14 @@ void ShellTest::signalsEndTheBusyProgram_data() {
 void ShellTest::signalsEndTheBusyProgram() {
     QFETCH(int, signal);
     AppRig files(false); // the sample files in a working directory
-    QFile questions(files.dir.path("QWST.TVX"));
-    QVERIFY(questions.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    questions.write("STYLE 1\r\n#\r\n");
-    QVERIFY(questions.resize(qint64(1) << 40));
-    questions.close();
+    makeEndlessQuestions(files.dir.path("QWST.TVX"));
     QProcess program;
     startIn(program, QStringLiteral(SCRIPTED_PROGRAM_PATH), files.dir.folderPath());
     QVERIFY(program.waitForStarted());
     // The count is under way.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        furthestPosition(program.processId(), questions.fileName()) > (qint64(1) << 26), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(furthestPosition(program.processId(), files.dir.path("QWST.TVX")) >
+                                 (qint64(1) << 26),
+                             20000);
     QVERIFY(catches(program.processId(), signal));
     ::kill(static_cast<pid_t>(program.processId()), signal);
     // A generous bound for "ends": the count would run on for minutes.
@@ -336,6 +351,90 @@ void ShellTest::signalsEndTheBusyProgram() {
     QCOMPARE(program.exitCode(), 128 + signal);
     QCOMPARE(cp1251::decode(files.dir.read("PROFILE.pro")),
              QStringLiteral("Имя ученика: Сидоров\r\n"));
+}
+
+void ShellTest::signalEndsTheProgramWhateverTheLogWriteDoes_data() {
+    QTest::addColumn<bool>("busy");     // the start button's handler counts without end
+    QTest::addColumn<bool>("longName"); // the name line fills the log's buffer at the sign-in
+    QTest::addColumn<bool>("stopped");  // the log's output is stopped from the start
+    QTest::addColumn<int>("exitCode");  // the signal is SIGTERM
+    QTest::addColumn<QString>("log");   // what came out of the log
+    const QString name = QStringLiteral("Имя ученика: Сидоров\r\n");
+    QTest::newRow("idle, log running") << false << false << false << 0 << name;
+    QTest::newRow("idle, log stopped: the end's write-out blocks")
+        << false << false << true << 128 + SIGTERM << QString();
+    QTest::newRow("busy, log running: the watchdog writes it out")
+        << true << false << false << 128 + SIGTERM << name;
+    QTest::newRow("busy, log stopped: the watchdog's write-out blocks")
+        << true << false << true << 128 + SIGTERM << QString();
+    QTest::newRow("sign-in blocked in its write, holding the log")
+        << false << true << true << 128 + SIGTERM << QString();
+}
+
+// The results log is a terminal whose output the test stops, as a hung network share or a
+// stopped terminal stops a write. Whatever the write is doing, the signal ends the program,
+// which says what it can: the log where it could be written out, and 128 plus the signal's
+// number where the end was not in order.
+void ShellTest::signalEndsTheProgramWhateverTheLogWriteDoes() {
+    QFETCH(bool, busy);
+    QFETCH(bool, longName);
+    QFETCH(bool, stopped);
+    QFETCH(int, exitCode);
+    QFETCH(QString, log);
+    const PseudoTerminal terminal;
+    if (terminal.path().isEmpty())
+        QSKIP("no pseudo-terminal");
+    AppRig files(false); // the sample files in a working directory
+    files.dir.remove("PROFILE.pro");
+    QVERIFY(QFile::link(terminal.path(), files.dir.path("PROFILE.pro")));
+    if (busy)
+        makeEndlessQuestions(files.dir.path("QWST.TVX"));
+    if (stopped)
+        QVERIFY(terminal.stopOutput());
+    QProcess program;
+    startIn(program, QStringLiteral(SCRIPTED_PROGRAM_PATH), files.dir.folderPath(), {},
+            longName ? QString(150, QChar(u'Я')) : QString());
+    QVERIFY(program.waitForStarted());
+    const qint64 pid = program.processId();
+    if (busy) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            furthestPosition(pid, files.dir.path("QWST.TVX")) > (qint64(1) << 26), 20000);
+    } else if (longName) {
+        // The window's thread is in the name line's write, and holds the log.
+        QTRY_VERIFY_WITH_TIMEOUT(writingTo(pid, pid, terminal.path()), 20000);
+    } else {
+        QVERIFY(program.waitForReadyRead(20000));
+        QCOMPARE(program.readLine(), QByteArray("steps done\n"));
+    }
+    QVERIFY(catches(pid, SIGTERM));
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    // A generous bound for "ends": without it the program waits for the write for ever.
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    QVERIFY(terminal.startOutput());
+    QCOMPARE(cp1251::decode(terminal.received().toStdString()), log);
+}
+
+// A launcher or a shortcut that passes a file, or options of another program, starts the
+// lesson all the same; each argument set aside is named on standard error.
+void ShellTest::unknownArgumentsAreIgnored() {
+    AppRig files(false); // the sample files in a working directory
+    QProcess program;
+    const QStringList arguments = utf8Lines({"/home/pupil/Тест.doc", "--fast"});
+    startIn(program, QStringLiteral(PROGRAM_PATH), files.dir.folderPath(), arguments);
+    QVERIFY(program.waitForStarted());
+    // The event loop runs: the handler of the logout signal is in place.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        catches(program.processId(), SIGTERM) || program.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(program.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    for (const QString& argument : arguments)
+        QVERIFY2(errors.contains(QStringLiteral("argument ignored: ") + argument + u'\n'),
+                 qPrintable(errors));
 }
 
 QTEST_MAIN(ShellTest)

@@ -1,3 +1,5 @@
+#include "Devices.h"
+#include "FileHandle.h"
 #include "IoError.h"
 #include "LogWriter.h"
 #include "TestSupport.h"
@@ -9,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -89,6 +92,7 @@ private slots:
     void logMendsALastLineWithoutItsEnd_data();
     void logMendsALastLineWithoutItsEnd();
     void logWrittenOutFromAnotherThread();
+    void writeBrokenOffBySignalIsRepeated();
 };
 
 void TextFilesTest::readerSplitsLines_data() {
@@ -410,8 +414,8 @@ void TextFilesTest::logRefusesWhatIsNotAFile_data() {
                             << QStringLiteral("File access denied");
     QTest::newRow("socket") << QStringLiteral("socket") << false
                             << QStringLiteral("File access denied");
-    QTest::newRow("link to /dev/null")
-        << QStringLiteral("device /dev/null") << false << QStringLiteral("");
+    // A sink device made in the folder: the row writes to it.
+    QTest::newRow("link to a device") << QStringLiteral("sink") << false << QStringLiteral("");
 }
 
 // Refused at once with an access error, never waiting; a link to a device opens (see also the
@@ -421,7 +425,14 @@ void TextFilesTest::logRefusesWhatIsNotAFile() {
     QFETCH(bool, reader);
     QFETCH(QString, failure);
     WorkDir dir;
-    makeSpecial(dir, kind, "PROFILE.pro");
+    if (kind == QStringLiteral("sink")) {
+        const QString refused = makeDeviceNode(dir.path("null"), 1, 3);
+        if (!refused.isEmpty())
+            QSKIP(qPrintable(refused));
+        QVERIFY(QFile::link(dir.path("null"), dir.path("PROFILE.pro")));
+    } else {
+        makeSpecial(dir, kind, "PROFILE.pro");
+    }
     const int readEnd =
         reader ? ::open(dir.path("PROFILE.pro").toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK)
                : -1;
@@ -439,7 +450,10 @@ void TextFilesTest::logRefusesWhatIsNotAFile() {
 
 void TextFilesTest::logOnFullDiskFailsWhereTheBufferIsWrittenOut() {
     WorkDir dir;
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), dir.path("log.txt")));
+    const QString refused = makeDeviceNode(dir.path("full"), 1, 7);
+    if (!refused.isEmpty())
+        QSKIP(qPrintable(refused));
+    QVERIFY(QFile::link(dir.path("full"), dir.path("log.txt")));
     LogWriter log;
     log.open_log(dir.file("log.txt"));
     log.log_line(Bytes(100, 'a')); // fits in the buffer: no write yet
@@ -527,6 +541,69 @@ void TextFilesTest::logWrittenOutFromAnotherThread() {
         log.writeOutAndClose(); // closed already: nothing more
         QCOMPARE(dir.read("PROFILE.pro"), expected);
     }
+}
+
+namespace {
+
+std::atomic<int> signalsCaught{0};
+static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
+
+// SIGUSR1 caught by a handler installed without SA_RESTART, as long as it lives: a write it
+// breaks off returns EINTR instead of going on by itself.
+struct BreakingSignal {
+    BreakingSignal() {
+        struct sigaction action {};
+        action.sa_handler = [](int) { signalsCaught.fetch_add(1); };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        installed = ::sigaction(SIGUSR1, &action, &before) == 0;
+    }
+    ~BreakingSignal() {
+        if (installed)
+            ::sigaction(SIGUSR1, &before, nullptr);
+    }
+    struct sigaction before {};
+    bool installed = false;
+};
+
+} // namespace
+
+// A write that a signal breaks off goes on until every byte is written, and nothing twice: a
+// write to a terminal whose output is stopped blocks, a few signals come, and once the output
+// runs again the line comes out whole.
+void TextFilesTest::writeBrokenOffBySignalIsRepeated() {
+    const BreakingSignal breaking;
+    QVERIFY(breaking.installed);
+    const int caughtBefore = signalsCaught.load();
+    FileHandle file;
+    std::future<QString> written; // waited for after the terminal runs again
+    const PseudoTerminal terminal;
+    if (terminal.path().isEmpty())
+        QSKIP("no pseudo-terminal");
+    file.openForAppending(QFile::encodeName(terminal.path()).toStdString());
+    QVERIFY(terminal.stopOutput());
+    const QByteArray line = "Written once, whole\r\n";
+    std::atomic<pid_t> writer{0};
+    written = std::async(std::launch::async, [&] {
+        writer = ::gettid();
+        return failureOf([&] { file.write(line.constData(), static_cast<size_t>(line.size())); });
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(writer != 0 && writingTo(::getpid(), writer, terminal.path()), 10000);
+    for (int round = 1; round <= 3; ++round) {
+        QVERIFY(::tgkill(::getpid(), writer, SIGUSR1) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(signalsCaught.load() - caughtBefore, round, 10000);
+        // Broken off and back in the write, or ended with a failure.
+        QTRY_VERIFY_WITH_TIMEOUT(writingTo(::getpid(), writer, terminal.path()) ||
+                                     written.wait_for(std::chrono::seconds(0)) ==
+                                         std::future_status::ready,
+                                 10000);
+        if (written.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            QFAIL(qPrintable(QStringLiteral("the write ended: ") + written.get()));
+    }
+    QVERIFY(terminal.startOutput());
+    QVERIFY(written.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
+    QCOMPARE(written.get(), QString());
+    QCOMPARE(terminal.received(), line);
 }
 
 QTEST_GUILESS_MAIN(TextFilesTest)
