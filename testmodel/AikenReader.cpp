@@ -3,7 +3,9 @@
 #include "QuestionRules.h"
 #include "TextSource.h"
 
+#include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -15,20 +17,60 @@ struct OptionLine {
     QString text;
 };
 
-// "A) text", "A. text", "A)text": a capital Latin letter, then ")" or ".".
+bool isOptionLetter(QChar c) {
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QChar(0x0410) && c <= QChar(0x042F)) || c == QChar(0x0401);
+}
+
+// "A) text", "A. text", "A)text", "Б) текст": a capital Latin or Cyrillic letter, then ")" or ".".
 std::optional<OptionLine> optionLine(QStringView line) {
-    if (line.size() < 2 || line[0] < QLatin1Char('A') || line[0] > QLatin1Char('Z') ||
+    if (line.size() < 2 || !isOptionLetter(line[0]) ||
         (line[1] != QLatin1Char(')') && line[1] != QLatin1Char('.')))
         return std::nullopt;
     return OptionLine{line[0], line.sliced(2).trimmed().toString()};
 }
 
-// "ANSWER: B"; the letter, or a null character when the line is an answer line without one.
+// The word an answer line starts with, in any letter case: "ANSWER:", "Answer:", "ОТВЕТ:".
+qsizetype answerWord(QStringView line) {
+    for (const QStringView word : {QStringView(u"ANSWER:"), QStringView(u"ОТВЕТ:")})
+        if (line.startsWith(word, Qt::CaseInsensitive))
+            return word.size();
+    return -1;
+}
+
+// "ANSWER: B", "Answer:b", "ОТВЕТ: Б", "ANSWER: B)": the letter in capitals, or a null character
+// when the line is an answer line without one.
 std::optional<QChar> answerLine(QStringView line) {
-    if (!line.startsWith(QLatin1String("ANSWER:")))
+    const qsizetype word = answerWord(line);
+    if (word < 0)
         return std::nullopt;
-    const QStringView letter = line.sliced(7).trimmed();
-    return letter.size() == 1 ? letter[0] : QChar();
+    QStringView letter = line.sliced(word).trimmed();
+    if (letter.size() == 2 && (letter[1] == QLatin1Char(')') || letter[1] == QLatin1Char('.')))
+        letter.chop(1);
+    return letter.size() == 1 && letter[0].isLetter() ? letter[0].toUpper() : QChar();
+}
+
+// A line after the options that was meant as the answer line but is none: "Ответ - Б",
+// "ANSWER B", "Правильный ответ: Б".
+bool looksLikeAnswerLine(QStringView line) {
+    static const QRegularExpression re(
+        QStringLiteral("^(правильный |верный |correct )?(answer|ответ)([^\\p{L}]|$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return re.match(line).hasMatch();
+}
+
+// A Latin capital and the Cyrillic one that looks the same: a teacher types either for the other.
+QChar lookalike(QChar c) {
+    static const char16_t pairs[][2] = {{u'A', u'А'}, {u'B', u'В'}, {u'C', u'С'}, {u'E', u'Е'},
+                                        {u'H', u'Н'}, {u'K', u'К'}, {u'M', u'М'}, {u'O', u'О'},
+                                        {u'P', u'Р'}, {u'T', u'Т'}, {u'X', u'Х'}};
+    for (const auto& p : pairs) {
+        if (c == QChar(p[0]))
+            return QChar(p[1]);
+        if (c == QChar(p[1]))
+            return QChar(p[0]);
+    }
+    return {};
 }
 
 class AikenQuestion {
@@ -44,8 +86,9 @@ public:
 
 class Reader {
 public:
-    explicit Reader(ImportResult& result)
-        : result_(result) {}
+    Reader(ImportResult& result, const ImportOptions& options)
+        : result_(result)
+        , options_(options) {}
 
     void line(const SourceLine& l);
     void end();
@@ -58,15 +101,24 @@ private:
     void leaveOut(int line, const QString& why) {
         leaveOut(line, why, rules::questionName(q_.text.join(QLatin1Char(' '))));
     }
+    void change(int line, const QString& what, const QString& name) {
+        result_.add(line, Kind::Changed, QStringLiteral("вопрос %1: %2").arg(name, what));
+    }
     void finish(int answerLine, QChar letter);
+    // Which option `letter` names: its own letter, else the only one that looks like it.
+    int optionOf(const AikenQuestion& q, QChar letter) const;
 
     ImportResult& result_;
+    const ImportOptions& options_;
     AikenQuestion q_;
-    bool skipping_ = false; // inside a broken question, up to its answer line
+    bool skipping_ = false;     // inside a broken question, up to its answer line
+    bool afterOptions_ = false; // the line before was an option of the question being read
 };
 
 void Reader::line(const SourceLine& l) {
     const QStringView t = l.text.trimmed();
+    const bool afterOptions = afterOptions_;
+    afterOptions_ = false;
     if (t.isEmpty())
         return;
     const auto answer = answerLine(t);
@@ -97,10 +149,19 @@ void Reader::line(const SourceLine& l) {
         }
         q_.options.push_back(*option);
         q_.optionLines.push_back(l.number);
+        afterOptions_ = true;
         return;
     }
     if (!q_.options.empty()) {
-        // A text after the options: the question before had no answer line.
+        // A text after the options: the question had no answer line. Right after its last
+        // option, a line that reads like one was meant as it, and is no question text.
+        if (afterOptions && looksLikeAnswerLine(t)) {
+            leaveOut(l.number, QStringLiteral("строка «%1» не читается как «ANSWER: буква» "
+                                              "(или «ОТВЕТ: буква»)")
+                                   .arg(t.toString()));
+            q_.clear();
+            return;
+        }
         leaveOut(q_.firstLine, QStringLiteral("нет строки «ANSWER:» после вариантов"));
         q_.clear();
     }
@@ -111,22 +172,23 @@ void Reader::line(const SourceLine& l) {
     q_.text << t.toString();
 }
 
+int Reader::optionOf(const AikenQuestion& q, QChar letter) const {
+    for (size_t i = 0; i < q.options.size(); ++i)
+        if (q.options[i].letter == letter)
+            return static_cast<int>(i);
+    const QChar other = lookalike(letter);
+    for (size_t i = 0; i < q.options.size() && !other.isNull(); ++i)
+        if (q.options[i].letter == other)
+            return static_cast<int>(i);
+    return -1;
+}
+
 void Reader::finish(int answerLine, QChar letter) {
     const AikenQuestion q = q_;
     q_.clear();
-    if (q.options.size() != 4) {
-        leaveOut(q.firstLine,
-                 QStringLiteral("вариантов ответа %1, а в программе их ровно четыре")
-                     .arg(q.options.size()),
-                 rules::questionName(q.text.join(QLatin1Char(' '))));
-        return;
-    }
     const QString name = rules::questionName(q.text.join(QLatin1Char(' ')));
-    Question out;
-    out.style = Style::OneRight;
-    out.sourceLine = q.firstLine;
-    int right = -1;
-    for (size_t i = 0; i < 4; ++i) {
+    const auto count = static_cast<qsizetype>(q.options.size());
+    for (size_t i = 0; i < q.options.size(); ++i)
         for (size_t k = 0; k < i; ++k)
             if (q.options[k].letter == q.options[i].letter) {
                 leaveOut(q.optionLines[i],
@@ -134,17 +196,16 @@ void Reader::finish(int answerLine, QChar letter) {
                          name);
                 return;
             }
-        if (q.options[i].letter == letter)
-            right = static_cast<int>(i);
-        if (const auto missing = rules::missingCharacter(q.options[i].text)) {
-            leaveOut(q.optionLines[i],
-                     QStringLiteral("в ответе «%1» есть знак %2, которого нет в кодировке "
-                                    "Windows-1251")
-                         .arg(q.options[i].text, *missing),
-                     name);
-            return;
-        }
-        out.options[i] = {cp1251::encode(q.options[i].text), false};
+    const int right = letter.isNull() ? -1 : optionOf(q, letter);
+    if (count != 4 && (!options_.fit || count < 2 || right < 0)) {
+        QString why =
+            QStringLiteral("вариантов ответа %1, а в программе их ровно четыре").arg(count);
+        if (count >= 2 && right >= 0)
+            why += count > 4 ? QStringLiteral(" (с --fit останутся верный и первые неверные "
+                                              "варианты)")
+                             : QStringLiteral(" (с --fit вопрос дополнится неверными вариантами)");
+        leaveOut(q.firstLine, why, name);
+        return;
     }
     if (right < 0) {
         leaveOut(
@@ -155,26 +216,92 @@ void Reader::finish(int answerLine, QChar letter) {
             name);
         return;
     }
-    out.options[static_cast<size_t>(right)].right = true;
+    // The four options: the right one and the first wrong ones, or all and wrong ones added.
+    std::vector<int> kept;
+    QStringList dropped;
+    int wrongsLeft = 3;
+    for (int i = 0; i < static_cast<int>(count); ++i) {
+        if (i == right || wrongsLeft-- > 0)
+            kept.push_back(i);
+        else
+            dropped << q.options[static_cast<size_t>(i)].text;
+    }
+    while (kept.size() < 4)
+        kept.push_back(-1);
+    Question out;
+    out.style = Style::OneRight;
+    out.sourceLine = q.firstLine;
+    const Bytes fill = cp1251::encode(rules::withAmpersandsShown(options_.fill));
+    for (size_t i = 0; i < 4; ++i) {
+        if (kept[i] < 0) {
+            if (right >= 0 && cp1251::encode(rules::withAmpersandsShown(
+                                  q.options[static_cast<size_t>(right)].text)) == fill) {
+                leaveOut(q.firstLine,
+                         QStringLiteral("верный вариант «%1» читается так же, как добавляемые "
+                                        "неверные: их не различить")
+                             .arg(options_.fill),
+                         name);
+                return;
+            }
+            out.options[i] = {fill, false};
+            continue;
+        }
+        const auto k = static_cast<size_t>(kept[i]);
+        const QStringList missing = rules::missingCharacters(q.options[k].text);
+        if (!missing.isEmpty()) {
+            leaveOut(q.optionLines[k],
+                     QStringLiteral("в ответе «%1» %2")
+                         .arg(q.options[k].text, rules::notInCodePage(missing)),
+                     name);
+            return;
+        }
+        out.options[i] = {cp1251::encode(rules::withAmpersandsShown(q.options[k].text)),
+                          kept[i] == right};
+    }
+    const auto firstRemark = result_.remarks.size();
+    if (count > 4)
+        change(q.optionLines.front(),
+               QStringLiteral("вариантов ответа %1, оставлены четыре: верный и первые неверные; "
+                              "отброшены %2")
+                   .arg(count)
+                   .arg([&] {
+                       QStringList quoted;
+                       for (const QString& d : dropped)
+                           quoted << QStringLiteral("«%1»").arg(d);
+                       return quoted.join(QStringLiteral(", "));
+                   }()),
+               name);
+    else if (count < 4)
+        change(q.optionLines.front(),
+               QStringLiteral("вариантов ответа %1, добавлены неверные варианты «%2» (%3)")
+                   .arg(count)
+                   .arg(options_.fill)
+                   .arg(4 - count),
+               name);
     const QString text = q.text.join(QLatin1Char('\n'));
-    if (const auto missing = rules::missingCharacter(text))
-        result_.add(q.firstLine, Kind::Changed,
-                    QStringLiteral("вопрос %1: в тексте есть знак %2, которого нет в кодировке "
-                                   "Windows-1251: на его месте будет «?»")
-                        .arg(name, *missing));
+    const QStringList missing = rules::missingCharacters(text);
+    if (!missing.isEmpty())
+        change(q.firstLine,
+               QStringLiteral("в тексте %1: на %2 месте будет «?»")
+                   .arg(rules::notInCodePage(missing),
+                        missing.size() == 1 ? QStringLiteral("его") : QStringLiteral("их")),
+               name);
     for (const QString& row : q.text)
-        out.text.push_back(cp1251::encode(row));
+        out.text.push_back(cp1251::encode(rules::withAmpersandsShown(row)));
     if (out.text.size() > 8)
-        result_.add(q.firstLine, Kind::Changed,
-                    QStringLiteral("вопрос %1: в тексте %2 строк, а на экране помещаются 8: "
-                                   "строки с 9-й ученик не увидит")
-                        .arg(name)
-                        .arg(out.text.size()));
+        change(q.firstLine,
+               QStringLiteral("в тексте %1 строк, а на экране помещаются 8: строки с 9-й ученик "
+                              "не увидит")
+                   .arg(out.text.size()),
+               name);
     const QString unwritable = rules::whyNotWritable(out);
     if (!unwritable.isEmpty()) {
+        result_.remarks.resize(firstRemark);
         leaveOut(q.firstLine, unwritable, name);
         return;
     }
+    for (size_t i = firstRemark; i < result_.remarks.size(); ++i)
+        result_.remarks[i].question = static_cast<int>(result_.test.questions.size());
     result_.test.questions.push_back(std::move(out));
 }
 
@@ -186,15 +313,20 @@ void Reader::end() {
 
 } // namespace
 
-ImportResult readAiken(const QByteArray& utf8, const ImportOptions& options) {
-    (void)options;
+bool isAikenAnswerLine(QStringView line) {
+    return answerWord(line) >= 0;
+}
+
+ImportResult readAiken(const QByteArray& bytes, const ImportOptions& options) {
     ImportResult result;
-    const TextSource source(utf8);
+    const TextSource source(bytes);
     if (!source.readable()) {
         result.remarks.push_back(source.failure());
         return result;
     }
-    Reader reader(result);
+    if (!source.encodingNote().text.isEmpty())
+        result.remarks.push_back(source.encodingNote());
+    Reader reader(result, options);
     for (const SourceLine& line : source.lines())
         reader.line(line);
     reader.end();

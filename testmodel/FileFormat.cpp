@@ -1,5 +1,8 @@
 #include "FileFormat.h"
 
+#include "AikenReader.h"
+#include "TextSource.h"
+
 namespace {
 
 bool isStyleLine(QByteArrayView line) {
@@ -33,16 +36,12 @@ FileFormat guessFormat(const QString& fileName, const QByteArray& bytes) {
             open = false;
         }
     }
+    // Answer lines are told in the file's own encoding: "ОТВЕТ:" is other bytes in code page 1251.
     qsizetype answers = 0;
-    for (qsizetype start = 0; start < all.size();) {
-        qsizetype end = all.indexOf('\n', start);
-        if (end < 0)
-            end = all.size();
-        const QByteArrayView line = all.sliced(start, end - start).trimmed();
-        if (line.startsWith("ANSWER:"))
+    const TextSource source(bytes);
+    for (const SourceLine& line : source.lines())
+        if (isAikenAnswerLine(line.text.trimmed()))
             ++answers;
-        start = end + 1;
-    }
     if (blocks == 0 && answers == 0)
         return FileFormat::Unknown;
     return blocks >= answers ? FileFormat::Gift : FileFormat::Aiken;

@@ -6,8 +6,8 @@
 enum class FileFormat { Unknown, QuestionFile, Gift, Aiken };
 
 // The format of a file told from its name and its content: a name ending in ".TVX" or a first
-// line that is a style line is a question file, "{…}" answer blocks make GIFT, "ANSWER:" lines
-// make Aiken.
+// line that is a style line is a question file, "{…}" answer blocks make GIFT, "ANSWER:" or
+// "ОТВЕТ:" lines (any letter case) make Aiken.
 FileFormat guessFormat(const QString& fileName, const QByteArray& bytes);
 
 // "gift", "aiken", "qwst"; Unknown for any other word.

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
 #include <algorithm>
 #include <optional>
 
@@ -62,6 +63,7 @@ enum class Format { Moodle, Html, Plain, Markdown };
 struct Shaped {
     QStringList rows;
     bool reduced = false;
+    QStringList pictures; // the names of the pictures whose markers stand in the rows
 };
 
 const QRegularExpression& tagPattern() {
@@ -114,6 +116,44 @@ QString decodeEntities(const QString& text) {
     return out;
 }
 
+const QRegularExpression& imagePattern() {
+    static const QRegularExpression re(QStringLiteral("<\\s*img\\b[^<>]*>"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// The value of an attribute of a tag: name="…", name='…' or name=….
+QString attribute(const QString& tag, const char* name) {
+    const QRegularExpression re(
+        QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))")
+            .arg(QLatin1String(name)),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(tag);
+    if (!m.hasMatch())
+        return {};
+    for (int i = 1; i <= 3; ++i)
+        if (m.capturedStart(i) >= 0)
+            return m.captured(i);
+    return {};
+}
+
+// The name a picture is known by: the file name of its source ("@@PLUGINFILE@@/kolba.png" gives
+// "kolba.png"), else its alternative text; empty for a picture held in the text itself.
+QString pictureName(const QString& tag) {
+    QString source = attribute(tag, "src");
+    if (source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+        source.clear();
+    source = source.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0);
+    QString name = QUrl::fromPercentEncoding(source.section(QLatin1Char('/'), -1).toUtf8());
+    if (name.trimmed().isEmpty())
+        name = attribute(tag, "alt");
+    return decodeEntities(name).simplified();
+}
+
+QString pictureMarker(const QString& name) {
+    return name.isEmpty() ? QStringLiteral("[рисунок]") : QStringLiteral("[рисунок %1]").arg(name);
+}
+
 QStringList trimmedRows(QStringView text, bool collapse) {
     if (!collapse && !text.contains(QLatin1Char('\n'))) {
         // One row, the usual case: no list of rows to split and trim.
@@ -145,15 +185,32 @@ Shaped shape(QStringView raw, Format format) {
     const bool html = format == Format::Html || (format == Format::Moodle && markup &&
                                                  text.toString().contains(tagPattern()));
     if (!html)
-        return {trimmedRows(text, false), false};
+        return {trimmedRows(text, false), false, {}};
     QString reduced = text.toString();
     reduced.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QStringList pictures;
+    if (markup && reduced.contains(imagePattern())) {
+        // A picture cannot be shown: a marker where it stood tells the teacher what is missing.
+        QString marked;
+        qsizetype last = 0;
+        auto it = imagePattern().globalMatch(reduced);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const QString name = pictureName(m.captured());
+            pictures << (name.isEmpty() ? QStringLiteral("без имени") : name);
+            marked += QStringView(reduced).sliced(last, m.capturedStart() - last);
+            marked += QLatin1Char(' ') + pictureMarker(name) + QLatin1Char(' ');
+            last = m.capturedEnd();
+        }
+        marked += QStringView(reduced).sliced(last);
+        reduced = marked;
+    }
     if (markup) {
         reduced.replace(breakTagPattern(), QStringLiteral("\n"));
         reduced.remove(tagPattern());
         reduced = decodeEntities(reduced);
     }
-    Shaped out{trimmedRows(reduced, true), false};
+    Shaped out{trimmedRows(reduced, true), false, pictures};
     out.reduced = out.rows != trimmedRows(text, false);
     return out;
 }
@@ -162,16 +219,34 @@ Shaped shape(QStringView raw, Format format) {
 struct Answer {
     QChar mark;                   // '=' or '~'
     std::optional<double> weight; // the %n% in front, in per cent
+    std::optional<Format> format; // a format tag after the weight: the answer's own format
     QStringView raw;              // the text, feedback cut off, still escaped
     int line = 0;
 };
+
+const std::pair<const char*, Format> kFormatTags[] = {{"[html]", Format::Html},
+                                                      {"[moodle]", Format::Moodle},
+                                                      {"[plain]", Format::Plain},
+                                                      {"[markdown]", Format::Markdown}};
+
+// The format tag `text` starts with, and its length.
+std::optional<std::pair<Format, qsizetype>> formatTag(QStringView text) {
+    if (!text.startsWith(QLatin1Char('[')))
+        return std::nullopt;
+    for (const auto& [tag, format] : kFormatTags)
+        if (text.startsWith(QLatin1String(tag)))
+            return std::make_pair(format, static_cast<qsizetype>(qstrlen(tag)));
+    return std::nullopt;
+}
 
 // Reads the questions of a file one after another; its buffers are kept from one question to
 // the next.
 class QuestionReader {
 public:
-    explicit QuestionReader(ImportResult& result)
-        : result_(result) {}
+    QuestionReader(ImportResult& result, const ImportOptions& options)
+        : result_(result)
+        , options_(options)
+        , fill_(cp1251::encode(rules::withAmpersandsShown(options.fill))) {}
 
     // Reads the question in `lines`, comment lines taken out.
     void read(const std::vector<SourceLine>& lines) {
@@ -188,6 +263,7 @@ public:
         format_ = Format::Moodle;
         nameSource_ = {};
         answers_.clear();
+        firstRemark_ = result_.remarks.size();
         read();
     }
 
@@ -202,6 +278,12 @@ private:
     // Made only for a message: most questions need none.
     QString name() const { return rules::questionName(unescape(nameSource_)); }
     void leaveOut(int line, const QString& why) {
+        // What would have changed in a question that does not come over is no news.
+        auto& remarks = result_.remarks;
+        remarks.erase(std::remove_if(remarks.begin() + static_cast<std::ptrdiff_t>(firstRemark_),
+                                     remarks.end(),
+                                     [](const Remark& r) { return r.kind == Kind::Changed; }),
+                      remarks.end());
         result_.add(line, Kind::LeftOut,
                     QStringLiteral("вопрос %1 не перенесён: %2").arg(name(), why));
     }
@@ -211,6 +293,9 @@ private:
     bool splitAnswers(QStringView block, qsizetype blockStart, std::vector<Answer>& answers);
     // One row of an answer; false, with the question left out, when it cannot be one.
     bool answerText(const Answer& a, QString& out);
+    // The text of an answer for a message, with no remark made.
+    QString answerName(QStringView raw, const Answer& a) const;
+    void notePictures(int line, const Shaped& shaped, const char* where);
     bool encodeAnswer(const Answer& a, const QString& text, Bytes& out);
     bool choice(const std::vector<Answer>& answers, Question& q);
     bool matching(const std::vector<Answer>& answers, Question& q);
@@ -219,7 +304,10 @@ private:
     bool questionText(QStringView raw, Question& q);
 
     ImportResult& result_;
-    QString text_; // the lines of the question, comments taken out
+    const ImportOptions& options_;
+    const Bytes fill_;       // the text of the options a fitted question is padded with
+    size_t firstRemark_ = 0; // the first remark about the question being read
+    QString text_;           // the lines of the question, comments taken out
     std::vector<qsizetype> starts_;
     std::vector<int> numbers_;
     Format format_ = Format::Moodle;
@@ -242,16 +330,9 @@ void QuestionReader::read() {
     }
     while (pos < s.size() && s[pos].isSpace())
         ++pos;
-    static const std::pair<const char*, Format> tags[] = {{"[html]", Format::Html},
-                                                          {"[moodle]", Format::Moodle},
-                                                          {"[plain]", Format::Plain},
-                                                          {"[markdown]", Format::Markdown}};
-    for (const auto& [tag, format] : tags) {
-        if (s.sliced(pos).startsWith(QLatin1String(tag))) {
-            format_ = format;
-            pos += static_cast<qsizetype>(qstrlen(tag));
-            break;
-        }
+    if (const auto tag = formatTag(s.sliced(pos))) {
+        format_ = tag->first;
+        pos += tag->second;
     }
     const qsizetype open = findUnescaped(s, u"{", pos);
     const qsizetype nameEnd = open < 0 ? s.size() : open;
@@ -327,6 +408,10 @@ void QuestionReader::read() {
         leaveOut(firstLine(), unwritable);
         return;
     }
+    // Every remark made on the way is about this question, which now has its place.
+    const int index = static_cast<int>(result_.test.questions.size());
+    for (size_t i = firstRemark_; i < result_.remarks.size(); ++i)
+        result_.remarks[i].question = index;
     result_.test.questions.push_back(std::move(q));
 }
 
@@ -351,6 +436,10 @@ bool QuestionReader::splitAnswers(QStringView block, qsizetype blockStart,
             }
             a.weight = w;
             body = body.sliced(close + 1);
+        }
+        if (const auto tag = formatTag(body)) {
+            a.format = tag->first;
+            body = body.sliced(tag->second);
         }
         const qsizetype feedback = findUnescaped(body, u"#");
         a.raw = feedback < 0 ? body : body.first(feedback);
@@ -384,8 +473,27 @@ bool QuestionReader::splitAnswers(QStringView block, qsizetype blockStart,
     return finish(block.size());
 }
 
+void QuestionReader::notePictures(int line, const Shaped& shaped, const char* where) {
+    if (shaped.pictures.isEmpty())
+        return;
+    QStringList markers;
+    for (const QString& p : shaped.pictures)
+        markers << QStringLiteral("«%1»").arg(p);
+    change(line, QStringLiteral("%1 %2 %3: в программе рисунков нет, на месте рисунка стоит "
+                                "«[рисунок …]»")
+                     .arg(QString::fromUtf8(where),
+                          shaped.pictures.size() == 1 ? QStringLiteral("был рисунок")
+                                                      : QStringLiteral("были рисунки"),
+                          markers.join(QStringLiteral(", "))));
+}
+
+QString QuestionReader::answerName(QStringView raw, const Answer& a) const {
+    return shape(raw, a.format.value_or(format_)).rows.join(QLatin1Char(' '));
+}
+
 bool QuestionReader::answerText(const Answer& a, QString& out) {
-    const Shaped shaped = shape(a.raw, format_);
+    const Shaped shaped = shape(a.raw, a.format.value_or(format_));
+    notePictures(a.line, shaped, "в ответе");
     if (shaped.reduced)
         change(a.line, QStringLiteral("в ответе убрана разметка HTML, оставлен текст"));
     if (shaped.rows.size() > 1)
@@ -396,12 +504,15 @@ bool QuestionReader::answerText(const Answer& a, QString& out) {
 }
 
 bool QuestionReader::encodeAnswer(const Answer& a, const QString& text, Bytes& out) {
-    if (const auto missing = rules::missingCharacter(text, out)) {
-        leaveOut(a.line, QStringLiteral("в ответе «%1» есть знак %2, которого нет в кодировке "
-                                        "Windows-1251")
-                             .arg(text, *missing));
+    const QStringList missing = rules::missingCharacters(text, out);
+    if (!missing.isEmpty()) {
+        leaveOut(a.line,
+                 QStringLiteral("в ответе «%1» %2").arg(text, rules::notInCodePage(missing)));
         return false;
     }
+    // Shown on a caption, where "&" would underline the next letter instead.
+    if (text.contains(QLatin1Char('&')))
+        out = cp1251::encode(rules::withAmpersandsShown(text));
     return true;
 }
 
@@ -409,13 +520,14 @@ QString weightText(double w) {
     return QStringLiteral("%1%").arg(QString::number(w));
 }
 
+QString quotedList(const QStringList& texts) {
+    QStringList quoted;
+    for (const QString& t : texts)
+        quoted << QStringLiteral("«%1»").arg(t);
+    return quoted.join(QStringLiteral(", "));
+}
+
 bool QuestionReader::choice(const std::vector<Answer>& answers, Question& q) {
-    if (answers.size() != 4) {
-        leaveOut(answers.front().line,
-                 QStringLiteral("вариантов ответа %1, а в программе их ровно четыре")
-                     .arg(answers.size()));
-        return false;
-    }
     const auto full = std::count_if(answers.begin(), answers.end(),
                                     [](const Answer& a) { return a.mark == QLatin1Char('='); });
     if (full > 1) {
@@ -425,10 +537,65 @@ bool QuestionReader::choice(const std::vector<Answer>& answers, Question& q) {
                      .arg(full));
         return false;
     }
+    const auto isRight = [&](const Answer& a) {
+        return full == 1 ? a.mark == QLatin1Char('=') : a.weight && *a.weight > 0;
+    };
+    const auto rights = std::count_if(answers.begin(), answers.end(), isRight);
+    const auto count = static_cast<qsizetype>(answers.size());
+    // Which answers become the four options; -1 stands for an option added.
+    std::vector<qsizetype> kept;
+    if (count == 4) {
+        kept = {0, 1, 2, 3};
+    } else {
+        const bool fittable = count >= 2 && rights >= 1 && rights <= 4;
+        if (!options_.fit || !fittable) {
+            QString why =
+                QStringLiteral("вариантов ответа %1, а в программе их ровно четыре").arg(count);
+            if (fittable && !options_.fit)
+                why += count > 4 ? QStringLiteral(" (с --fit останутся все верные и первые "
+                                                  "неверные варианты)")
+                                 : QStringLiteral(" (с --fit вопрос дополнится неверными "
+                                                  "вариантами)");
+            else if (rights > 4)
+                why += QStringLiteral(", а верных из них %1").arg(rights);
+            leaveOut(answers.front().line, why);
+            return false;
+        }
+        QStringList dropped;
+        qsizetype wrongsLeft = 4 - rights;
+        for (qsizetype i = 0; i < count; ++i) {
+            const Answer& a = answers[static_cast<size_t>(i)];
+            if (isRight(a) || (wrongsLeft > 0 && kept.size() < 4)) {
+                wrongsLeft -= isRight(a) ? 0 : 1;
+                kept.push_back(i);
+            } else {
+                dropped << answerName(a.raw, a);
+            }
+        }
+        while (kept.size() < 4)
+            kept.push_back(-1);
+        if (count > 4)
+            change(
+                answers.front().line,
+                QStringLiteral("вариантов ответа %1, оставлены четыре: верные и первые неверные; "
+                               "отброшены %2")
+                    .arg(count)
+                    .arg(quotedList(dropped)));
+        else
+            change(answers.front().line,
+                   QStringLiteral("вариантов ответа %1, добавлены неверные варианты «%2» (%3)")
+                       .arg(count)
+                       .arg(options_.fill)
+                       .arg(4 - count));
+    }
     q.style = full == 1 ? Style::OneRight : Style::SeveralRight;
     int rightCount = 0;
     for (size_t i = 0; i < 4; ++i) {
-        const Answer& a = answers[i];
+        if (kept[i] < 0) {
+            q.options[i] = {fill_, false};
+            continue;
+        }
+        const Answer& a = answers[static_cast<size_t>(kept[i])];
         QString text;
         if (!answerText(a, text) || !encodeAnswer(a, text, q.options[i].text))
             return false;
@@ -449,24 +616,58 @@ bool QuestionReader::choice(const std::vector<Answer>& answers, Question& q) {
                                 "положительным весом ~%n%)"));
         return false;
     }
+    for (size_t i = 0; i < 4; ++i)
+        if (kept[i] < 0 && std::any_of(q.options.begin(), q.options.end(), [&](const Option& o) {
+                return o.right && o.text == fill_;
+            })) {
+            leaveOut(answers.front().line,
+                     QStringLiteral("верный вариант «%1» читается так же, как добавляемые "
+                                    "неверные: их не различить")
+                         .arg(options_.fill));
+            return false;
+        }
     return true;
 }
 
 bool QuestionReader::matching(const std::vector<Answer>& answers, Question& q) {
-    if (answers.size() != 4) {
-        leaveOut(answers.front().line,
-                 QStringLiteral("пар для соединения %1, а в программе их ровно четыре")
-                     .arg(answers.size()));
-        return false;
-    }
-    q.style = Style::Matching;
-    for (size_t i = 0; i < 4; ++i) {
-        const Answer& a = answers[i];
-        const qsizetype arrow = findUnescaped(a.raw, u"->");
-        if (a.mark != QLatin1Char('=') || arrow < 0) {
+    for (const Answer& a : answers)
+        if (a.mark != QLatin1Char('=') || findUnescaped(a.raw, u"->") < 0) {
             leaveOut(a.line, QStringLiteral("пара без стрелки «->»: «%1»").arg(unescape(a.raw)));
             return false;
         }
+    const auto leftOf = [](const Answer& a) { return a.raw.first(findUnescaped(a.raw, u"->")); };
+    const auto count = static_cast<qsizetype>(answers.size());
+    std::vector<size_t> kept;
+    if (count == 4) {
+        kept = {0, 1, 2, 3};
+    } else {
+        // A right item without its left one is a distractor: the program has no place for it.
+        QStringList dropped;
+        for (size_t i = 0; i < answers.size(); ++i) {
+            const bool pair = !answerName(leftOf(answers[i]), answers[i]).isEmpty();
+            if (pair && kept.size() < 4)
+                kept.push_back(i);
+            else
+                dropped << unescape(answers[i].raw).simplified();
+        }
+        const bool fittable = kept.size() == 4;
+        if (!options_.fit || !fittable) {
+            QString why =
+                QStringLiteral("пар для соединения %1, а в программе их ровно четыре").arg(count);
+            if (fittable)
+                why += QStringLiteral(" (с --fit останутся первые четыре пары)");
+            leaveOut(answers.front().line, why);
+            return false;
+        }
+        change(answers.front().line,
+               QStringLiteral("пар для соединения %1, оставлены первые четыре; отброшены %2")
+                   .arg(count)
+                   .arg(quotedList(dropped)));
+    }
+    q.style = Style::Matching;
+    for (size_t i = 0; i < 4; ++i) {
+        const Answer& a = answers[kept[i]];
+        const qsizetype arrow = findUnescaped(a.raw, u"->");
         Answer left = a;
         left.raw = a.raw.first(arrow);
         Answer right = a;
@@ -533,7 +734,7 @@ bool QuestionReader::numerical(QStringView block, qsizetype blockStart, Question
             return false;
     } else {
         const qsizetype feedback = findUnescaped(body, u"#");
-        answers.push_back({QLatin1Char('='), std::nullopt,
+        answers.push_back({QLatin1Char('='), std::nullopt, std::nullopt,
                            feedback < 0 ? body : body.first(feedback), lineAt(blockStart)});
     }
     const Answer& a = answers.front();
@@ -578,15 +779,20 @@ bool QuestionReader::numerical(QStringView block, qsizetype blockStart, Question
 bool QuestionReader::questionText(QStringView raw, Question& q) {
     const Shaped shaped = shape(raw, format_);
     const int at = firstLine();
+    notePictures(at, shaped, "в тексте");
     if (shaped.reduced)
         change(at, QStringLiteral("в тексте убрана разметка HTML, оставлен текст"));
     const QString all =
         shaped.rows.size() == 1 ? shaped.rows.front() : shaped.rows.join(QLatin1Char('\n'));
     Bytes encoded;
-    if (const auto missing = rules::missingCharacter(all, encoded))
-        change(at, QStringLiteral("в тексте есть знак %1, которого нет в кодировке "
-                                  "Windows-1251: на его месте будет «?»")
-                       .arg(*missing));
+    const QStringList missing = rules::missingCharacters(all, encoded);
+    if (!missing.isEmpty())
+        change(at, QStringLiteral("в тексте %1: на %2 месте будет «?»")
+                       .arg(rules::notInCodePage(missing),
+                            missing.size() == 1 ? QStringLiteral("его") : QStringLiteral("их")));
+    // The text is shown on captions, where "&" would underline the next letter instead.
+    if (all.contains(QLatin1Char('&')))
+        encoded = cp1251::encode(rules::withAmpersandsShown(all));
     // Each character has one byte, and only a line break has the byte of one: the rows are the
     // pieces of the whole text between those bytes.
     q.text.reserve(static_cast<size_t>(shaped.rows.size()));
@@ -606,17 +812,18 @@ bool QuestionReader::questionText(QStringView raw, Question& q) {
 
 } // namespace
 
-ImportResult readGift(const QByteArray& utf8, const ImportOptions& options) {
-    (void)options;
+ImportResult readGift(const QByteArray& bytes, const ImportOptions& options) {
     ImportResult result;
-    const TextSource source(utf8);
+    const TextSource source(bytes);
     if (!source.readable()) {
         result.remarks.push_back(source.failure());
         return result;
     }
+    if (!source.encodingNote().text.isEmpty())
+        result.remarks.push_back(source.encodingNote());
     bool categoryNoted = false;
     std::vector<SourceLine> chunk;
-    QuestionReader reader(result);
+    QuestionReader reader(result, options);
     // At most one question a block of lines: room for all of them is taken at once.
     size_t blocks = 0;
     bool inBlock = false;

@@ -4,7 +4,12 @@
 
 #include <QByteArray>
 
-// Reads a question bank in Moodle's GIFT format (UTF-8, with or without a byte order mark, LF or
-// CR LF) into a test. Questions the program cannot ask are left out, and questions that lose
-// something on the way are changed; each is named in a remark with its line.
-ImportResult readGift(const QByteArray& utf8, const ImportOptions& options = {});
+// Reads a question bank in Moodle's GIFT format (UTF-8 with or without a byte order mark, or code
+// page 1251 as Notepad saves it; LF or CR LF) into a test. Questions the program cannot ask are
+// left out, and questions that lose something on the way are changed; each is named in a remark
+// with its line. A format tag at the start of an answer ("~%50%[plain]text") is that answer's
+// format. Each "&" of a shown text comes in as "&&" (the program would underline the letter
+// after a single one); a typed answer keeps its "&", as the pupil types it. A picture leaves a
+// marker "[рисунок kolba.png]" where it stood. With `options.fit`, a question with more or fewer
+// than four options, or more than four pairs, is fitted to four and named.
+ImportResult readGift(const QByteArray& bytes, const ImportOptions& options = {});

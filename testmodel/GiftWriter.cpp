@@ -23,8 +23,12 @@ bool isEscaped(QChar c) {
     }
 }
 
-QString escaped(const Bytes& bytes) {
-    const QString text = cp1251::decode(bytes);
+// A shown text comes out with "&&" as the "&" the pupil sees; a typed answer as it is typed.
+enum class Shown { Caption, Typed };
+
+QString escaped(const Bytes& bytes, Shown shown = Shown::Caption) {
+    const QString text = shown == Shown::Caption ? rules::withAmpersandsPlain(cp1251::decode(bytes))
+                                                 : cp1251::decode(bytes);
     // At most a backslash before each character; written straight into the buffer.
     QString out(2 * text.size(), Qt::Uninitialized);
     QChar* to = out.data();
@@ -35,6 +39,51 @@ QString escaped(const Bytes& bytes) {
     }
     out.truncate(to - out.constData());
     return out;
+}
+
+// An answer that starts with what a GIFT reader takes for a format tag gets a tag of its own
+// in front, so that its text comes back whole.
+QString answerGift(const Bytes& bytes, Shown shown = Shown::Caption) {
+    const QString text = escaped(bytes, shown);
+    if (!text.startsWith(QLatin1Char('[')))
+        return text;
+    for (const char* tag : {"[html]", "[moodle]", "[plain]", "[markdown]"})
+        if (text.startsWith(QLatin1String(tag)))
+            return QStringLiteral("[plain]") + text;
+    return text;
+}
+
+// Whether a shown text holds a single "&", which the program takes for the mark of an underlined
+// letter: GIFT has no such mark, so it comes back as a shown "&".
+bool hasUnderlineMark(const Bytes& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '&')
+            continue;
+        if (i + 1 < bytes.size() && bytes[i + 1] == '&')
+            ++i;
+        else
+            return true;
+    }
+    return false;
+}
+
+bool hasUnderlineMark(const Question& q) {
+    if (std::any_of(q.text.begin(), q.text.end(),
+                    [](const Bytes& row) { return hasUnderlineMark(row); }))
+        return true;
+    switch (q.style) {
+    case Style::SeveralRight:
+    case Style::OneRight:
+        return std::any_of(q.options.begin(), q.options.end(),
+                           [](const Option& o) { return hasUnderlineMark(o.text); });
+    case Style::Matching:
+        return std::any_of(q.pairs.begin(), q.pairs.end(), [](const MatchPair& p) {
+            return hasUnderlineMark(p.left) || hasUnderlineMark(p.right);
+        });
+    case Style::TypedAnswer:
+        break;
+    }
+    return false;
 }
 
 // A share of 100 % as GIFT writes it: whole where it can, else five decimals.
@@ -85,20 +134,21 @@ QString answers(const Question& q) {
             right += o.right ? 1 : 0;
         for (const Option& o : q.options) {
             const double w = o.right ? 100.0 / right : -100.0 / (4 - right);
-            out += QStringLiteral("\n~%%1%%2").arg(percent(w), escaped(o.text));
+            out += QStringLiteral("\n~%%1%%2").arg(percent(w), answerGift(o.text));
         }
         break;
     }
     case Style::OneRight:
         for (const Option& o : q.options)
-            out += QStringLiteral("\n%1%2").arg(QChar(o.right ? u'=' : u'~')).arg(escaped(o.text));
+            out +=
+                QStringLiteral("\n%1%2").arg(QChar(o.right ? u'=' : u'~')).arg(answerGift(o.text));
         break;
     case Style::Matching:
         for (const MatchPair& p : q.pairs)
-            out += QStringLiteral("\n=%1 -> %2").arg(escaped(p.left), escaped(p.right));
+            out += QStringLiteral("\n=%1 -> %2").arg(answerGift(p.left), escaped(p.right));
         break;
     case Style::TypedAnswer:
-        return QStringLiteral("{=%1}").arg(escaped(q.answer));
+        return QStringLiteral("{=%1}").arg(answerGift(q.answer, Shown::Typed));
     }
     return QStringLiteral("{") + out + QStringLiteral("\n}");
 }
@@ -130,7 +180,8 @@ GiftExport writeGift(const TestModel& test) {
                 {line, Remark::Kind::LeftOut,
                  QStringLiteral("вопрос %1 не перенесён: ни один вариант не отмечен «+», а в "
                                 "GIFT у вопроса с несколькими ответами хотя бы один верен")
-                     .arg(rules::questionName(q))});
+                     .arg(rules::questionName(q)),
+                 number - 1});
             continue;
         }
         const QByteArray gift = questionGift(q, number).toUtf8();
@@ -140,10 +191,16 @@ GiftExport writeGift(const TestModel& test) {
         if (back.test.questions.size() != 1 || !(back.test.questions.front() == q))
             out.remarks.push_back(
                 {line, Remark::Kind::Changed,
-                 QStringLiteral("вопрос %1 прочтётся из GIFT не совсем таким: пробелы по краям "
-                                "строк, пустые строки в начале и конце текста и пустой ответ в "
-                                "GIFT не сохраняются")
-                     .arg(rules::questionName(q))});
+                 hasUnderlineMark(q)
+                     ? QStringLiteral("вопрос %1 прочтётся из GIFT не совсем таким: одиночный "
+                                      "знак «&» в программе подчёркивает следующую букву, а в "
+                                      "GIFT он виден как «&»")
+                           .arg(rules::questionName(q))
+                     : QStringLiteral("вопрос %1 прочтётся из GIFT не совсем таким: пробелы по "
+                                      "краям строк, пустые строки в начале и конце текста и "
+                                      "пустой ответ в GIFT не сохраняются")
+                           .arg(rules::questionName(q)),
+                 number - 1});
         out.utf8 += gift;
         out.utf8 += '\n';
         ++out.written;

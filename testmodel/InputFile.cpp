@@ -11,6 +11,7 @@ InputFile readInputFile(const QString& path) {
     switch (file.failure) {
     case RegularFile::Failure::None:
         in.bytes = file.bytes;
+        in.identity = file.identity;
         break;
     case RegularFile::Failure::Folder:
         in.error = QStringLiteral("это папка, а не файл");

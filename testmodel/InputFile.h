@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RegularFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,7 +13,8 @@ inline constexpr qint64 kMaxInputBytes = 64 * 1024 * 1024;
 // folder, a pipe, a socket or a device is refused at once, never waited on.
 struct InputFile {
     QByteArray bytes;
-    QString error; // for the teacher; empty when the file was read
+    QString error;         // for the teacher; empty when the file was read
+    FileIdentity identity; // of the file read: an output must not replace it
 
     bool ok() const { return error.isEmpty(); }
 };

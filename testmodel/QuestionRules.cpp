@@ -31,6 +31,73 @@ bool bad(const Bytes& line) {
 
 } // namespace
 
+namespace {
+
+QString describeCharacter(char32_t c) {
+    const QString code =
+        QStringLiteral("%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
+    const QString shown = QChar::isPrint(c) ? QString::fromUcs4(&c, 1) : QString();
+    return shown.isEmpty() ? QStringLiteral("U+%1 (невидимый знак)").arg(code)
+                           : QStringLiteral("«%1» (U+%2)").arg(shown, code);
+}
+
+} // namespace
+
+QStringList missingCharacters(QStringView text) {
+    Bytes encoded;
+    return missingCharacters(text, encoded);
+}
+
+QStringList missingCharacters(QStringView text, Bytes& encoded) {
+    QStringList out;
+    encoded = cp1251::encode(text);
+    const Bytes& bytes = encoded;
+    if (bytes.size() == static_cast<size_t>(text.size()) &&
+        std::count(bytes.begin(), bytes.end(), '?') == text.count(QLatin1Char('?')))
+        return out;
+    std::vector<char32_t> seen;
+    qsizetype unit = 0;
+    for (size_t b = 0; b < bytes.size() && unit < text.size(); ++b) {
+        const char32_t c = text.at(unit).isHighSurrogate() && unit + 1 < text.size()
+                               ? QChar::surrogateToUcs4(text.at(unit), text.at(unit + 1))
+                               : text.at(unit).unicode();
+        const qsizetype width = c > 0xFFFF ? 2 : 1;
+        if ((width == 2 || cp1251::decode(Bytes(1, bytes[b])) != text.mid(unit, 1)) &&
+            std::find(seen.begin(), seen.end(), c) == seen.end()) {
+            seen.push_back(c);
+            out << describeCharacter(c);
+        }
+        unit += width;
+    }
+    if (out.isEmpty())
+        out << QStringLiteral("знак без места в кодировке");
+    return out;
+}
+
+QString notInCodePage(const QStringList& characters) {
+    return characters.size() == 1
+               ? QStringLiteral("есть знак %1, которого нет в кодировке Windows-1251")
+                     .arg(characters.front())
+               : QStringLiteral("есть знаки %1, которых нет в кодировке Windows-1251")
+                     .arg(characters.join(QStringLiteral(", ")));
+}
+
+QString withAmpersandsShown(const QString& text) {
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString out = text;
+    out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return out;
+}
+
+QString withAmpersandsPlain(const QString& text) {
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    QString out = text;
+    out.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    return out;
+}
+
 std::optional<QString> missingCharacter(const QString& text) {
     Bytes encoded;
     return missingCharacter(QStringView(text), encoded);

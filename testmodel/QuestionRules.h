@@ -3,6 +3,7 @@
 #include "TestModel.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // What every converter checks before a question goes into a question file.
@@ -14,6 +15,22 @@ std::optional<QString> missingCharacter(const QString& text);
 // The same, leaving the text's bytes in `encoded` (as cp1251::encode gives them), so that a
 // caller that writes the text need not encode it twice.
 std::optional<QString> missingCharacter(QStringView text, Bytes& encoded);
+
+// Every character of `text` that code page 1251 cannot hold, each once, in the order they first
+// stand, described as missingCharacter describes one.
+QStringList missingCharacters(QStringView text);
+// The same, leaving the text's bytes in `encoded`.
+QStringList missingCharacters(QStringView text, Bytes& encoded);
+
+// "есть знак «≤» (U+2264), которого нет в кодировке Windows-1251", or with several characters
+// "есть знаки «≤» (U+2264), «√» (U+221A), которых нет …".
+QString notInCodePage(const QStringList& characters);
+
+// The text as the program shows it: a single "&" underlines the letter after it, so each "&" of
+// a text brought in from another format is doubled, and "&&" shows as one "&".
+QString withAmpersandsShown(const QString& text);
+// Back: "&&" becomes "&"; a single "&" (an underlined letter in the program) stays as it is.
+QString withAmpersandsPlain(const QString& text);
 
 // Why the question cannot be written so that the program reads it as meant (a line that the
 // program would take for a keyword, a line break inside a text); empty when it can.

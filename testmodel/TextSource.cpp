@@ -1,48 +1,125 @@
 #include "TextSource.h"
 
+#include "Cp1251Conversion.h"
+
 #include <QStringDecoder>
 #include <algorithm>
 
 namespace {
 
-int lineOf(const QByteArray& bytes, qsizetype pos) {
-    return static_cast<int>(QByteArrayView(bytes).first(pos).count('\n')) + 1;
+int lineOf(QByteArrayView bytes, qsizetype pos) {
+    return static_cast<int>(bytes.first(pos).count('\n')) + 1;
+}
+
+// Whether a line of a file in code page 1251 is UTF-8 text instead: its bytes above 127 all form
+// UTF-8 characters, and some of them are Cyrillic letters. Russian text in code page 1251 never
+// looks so: its letters are bytes C0 to FF, which would need a byte 80 to BF after each.
+bool isUtf8Line(QByteArrayView line) {
+    if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<uchar>(c) < 0x80; }))
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(line);
+    if (decoder.hasError())
+        return false;
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF; });
 }
 
 } // namespace
 
-TextSource::TextSource(const QByteArray& utf8) {
-    QByteArrayView bytes(utf8);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
-    const qsizetype nul = bytes.indexOf('\0');
+TextSource::TextSource(const QByteArray& bytes) {
+    const EncodingGuess guess = guessEncoding(bytes);
+    if (guess.encoding == FileEncoding::Utf16Le || guess.encoding == FileEncoding::Utf16Be) {
+        QStringDecoder decoder(guess.encoding == FileEncoding::Utf16Le ? QStringDecoder::Utf16LE
+                                                                       : QStringDecoder::Utf16BE);
+        text_ = decoder.decode(QByteArrayView(bytes).sliced(2));
+        if (decoder.hasError() || text_.contains(QChar(0))) {
+            text_.clear();
+            failure_ = {1, Remark::Kind::Fatal,
+                        QStringLiteral("файл в кодировке UTF-16 испорчен: сохраните его в UTF-8")};
+            return;
+        }
+        split();
+        return;
+    }
+    QByteArrayView body(bytes);
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body = body.sliced(3);
+    const qsizetype nul = body.indexOf('\0');
     if (nul >= 0) {
-        failure_ = {lineOf(bytes.toByteArray(), nul), Remark::Kind::Fatal,
+        failure_ = {lineOf(body, nul), Remark::Kind::Fatal,
                     QStringLiteral("в файле есть нулевые байты: это не текстовый файл")};
         return;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    text_ = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        // The first line that is no UTF-8 names the place.
-        int number = 0;
-        for (QByteArrayView rest = bytes; !rest.isEmpty();) {
-            ++number;
-            const qsizetype end = rest.indexOf('\n');
-            const QByteArrayView line = end < 0 ? rest : rest.first(end);
-            QStringDecoder one(QStringDecoder::Utf8);
-            (void)one.decode(line);
-            if (one.hasError())
-                break;
-            rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+    const bool utf8 = guess.encoding == FileEncoding::Utf8 ||
+                      (guess.encoding == FileEncoding::Utf8Bom && !guess.strays.empty());
+    if (guess.encoding == FileEncoding::Utf8Bom && guess.strays.empty()) {
+        // Behind a byte order mark: UTF-8, or (when most of its bytes are no UTF-8) code page
+        // 1251 behind a mark some editor put there.
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        text_ = decoder.decode(body);
+        if (!decoder.hasError()) {
+            split();
+            return;
         }
         text_.clear();
-        failure_ = {number, Remark::Kind::Fatal,
-                    QStringLiteral("строка не в кодировке UTF-8: сохраните файл в UTF-8")};
+    } else if (utf8) {
+        if (!guess.strays.empty()) {
+            const StrayByte& s = guess.strays.front();
+            failure_ = {
+                s.line, Remark::Kind::Fatal,
+                QStringLiteral("строка не в кодировке UTF-8, а остальной файл в UTF-8 "
+                               "(байт 0x%1 в позиции %2): сохраните весь файл в одной "
+                               "кодировке")
+                    .arg(QStringLiteral("%1").arg(s.value, 2, 16, QLatin1Char('0')).toUpper())
+                    .arg(s.column)};
+            return;
+        }
+        text_ = QString::fromUtf8(body);
+        split();
         return;
     }
+    // Code page 1251. A line in UTF-8 among its lines is a file put together from two; control
+    // characters (but tabs, page breaks and an end-of-file mark at the very end) make bytes that
+    // are no UTF-8 no text at all.
+    int number = 0;
+    for (QByteArrayView rest = body; !rest.isEmpty();) {
+        ++number;
+        const qsizetype end = rest.indexOf('\n');
+        const QByteArrayView line = end < 0 ? rest : rest.first(end);
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const auto c = static_cast<uchar>(line[i]);
+            const bool control = c < 0x20 && c != '\t' && c != '\r' && c != '\v' && c != '\f';
+            const bool endMark = c == 0x1A && end < 0 && i + 1 == line.size();
+            if (control && !endMark) {
+                failure_ = {
+                    number, Remark::Kind::Fatal,
+                    QStringLiteral("в строке управляющий знак с кодом 0x%1: это не "
+                                   "текстовый файл")
+                        .arg(QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0')).toUpper())};
+                return;
+            }
+        }
+        if (isUtf8Line(line)) {
+            failure_ = {number, Remark::Kind::Fatal,
+                        QStringLiteral("строка в кодировке UTF-8, а остальной файл в Windows-1251: "
+                                       "сохраните весь файл в одной кодировке")};
+            return;
+        }
+        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+    }
+    if (body.endsWith('\x1A'))
+        body.chop(1);
+    text_ = cp1251::decode(Bytes(body.data(), static_cast<size_t>(body.size())));
+    if (std::any_of(body.begin(), body.end(), [](char c) { return static_cast<uchar>(c) >= 0x80; }))
+        note_ = {0, Remark::Kind::Note,
+                 QStringLiteral("файл прочитан в кодировке Windows-1251 («ANSI» Блокнота)")};
+    split();
+}
+
+void TextSource::split() {
     const QStringView all(text_);
-    lines_.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    lines_.reserve(static_cast<size_t>(all.count(QLatin1Char('\n'))) + 1);
     qsizetype start = 0;
     int number = 0;
     while (start < all.size()) {

@@ -13,18 +13,26 @@ struct SourceLine {
     QStringView text;
 };
 
-// A UTF-8 file taken apart into lines. Bytes that are no UTF-8 text (a NUL byte, a byte that is
-// no UTF-8) make it unreadable: `failure` says where, and no line is given.
+// A text file taken apart into lines. Its encoding is told as the checker tells it: UTF-8 (with
+// or without a byte order mark), UTF-16 behind its mark, else code page 1251, which Notepad
+// writes as "ANSI" on a Russian Windows. Bytes that are no text (a NUL byte) or a file that
+// mixes encodings make it unreadable: `failure` names the first line that shows it, and no
+// line is given.
 class TextSource {
 public:
-    explicit TextSource(const QByteArray& utf8);
+    explicit TextSource(const QByteArray& bytes);
 
     bool readable() const { return failure_.text.isEmpty(); }
     const Remark& failure() const { return failure_; }
+    // Said once when the file was read in code page 1251; empty otherwise.
+    const Remark& encodingNote() const { return note_; }
     const std::vector<SourceLine>& lines() const { return lines_; }
 
 private:
+    void split();
+
     QString text_;
     std::vector<SourceLine> lines_;
     Remark failure_;
+    Remark note_;
 };

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -99,6 +100,8 @@ private slots:
     void specialFiles();
     void permissionsKept_data();
     void permissionsKept();
+    void wholeFileRefusals_data();
+    void wholeFileRefusals();
     void fixes_data();
     void fixes();
     void fixRefused();
@@ -329,6 +332,82 @@ void CheckFilesTest::permissionsKept() {
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(dir.path(target)).constData(), &st), 0);
     QCOMPARE(static_cast<int>(st.st_mode & 07777), mode);
+}
+
+// What the whole-file writer refuses to replace stays what it was: a device node stays a device
+// (replacing it would leave a regular file in its place), the input stays the input.
+void CheckFilesTest::wholeFileRefusals_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("refusal"); // empty: written
+    QTest::newRow("device node") << QStringLiteral("device") << QStringLiteral("это устройство");
+    QTest::newRow("named pipe") << QStringLiteral("fifo") << QStringLiteral("именованный канал");
+    QTest::newRow("folder") << QStringLiteral("dir") << QStringLiteral("это папка");
+    QTest::newRow("the input itself")
+        << QStringLiteral("input") << QStringLiteral("тот же файл, что и исходный");
+    QTest::newRow("the input by a hard link")
+        << QStringLiteral("hardlink") << QStringLiteral("тот же файл, что и исходный");
+    QTest::newRow("the input by a symbolic link")
+        << QStringLiteral("symlink") << QStringLiteral("тот же файл, что и исходный");
+    QTest::newRow("another file, replace off")
+        << QStringLiteral("other, no replace") << QStringLiteral("файл уже есть");
+    QTest::newRow("another file") << QStringLiteral("other") << QString();
+    QTest::newRow("a new file, replace off") << QStringLiteral("new, no replace") << QString();
+}
+
+void CheckFilesTest::wholeFileRefusals() {
+    QFETCH(QString, target);
+    QFETCH(QString, refusal);
+    WorkDir dir;
+    dir.write("IN.TVX", "EXIT\r\n");
+    dir.write("OTHER.TVX", "old\r\n");
+    const RegularFile input = readRegularFile(dir.path("IN.TVX"));
+    QVERIFY(input.ok());
+    const QByteArray in = QFile::encodeName(dir.path("IN.TVX"));
+    QString path = dir.path("OUT");
+    const QByteArray out = QFile::encodeName(path);
+    WholeFileOptions options;
+    options.notOver = input.identity;
+    if (target == QStringLiteral("device")) {
+        // A node of the test's own, a copy of /dev/null's numbers; never the machine's devices.
+        if (::mknod(out.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("making a device node is not permitted here");
+    } else if (target == QStringLiteral("fifo")) {
+        QCOMPARE(::mkfifo(out.constData(), 0600), 0);
+    } else if (target == QStringLiteral("dir")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (target == QStringLiteral("input")) {
+        path = dir.folderPath() + QStringLiteral("/./IN.TVX");
+    } else if (target == QStringLiteral("hardlink")) {
+        QCOMPARE(::link(in.constData(), out.constData()), 0);
+    } else if (target == QStringLiteral("symlink")) {
+        QCOMPARE(::symlink(in.constData(), out.constData()), 0);
+    } else if (target.startsWith(QStringLiteral("other"))) {
+        path = dir.path("OTHER.TVX");
+    }
+    options.replace = !target.endsWith(QStringLiteral("no replace"));
+    struct stat before {};
+    const bool existed = ::lstat(QFile::encodeName(path).constData(), &before) == 0;
+    const QString error = writeWholeFile(path, "new\r\n", options);
+    if (refusal.isEmpty()) {
+        QCOMPARE(error, QString());
+        QCOMPARE(readRegularFile(path).bytes, QByteArray("new\r\n"));
+        return;
+    }
+    QVERIFY2(error.contains(refusal), qPrintable(error));
+    QCOMPARE(wholeFileRefusal(path, options), error);
+    struct stat after {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    QVERIFY(existed);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(dir.read("IN.TVX"), std::string("EXIT\r\n"));
+    QCOMPARE(dir.read("OTHER.TVX"), std::string("old\r\n"));
+    // Only what was there is left: no temporary file beside it.
+    QCOMPARE(QDir(dir.folderPath())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                 .size(),
+             target == QStringLiteral("input") || target.startsWith(QStringLiteral("other")) ? 2
+                                                                                             : 3);
 }
 
 void CheckFilesTest::fixes_data() {

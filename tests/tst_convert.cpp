@@ -14,7 +14,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +117,12 @@ private slots:
     void aiken();
     void unreadableText_data();
     void unreadableText();
+    void encodings_data();
+    void encodings();
+    void fit_data();
+    void fit();
+    void ampersands_data();
+    void ampersands();
     void formats_data();
     void formats();
     void giftWriter_data();
@@ -126,6 +135,8 @@ private slots:
     void tool();
     void inputThatIsNoTextFile_data();
     void inputThatIsNoTextFile();
+    void outputThatIsNotReplaced_data();
+    void outputThatIsNotReplaced();
 };
 
 void ConvertTest::gift_data() {
@@ -227,6 +238,43 @@ void ConvertTest::gift_data() {
         << utf8Lines({"STYLE 4", "#", "QWST:", "Найдите x, если x ? 2 и x > 1", "END.",
                       "GOTHIC:", "2", "END."})
         << QStringList{QStringLiteral("1|C|знак «≤» (U+2264)")};
+    QTest::newRow("every text character outside the code page named, each once")
+        << QStringLiteral("Верно ли, что x ≤ 2 ≤ y и y ≥ 3?{=Да ~Нет ~Не знаю ~Иногда}")
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Верно ли, что x ? 2 ? y и y ? 3?", "END.",
+                      "GOTHIC:", "+", "Да", "-", "Нет", "-", "Не знаю", "-", "Иногда", "END."})
+        << QStringList{QStringLiteral("1|C|в тексте есть знаки «≤» (U+2264), «≥» (U+2265), "
+                                      "которых нет в кодировке Windows-1251: на их месте")};
+    QTest::newRow("picture in the text, a marker where it stood")
+        << QStringLiteral(
+               "[html]<p>Что налито в колбу?</p><p><img src=\"@@PLUGINFILE@@/kolba.png\" "
+               "alt=\"колба\" width=\"200\"></p>{=Вода ~Спирт ~Масло ~Ртуть}")
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Что налито в колбу?", "[рисунок kolba.png]", "END.",
+                      "GOTHIC:", "+", "Вода", "-", "Спирт", "-", "Масло", "-", "Ртуть", "END."})
+        << utf8Lines({"1|C|в тексте был рисунок «kolba.png»: в программе рисунков нет",
+                      "1|C|убрана разметка HTML"});
+    QTest::newRow("pictures in options: a name in a web address, one held in the text")
+        << QStringLiteral(
+               "Какой прибор измеряет массу?{\n"
+               "=<img src\\=\"https://example.org/pics/%D0%B2%D0%B5%D1%81%D1%8B.png?v\\=2\">\n"
+               "~Линейка\n"
+               "~<img alt\\='термометр' src\\=\"data:image/png;base64,iVBORw0KGgo\">\n"
+               "~Часы\n}")
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Какой прибор измеряет массу?", "END.",
+                      "GOTHIC:", "+", "[рисунок весы.png]", "-", "Линейка", "-",
+                      "[рисунок термометр]", "-", "Часы", "END."})
+        << utf8Lines({"2|C|в ответе был рисунок «весы.png»", "2|C|убрана разметка HTML",
+                      "4|C|в ответе был рисунок «термометр»", "4|C|убрана разметка HTML"});
+    QTest::newRow("format tags on answers")
+        << QStringLiteral("Цвет ясного неба?{~%100%[plain]голубой ~%-100%[plain]<b>красный</b> "
+                          "~%-100%[html]<i>зелёный</i> ~%-100%[markdown]*жёлтый*}")
+        << utf8Lines({"STYLE 1", "#", "QWST:", "Цвет ясного неба?", "END.", "GOTHIC:", "+",
+                      "голубой", "-", "<b>красный</b>", "-", "зелёный", "-", "*жёлтый*", "END."})
+        << QStringList{QStringLiteral("1|C|в ответе убрана разметка HTML")};
+    QTest::newRow("format tag on a short answer")
+        << QStringLiteral("Тег жирного шрифта?{=[plain]<b>}")
+        << utf8Lines(
+               {"STYLE 4", "#", "QWST:", "Тег жирного шрифта?", "END.", "GOTHIC:", "<B>", "END."})
+        << QStringList();
 
     // What is left out; the question after it still comes over.
     const QString next = QStringLiteral("\n\nСамое глубокое озеро?{=Байкал}");
@@ -264,6 +312,13 @@ void ConvertTest::gift_data() {
     QTest::newRow("answer character outside the code page")
         << QStringLiteral("Корень из 4?{\n=2\n~√2\n~4\n~16\n}") + next << baikal
         << QStringList{QStringLiteral("3|L|в ответе «√2» есть знак «√» (U+221A)")};
+    QTest::newRow("every answer character outside the code page named")
+        << QStringLiteral("Корень из 4?{\n=2\n~√2 или ∛3\n~4\n~16\n}") + next << baikal
+        << QStringList{QStringLiteral(
+               "3|L|в ответе «√2 или ∛3» есть знаки «√» (U+221A), «∛» (U+221B), которых нет")};
+    QTest::newRow("a left-out question's changes are not said")
+        << QStringLiteral("Корень из 4?{\n=<b>2</b>\n~√2\n~4\n~16\n}") + next << baikal
+        << QStringList{QStringLiteral("3|L|в ответе «√2»")};
     QTest::newRow("item character outside the code page")
         << QStringLiteral("Соедините{=α -> альфа =β -> бета =γ -> гамма =δ -> дельта}") + next
         << baikal << QStringList{QStringLiteral("1|L|знак «α» (U+03B1)")};
@@ -352,6 +407,32 @@ void ConvertTest::aiken_data() {
     QTest::newRow("option character outside the code page")
         << QStringLiteral("Корень из 4?\nA) 2\nB) √2\nC) 4\nD) 16\nANSWER: A\n") + volgaAiken
         << volga << QStringList{QStringLiteral("3|L|знак «√» (U+221A)")};
+    QTest::newRow("Cyrillic letters, answer in a small letter")
+        << QStringLiteral("Самая длинная река Европы?\nА) Дон\nБ) Волга\nВ) Днепр\nГ) "
+                          "Урал\nОТВЕТ: б\n")
+        << volga << QStringList();
+    QTest::newRow("Cyrillic letters with full stops, answer word in small letters")
+        << QStringLiteral("Самая длинная река Европы?\nА. Дон\nБ. Волга\nВ. Днепр\nГ. "
+                          "Урал\nответ:Б\n")
+        << volga << QStringList();
+    QTest::newRow("Answer: in small letters")
+        << QStringLiteral("Самая длинная река Европы?\nA) Дон\nB) Волга\nC) Днепр\nD) "
+                          "Урал\nAnswer: b\n")
+        << volga << QStringList();
+    QTest::newRow("ANSWER: without a blank")
+        << QStringLiteral("Самая длинная река Европы?\nA) Дон\nB) Волга\nC) Днепр\nD) "
+                          "Урал\nANSWER:B\n")
+        << volga << QStringList();
+    QTest::newRow("a Latin answer letter for Cyrillic options that look the same")
+        << QStringLiteral("Столица России?\nА) Москва\nБ) Казань\nВ) Самара\nГ) Омск\nANSWER: A\n")
+        << kCapitalQuestion << QStringList();
+    QTest::newRow("a broken answer line does not leak into the next question")
+        << QStringLiteral("Столица?\nA) Москва\nB) Казань\nC) Омск\nD) Тверь\nОтвет - A\n") +
+               volgaAiken
+        << volga << QStringList{QStringLiteral("6|L|строка «Ответ - A» не читается как")};
+    QTest::newRow("no ANSWER line, the next question right after it")
+        << QStringLiteral("Столица?\nA) Москва\nB) Казань\nC) Омск\nD) Тверь\n") + volgaAiken
+        << volga << QStringList{QStringLiteral("1|L|нет строки «ANSWER:»")};
     QTest::newRow("nothing to convert")
         << QStringLiteral("Просто текст.\nЕщё текст.") << QStringList()
         << utf8Lines({"0|F|ни один вопрос не перенесён", "1|L|нет строки «ANSWER:»"});
@@ -386,6 +467,315 @@ void ConvertTest::unreadableText() {
         QVERIFY(r.test.questions.empty());
         QCOMPARE(r.exitStatus(), 2);
     }
+}
+
+namespace {
+
+QByteArray cp1251Bytes(const QString& text) {
+    const Bytes b = cp1251::encode(text);
+    return QByteArray(b.data(), static_cast<qsizetype>(b.size()));
+}
+
+ImportResult readAs(const QString& format, const QByteArray& bytes,
+                    const ImportOptions& options = {}) {
+    return format == QStringLiteral("gift") ? readGift(bytes, options) : readAiken(bytes, options);
+}
+
+} // namespace
+
+// A bank saved by Notepad as "ANSI" (code page 1251) or "Юникод" (UTF-16) reads as the same bank
+// in UTF-8; a file put together from two encodings names its first line in the other one.
+void ConvertTest::encodings_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");    // what it reads as; empty when it is refused
+    QTest::addColumn<QString>("refusal"); // "line|F|words" when it is refused
+
+    const QString gift =
+        QString::fromUtf8(kSupportedGift).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    const QString aiken = QStringLiteral("Самая длинная река Европы?\r\nА) Дон\r\nБ) Волга\r\nВ) "
+                                         "Днепр\r\nГ) Урал\r\nОТВЕТ: Б\r\n\r\nСтолица "
+                                         "России?\r\nA) Москва\r\nB) Казань\r\nC) Самара\r\nD) "
+                                         "Омск\r\nANSWER: A\r\n");
+    QTest::newRow("GIFT in code page 1251")
+        << QStringLiteral("gift") << cp1251Bytes(gift) << gift << QString();
+    QTest::newRow("Aiken in code page 1251, Cyrillic letters")
+        << QStringLiteral("aiken") << cp1251Bytes(aiken) << aiken << QString();
+    QTest::newRow("code page 1251 behind a UTF-8 byte order mark")
+        << QStringLiteral("aiken") << QByteArray("\xEF\xBB\xBF") + cp1251Bytes(aiken) << aiken
+        << QString();
+    QByteArray utf16("\xFF\xFE");
+    for (const QChar c : gift) {
+        utf16 += static_cast<char>(c.unicode() & 0xFF);
+        utf16 += static_cast<char>(c.unicode() >> 8);
+    }
+    QTest::newRow("GIFT in UTF-16, Notepad's Юникод")
+        << QStringLiteral("gift") << utf16 << gift << QString();
+    // Line 3 ends in a letter that would start a UTF-8 character, and the lines after it hold
+    // no letter above 127.
+    QTest::newRow("UTF-8 with a line in code page 1251")
+        << QStringLiteral("gift")
+        << QByteArray(QStringLiteral("// Контрольная по географии, седьмой класс\n"
+                                     "// Вопросы о столицах и реках России\n")
+                          .toUtf8() +
+                      cp1251Bytes(QStringLiteral("Столица?{=Москва\n")) +
+                      QByteArray("~Kazan ~Samara ~Omsk}\n\nQ?{=A ~B ~C ~D}\n"))
+        << QString() << QStringLiteral("3|F|строка не в кодировке UTF-8, а остальной файл в UTF-8");
+    QTest::newRow("code page 1251 with a line in UTF-8")
+        << QStringLiteral("aiken")
+        << QByteArray(cp1251Bytes(QStringLiteral("Самая длинная река Европы?\nА) Дон\nБ) "
+                                                 "Волга\n")) +
+                      QStringLiteral("В) Днепр\n").toUtf8() +
+                      cp1251Bytes(QStringLiteral("Г) Урал\nОТВЕТ: Б\n")))
+        << QString()
+        << QStringLiteral("4|F|строка в кодировке UTF-8, а остальной файл в Windows-1251");
+}
+
+void ConvertTest::encodings() {
+    QFETCH(QString, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    const ImportResult got = readAs(format, bytes);
+    if (text.isEmpty()) {
+        compareRemarks(got.remarks, {refusal});
+        QVERIFY(got.test.questions.empty());
+        QCOMPARE(got.exitStatus(), 2);
+        return;
+    }
+    const ImportResult want = readAs(format, text.toUtf8());
+    QVERIFY(!want.test.questions.empty());
+    QCOMPARE(got.test, want.test);
+    QStringList wantRemarks = described(want.remarks);
+    if (bytes.startsWith("\xFF\xFE")) {
+        QCOMPARE(described(got.remarks), wantRemarks);
+    } else {
+        // Read in code page 1251, and said once.
+        wantRemarks.prepend(
+            QStringLiteral("0|N|файл прочитан в кодировке Windows-1251 («ANSI» Блокнота)"));
+        QCOMPARE(described(got.remarks), wantRemarks);
+    }
+}
+
+// Questions without exactly four options: with `fit` they come over as four, each named with
+// its place in the test; what cannot be fitted stays out with its reason.
+void ConvertTest::fit_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<QString>("fill"); // empty: the default
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("remarks");
+    QTest::addColumn<QList<int>>("places"); // Remark::question of each remark
+
+    const QString gift = QStringLiteral("gift");
+    const QString aiken = QStringLiteral("aiken");
+    const QStringList baikal =
+        utf8Lines({"STYLE 4", "#", "QWST:", "Озеро?", "END.", "GOTHIC:", "БАЙКАЛ", "END."});
+    const QStringList capitalPadded =
+        utf8Lines({"STYLE 2", "#", "QWST:", "Столица?", "END.", "GOTHIC:", "+", "Москва", "-",
+                   "Казань", "-", "Омск", "-", "Нет верного ответа", "END."});
+
+    QTest::newRow("five options, the right one last")
+        << gift << QStringLiteral("Столица России?{\n~Казань\n~Самара\n~Омск\n~Тверь\n=Москва\n}")
+        << true << QString()
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Столица России?", "END.", "GOTHIC:", "-", "Казань",
+                      "-", "Самара", "-", "Омск", "+", "Москва", "END."})
+        << QStringList{QStringLiteral("2|C|вариантов ответа 5, оставлены четыре: верные и первые "
+                                      "неверные; отброшены «Тверь»")}
+        << QList<int>{0};
+    QTest::newRow("six options, two right by weight among them")
+        << gift << QStringLiteral("Чётные?{~%-50%1 ~%50%2 ~%-50%3 ~%-50%5 ~%50%8 ~%-50%9}") << true
+        << QString()
+        << utf8Lines({"STYLE 1", "#", "QWST:", "Чётные?", "END.", "GOTHIC:", "-", "1", "+", "2",
+                      "-", "3", "+", "8", "END."})
+        << QStringList{QStringLiteral("1|C|отброшены «5», «9»")} << QList<int>{0};
+    QTest::newRow("three options padded")
+        << gift << QStringLiteral("Столица?{=Москва ~Казань ~Омск}") << true << QString()
+        << capitalPadded
+        << QStringList{QStringLiteral(
+               "1|C|вариантов ответа 3, добавлены неверные варианты «Нет верного ответа» (1)")}
+        << QList<int>{0};
+    QTest::newRow("two options padded with the teacher's text")
+        << gift << QStringLiteral("Земля круглая?{=Да ~Нет}") << true << QStringLiteral("Не знаю")
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Земля круглая?", "END.", "GOTHIC:", "+", "Да", "-",
+                      "Нет", "-", "Не знаю", "-", "Не знаю", "END."})
+        << QStringList{QStringLiteral("1|C|добавлены неверные варианты «Не знаю» (2)")}
+        << QList<int>{0};
+    QTest::newRow("every remark of a fitted question names its place")
+        << gift
+        << QStringLiteral(
+               "Озеро?{=Байкал}\n\nВерно?{T}\n\nСтолица?{\n=Москва\n~%50%Казань\n~Омск\n}")
+        << true << QString() << baikal + capitalPadded
+        << utf8Lines({"3|L|верно/неверно", "6|C|вариантов ответа 3, добавлены",
+                      "7|C|вес 50% у варианта «Казань» отброшен"})
+        << QList<int>{-1, 1, 1};
+    QTest::newRow("five pairs and a right item alone: the first four pairs")
+        << gift
+        << QStringLiteral("Соедините{=Волга -> Каспий =Нева -> Балтика = -> Чёрное =Дон -> Азов "
+                          "=Обь -> Карское =Урал -> Каспий2}")
+        << true << QString()
+        << utf8Lines({"STYLE 3", "#", "QWST:", "Соедините", "END.", "GOTHIC:", "Волга", "Нева",
+                      "Дон", "Обь", "Каспий", "Балтика", "Азов", "Карское", "END."})
+        << QStringList{QStringLiteral("1|C|пар для соединения 6, оставлены первые четыре; "
+                                      "отброшены «-> Чёрное», «Урал -> Каспий2»")}
+        << QList<int>{0};
+    QTest::newRow("one option cannot be fitted")
+        << gift << QStringLiteral("Столица?{~%100%Москва}") << true << QString() << QStringList()
+        << utf8Lines({"0|F|ни один вопрос", "1|L|вариантов ответа 1"}) << QList<int>{-1, -1};
+    QTest::newRow("more right options than four cannot be fitted")
+        << gift << QStringLiteral("Чётные?{~%20%2 ~%20%4 ~%20%6 ~%20%8 ~%20%10 ~%-100%3}") << true
+        << QString() << QStringList()
+        << utf8Lines({"0|F|ни один вопрос", "1|L|вариантов ответа 6, а в программе их ровно "
+                                            "четыре, а верных из них 5"})
+        << QList<int>{-1, -1};
+    QTest::newRow("true or false is not fitted")
+        << gift << QStringLiteral("Верно?{T}") << true << QString() << QStringList()
+        << utf8Lines({"0|F|ни один вопрос", "1|L|верно/неверно"}) << QList<int>{-1, -1};
+    QTest::newRow("essay is not fitted")
+        << gift << QStringLiteral("Опишите Байкал.{}") << true << QString() << QStringList()
+        << utf8Lines({"0|F|ни один вопрос", "1|L|эссе"}) << QList<int>{-1, -1};
+    QTest::newRow("three pairs cannot be fitted")
+        << gift << QStringLiteral("Соедините{=Волга -> Каспий =Нева -> Балтика =Дон -> Азов}")
+        << true << QString() << QStringList()
+        << utf8Lines({"0|F|ни один вопрос", "1|L|пар для соединения 3"}) << QList<int>{-1, -1};
+    QTest::newRow("a right option that reads as the added ones")
+        << gift << QStringLiteral("Есть ли ответ?{~Да =Нет верного ответа}") << true << QString()
+        << QStringList()
+        << utf8Lines({"0|F|ни один вопрос", "1|L|верный вариант «Нет верного ответа» читается "
+                                            "так же, как добавляемые"})
+        << QList<int>{-1, -1};
+    QTest::newRow("without fit: three options left out, the message names --fit")
+        << gift << QStringLiteral("Озеро?{=Байкал}\n\nСтолица?{=Москва ~Казань ~Омск}") << false
+        << QString() << baikal
+        << QStringList{QStringLiteral("3|L|вариантов ответа 3, а в программе их ровно четыре (с "
+                                      "--fit вопрос дополнится неверными вариантами)")}
+        << QList<int>{-1};
+    QTest::newRow("without fit: five options and five pairs left out, --fit named")
+        << gift
+        << QStringLiteral("Озеро?{=Байкал}\n\nСтолица?{=Москва ~Казань ~Омск ~Тверь ~Псков}\n\n"
+                          "Соедините{=1 -> a =2 -> b =3 -> c =4 -> d =5 -> e}")
+        << false << QString() << baikal
+        << utf8Lines({"3|L|(с --fit останутся все верные и первые неверные варианты)",
+                      "5|L|(с --fit останутся первые четыре пары)"})
+        << QList<int>{-1, -1};
+    QTest::newRow("without fit: what cannot be fitted does not name --fit")
+        << gift
+        << QStringLiteral("Озеро?{=Байкал}\n\nЧётные?{~%20%2 ~%20%4 ~%20%6 ~%20%8 ~%20%10}\n\n"
+                          "Столица?{~%100%Москва}\n\nСоедините{=1 -> a =2 -> b = -> c = -> d "
+                          "=5 -> e}")
+        << false << QString() << baikal
+        << utf8Lines({"3|L|вариантов ответа 5, а в программе их ровно четыре, а верных из них 5",
+                      "5|L|вариантов ответа 1, а в программе их ровно четыре",
+                      "7|L|пар для соединения 5, а в программе их ровно четыре"})
+        << QList<int>{-1, -1, -1};
+    QTest::newRow("Aiken, five options, the right one fifth")
+        << aiken
+        << QStringLiteral(
+               "Столица?\nA) Казань\nB) Самара\nC) Омск\nD) Тверь\nE) Москва\nANSWER: E\n")
+        << true << QString()
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Столица?", "END.", "GOTHIC:", "-", "Казань", "-",
+                      "Самара", "-", "Омск", "+", "Москва", "END."})
+        << QStringList{QStringLiteral("2|C|вариантов ответа 5, оставлены четыре: верный и первые "
+                                      "неверные; отброшены «Тверь»")}
+        << QList<int>{0};
+    QTest::newRow("Aiken, three options padded, after a question left out")
+        << aiken
+        << QStringLiteral("Столица?\nA) Москва\nANSWER: A\n\nСтолица?\nА) Москва\nБ) Казань\nВ) "
+                          "Омск\nОТВЕТ: А\n\nОзеро?\nА) Байкал\nБ) Ладога\nВ) Онега\nОТВЕТ: А\n")
+        << true << QString()
+        << capitalPadded +
+               utf8Lines({"STYLE 2", "#", "QWST:", "Озеро?", "END.", "GOTHIC:", "+", "Байкал", "-",
+                          "Ладога", "-", "Онега", "-", "Нет верного ответа", "END."})
+        << utf8Lines({"1|L|вариантов ответа 1", "6|C|вариантов ответа 3, добавлены",
+                      "12|C|вариантов ответа 3, добавлены"})
+        << QList<int>{-1, 0, 1};
+    QTest::newRow("Aiken without fit names --fit")
+        << aiken
+        << QStringLiteral("Столица?\nA) Москва\nB) Казань\nC) Омск\nANSWER: A\n\nОзеро?\nA) "
+                          "Байкал\nB) Ладога\nC) Онега\nD) Ильмень\nANSWER: A\n")
+        << false << QString()
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Озеро?", "END.", "GOTHIC:", "+", "Байкал", "-",
+                      "Ладога", "-", "Онега", "-", "Ильмень", "END."})
+        << QStringList{QStringLiteral("1|L|(с --fit вопрос дополнится неверными вариантами)")}
+        << QList<int>{-1};
+}
+
+void ConvertTest::fit() {
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    QFETCH(bool, fit);
+    QFETCH(QString, fill);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, remarks);
+    QFETCH(QList<int>, places);
+    ImportOptions options;
+    options.fit = fit;
+    if (!fill.isEmpty())
+        options.fill = fill;
+    const ImportResult result = readAs(format, text.toUtf8(), options);
+    compareRemarks(result.remarks, remarks);
+    compareFile(result.test, lines);
+    QList<int> got;
+    for (const Remark& r : result.remarks)
+        got << r.question;
+    QCOMPARE(got, places);
+    if (fit)
+        return;
+    // The message tells the truth: each question it points to --fit for comes over with it,
+    // and no other.
+    options.fit = true;
+    const ImportResult fitted = readAs(format, text.toUtf8(), options);
+    const auto named =
+        std::count_if(result.remarks.begin(), result.remarks.end(),
+                      [](const Remark& r) { return r.text.contains(QStringLiteral("--fit")); });
+    QCOMPARE(fitted.test.questions.size(), result.test.questions.size() + size_t(named));
+}
+
+// "&" comes in as "&&", which the program shows as one "&", in every shown text; a typed answer
+// keeps its one "&", as the pupil types it. Written back to GIFT, the same "&" comes out.
+void ConvertTest::ampersands_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("GIFT text and options")
+        << QStringLiteral("gift")
+        << QStringLiteral("Том & Джерри — это?{=Кот & мышь ~Два кота ~Две мыши ~Пёс & кот}")
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Том && Джерри — это?", "END.", "GOTHIC:", "+",
+                      "Кот && мышь", "-", "Два кота", "-", "Две мыши", "-", "Пёс && кот", "END."});
+    QTest::newRow("GIFT pairs") << QStringLiteral("gift")
+                                << QStringLiteral(
+                                       "Соедините{=A & B -> 1 =C -> 2 & 3 =D -> 4 =E -> 5}")
+                                << utf8Lines({"STYLE 3", "#", "QWST:", "Соедините", "END.",
+                                              "GOTHIC:", "A && B", "C", "D", "E", "1", "2 && 3",
+                                              "4", "5", "END."});
+    QTest::newRow("GIFT typed answer")
+        << QStringLiteral("gift") << QStringLiteral("Фирма?{=AT&T}")
+        << utf8Lines({"STYLE 4", "#", "QWST:", "Фирма?", "END.", "GOTHIC:", "AT&T", "END."});
+    QTest::newRow("GIFT in HTML, an entity")
+        << QStringLiteral("gift")
+        << QStringLiteral("[html]<p>Соль &amp; перец?</p>{=Да ~Нет ~Не знаю ~Иногда}")
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Соль && перец?", "END.", "GOTHIC:", "+", "Да", "-",
+                      "Нет", "-", "Не знаю", "-", "Иногда", "END."});
+    QTest::newRow("Aiken")
+        << QStringLiteral("aiken")
+        << QStringLiteral("Кто такие Том & Джерри?\nA) Кот & мышь\nB) Два кота\nC) Две мыши\nD) "
+                          "Пёс & кот\nANSWER: A\n")
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Кто такие Том && Джерри?", "END.", "GOTHIC:", "+",
+                      "Кот && мышь", "-", "Два кота", "-", "Две мыши", "-", "Пёс && кот", "END."});
+}
+
+void ConvertTest::ampersands() {
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    const ImportResult read = readAs(format, text.toUtf8());
+    compareFile(read.test, lines);
+    const GiftExport gift = writeGift(read.test);
+    QVERIFY2(gift.remarks.empty(), qPrintable(described(gift.remarks).join(QLatin1Char('\n'))));
+    QVERIFY2(!gift.utf8.contains("&&"), gift.utf8.constData());
+    const ImportResult back = readGift(gift.utf8);
+    QCOMPARE(back.test, read.test);
 }
 
 void ConvertTest::formats_data() {
@@ -453,6 +843,30 @@ void ConvertTest::giftWriter_data() {
         << utf8Lines(
                {"STYLE 4", "#", "QWST:", "Тег <b> значит?", "END.", "GOTHIC:", "ЖИРНЫЙ", "END."})
         << QStringLiteral("::Вопрос 1::[plain]Тег <b> значит? {=ЖИРНЫЙ}\n") << QStringList();
+    QTest::newRow("ampersands shown as one go out as one")
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Том && Джерри?", "END.", "GOTHIC:", "+", "R&&D",
+                      "-", "b", "-", "c", "-", "d", "END."})
+        << QStringLiteral("::Вопрос 1::[plain]Том & Джерри?\n{\n=R&D\n~b\n~c\n~d\n}\n")
+        << QStringList();
+    QTest::newRow("pairs with ampersands")
+        << utf8Lines({"STYLE 3", "#", "QWST:", "Соедините", "END.", "GOTHIC:", "Том && Джерри", "2",
+                      "3", "4", "кот && мышь", "два", "три", "четыре", "END."})
+        << QStringLiteral("::Вопрос 1::Соедините\n{\n=Том & Джерри -> кот & мышь\n=2 -> два\n=3 -> "
+                          "три\n=4 -> четыре\n}\n")
+        << QStringList();
+    QTest::newRow("a typed answer keeps its ampersand")
+        << utf8Lines({"STYLE 4", "#", "QWST:", "Фирма?", "END.", "GOTHIC:", "AT&T", "END."})
+        << QStringLiteral("::Вопрос 1::Фирма? {=AT&T}\n") << QStringList();
+    QTest::newRow("a single ampersand, an underlined letter, is said")
+        << utf8Lines({"STYLE 4", "#", "QWST:", "&Москва?", "END.", "GOTHIC:", "ДА", "END."})
+        << QStringLiteral("::Вопрос 1::&Москва? {=ДА}\n")
+        << QStringList{QStringLiteral("0|C|одиночный знак «&»")};
+    QTest::newRow("an option that starts like a format tag")
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Что?", "END.", "GOTHIC:", "+", "[plain]текст", "-",
+                      "[b]", "-", "[html]", "-", "d", "END."})
+        << QStringLiteral(
+               "::Вопрос 1::Что?\n{\n=[plain][plain]текст\n~[b]\n~[plain][html]\n~d\n}\n")
+        << QStringList();
     QTest::newRow("spaces at the ends of a row")
         << utf8Lines({"STYLE 4", "#", "QWST:", "  Отступ", "END.", "GOTHIC:", "ДА", "END."})
         << QStringLiteral("::Вопрос 1::  Отступ {=ДА}\n")
@@ -607,44 +1021,45 @@ void ConvertTest::tool_data() {
 
     const QByteArray clean = QString::fromUtf8(kSupportedGift).toUtf8();
     QTest::newRow("GIFT, all questions")
-        << QStringLiteral("bank.gift") << clean << utf8Lines({"bank.gift", "QWST.TVX"}) << 0
-        << QStringList{QStringLiteral("bank.gift:2: категории")} << QStringLiteral("qwst");
+        << QStringLiteral("bank.gift") << clean << utf8Lines({"bank.gift", "QWST.TVX", "--force"})
+        << 0 << QStringList{QStringLiteral("bank.gift:2: категории")} << QStringLiteral("qwst");
     QTest::newRow("GIFT, some left out")
         << QStringLiteral("bank.txt") << QByteArray(clean + "\nВолга впадает в Каспий?{TRUE}\n")
-        << utf8Lines({"bank.txt", "out.tvx"}) << 1
+        << utf8Lines({"bank.txt", "out.tvx", "--force"}) << 1
         << QStringList{QStringLiteral("bank.txt:27: вопрос «Волга впадает в Каспий?» не перенесён")}
         << QStringLiteral("qwst");
     QTest::newRow("Aiken")
         << QStringLiteral("bank.txt")
         << QStringLiteral("Столица?\nA) Москва\nB) Казань\nC) Омск\nD) Тверь\nANSWER: A\n").toUtf8()
-        << utf8Lines({"bank.txt", "QWST.TVX"}) << 0 << QStringList() << QStringLiteral("qwst");
+        << utf8Lines({"bank.txt", "QWST.TVX", "--force"}) << 0 << QStringList()
+        << QStringLiteral("qwst");
     QTest::newRow("GIFT, nothing to convert")
         << QStringLiteral("bank.gift") << QByteArray("Верно?{T}\n")
-        << utf8Lines({"bank.gift", "QWST.TVX"}) << 2
+        << utf8Lines({"bank.gift", "QWST.TVX", "--force"}) << 2
         << utf8Lines({"bank.gift:1: вопрос «Верно?» не перенесён", "QWST.TVX не записан"})
         << QStringLiteral("");
     QTest::newRow("neither format")
         << QStringLiteral("notes.txt") << QByteArray("Просто заметки\n")
-        << utf8Lines({"notes.txt", "QWST.TVX"}) << 2
+        << utf8Lines({"notes.txt", "QWST.TVX", "--force"}) << 2
         << QStringList{QStringLiteral("notes.txt: не удалось определить формат")}
         << QStringLiteral("");
     QTest::newRow("format given") << QStringLiteral("notes.txt")
                                   << QByteArray("Столица?\nA) Москва\nB) Казань\nC) Омск\nD) "
                                                 "Тверь\nANSWER: A\n")
                                   << utf8Lines({"notes.txt", "QWST.TVX", "--from", "aiken", "--to",
-                                                "qwst"})
+                                                "qwst", "--force"})
                                   << 0 << QStringList() << QStringLiteral("qwst");
-    QTest::newRow("question file to GIFT")
-        << QStringLiteral("QWST.TVX") << assetBytes("QWST.TVX")
-        << utf8Lines({"QWST.TVX", "bank.gift"}) << 0 << QStringList() << QStringLiteral("gift");
+    QTest::newRow("question file to GIFT") << QStringLiteral("QWST.TVX") << assetBytes("QWST.TVX")
+                                           << utf8Lines({"QWST.TVX", "bank.gift", "--force"}) << 0
+                                           << QStringList() << QStringLiteral("gift");
     QTest::newRow("question file with errors")
         << QStringLiteral("QWST.TVX") << QByteArray(assetBytes("QWST.TVX")).replace("EXIT\r\n", "")
-        << utf8Lines({"QWST.TVX", "bank.gift"}) << 2
+        << utf8Lines({"QWST.TVX", "bank.gift", "--force"}) << 2
         << utf8Lines({"QWST.TVX:", "строки «EXIT» тест не встретил", "bank.gift не записан"})
         << QStringLiteral("");
     QTest::newRow("GIFT to GIFT") << QStringLiteral("bank.gift") << clean
-                                  << utf8Lines({"bank.gift", "out.gift", "--to", "gift"}) << 2
-                                  << QStringList{QStringLiteral("не делается")}
+                                  << utf8Lines({"bank.gift", "out.gift", "--to", "gift", "--force"})
+                                  << 2 << QStringList{QStringLiteral("не делается")}
                                   << QStringLiteral("");
     QTest::newRow("unknown option")
         << QStringLiteral("bank.gift") << clean
@@ -654,6 +1069,51 @@ void ConvertTest::tool_data() {
         << QStringLiteral("") << QByteArray() << utf8Lines({"nothing.gift", "QWST.TVX"}) << 2
         << QStringList{QStringLiteral("nothing.gift: не удалось прочитать: файла нет")}
         << QStringLiteral("");
+    QTest::newRow("an existing output without --force")
+        << QStringLiteral("bank.gift") << clean << utf8Lines({"bank.gift", "QWST.TVX"}) << 2
+        << QStringList{QStringLiteral(
+               "QWST.TVX: не записан: файл уже есть; чтобы заменить его, добавьте --force")}
+        << QStringLiteral("");
+    const QByteArray fiveOptions("Столица?{=Москва ~Казань ~Омск ~Тверь ~Псков}\n");
+    QTest::newRow("five options without --fit")
+        << QStringLiteral("bank.gift") << QByteArray(clean + "\n" + fiveOptions)
+        << utf8Lines({"bank.gift", "QWST.TVX", "--force"}) << 1
+        << QStringList{QStringLiteral("bank.gift:27: вопрос «Столица?» не перенесён: вариантов "
+                                      "ответа 5, а в программе их ровно четыре (с --fit")}
+        << QStringLiteral("qwst");
+    QTest::newRow("five options with --fit")
+        << QStringLiteral("bank.gift") << QByteArray(clean + "\n" + fiveOptions)
+        << utf8Lines({"bank.gift", "QWST.TVX", "--fit", "--force"}) << 1
+        << QStringList{QStringLiteral("bank.gift:27: вопрос «Столица?»: вариантов ответа 5, "
+                                      "оставлены четыре: верные и первые неверные; отброшены "
+                                      "«Псков»")}
+        << QStringLiteral("qwst");
+    QTest::newRow("three options with --fit and --fill")
+        << QStringLiteral("bank.gift") << QByteArray("Столица?{=Москва ~Казань ~Омск}\n")
+        << utf8Lines({"bank.gift", "QWST.TVX", "--force", "--fit", "--fill", "Все неверны"}) << 1
+        << QStringList{QStringLiteral("добавлены неверные варианты «Все неверны» (1)")}
+        << QStringLiteral("qwst");
+    QTest::newRow("--fill without --fit")
+        << QStringLiteral("bank.gift") << clean
+        << utf8Lines({"bank.gift", "QWST.TVX", "--force", "--fill", "Нет"}) << 2
+        << QStringList{QStringLiteral("qwst-convert ИСХОДНЫЙ ГОТОВЫЙ")} << QStringLiteral("");
+    QTest::newRow("--fill with a character outside the code page")
+        << QStringLiteral("bank.gift") << clean
+        << utf8Lines({"bank.gift", "QWST.TVX", "--force", "--fit", "--fill", "≠"}) << 2
+        << QStringList{QStringLiteral("--fill «≠»: в нём есть знак «≠» (U+2260)")}
+        << QStringLiteral("");
+    QTest::newRow("--fill that is a line of the file")
+        << QStringLiteral("bank.gift") << clean
+        << utf8Lines({"bank.gift", "QWST.TVX", "--force", "--fit", "--fill", "END."}) << 2
+        << QStringList{QStringLiteral("--fill «END.»: вариант ответа — строка «END.»")}
+        << QStringLiteral("");
+    QTest::newRow("Aiken in code page 1251")
+        << QStringLiteral("bank.txt")
+        << cp1251Text(
+               utf8Lines({"Столица?", "А) Москва", "Б) Казань", "В) Омск", "Г) Тверь", "ОТВЕТ: А"}))
+        << utf8Lines({"bank.txt", "QWST.TVX", "--force"}) << 0
+        << QStringList{QStringLiteral("bank.txt: файл прочитан в кодировке Windows-1251")}
+        << QStringLiteral("qwst");
     QTest::newRow("output into a missing folder")
         << QStringLiteral("bank.gift") << clean << utf8Lines({"bank.gift", "no/such/QWST.TVX"}) << 2
         << QStringList{QStringLiteral("no/such/QWST.TVX: не удалось записать")}
@@ -709,7 +1169,7 @@ void ConvertTest::inputThatIsNoTextFile_data() {
         << QStringLiteral("pipe") << QStringLiteral("это не обычный файл");
     QTest::newRow("device") << QStringLiteral("device") << QStringLiteral("это не обычный файл");
     QTest::newRow("binary garbage")
-        << QStringLiteral("garbage") << QStringLiteral("не в кодировке UTF-8");
+        << QStringLiteral("garbage") << QStringLiteral("это не текстовый файл");
     QTest::newRow("too big") << QStringLiteral("big") << QStringLiteral("файл больше 64 МБ");
     QTest::newRow("one line of 50 MB of braces")
         << QStringLiteral("line") << QStringLiteral("ни один вопрос не перенесён");
@@ -743,12 +1203,70 @@ void ConvertTest::inputThatIsNoTextFile() {
     }
     const QString out = dir.filePath(QStringLiteral("QWST.TVX"));
     writeFile(out, kOldOut);
-    const ToolRun run =
-        runTool({in, out, QStringLiteral("--from"), QStringLiteral("gift")}, dir.path());
+    const ToolRun run = runTool(
+        {in, out, QStringLiteral("--from"), QStringLiteral("gift"), QStringLiteral("--force")},
+        dir.path());
     QVERIFY2(run.status == 2,
              qPrintable(QStringLiteral("status %1\n%2").arg(run.status).arg(run.err)));
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QCOMPARE(readFile(out), kOldOut);
+}
+
+// An output that is the input by any name, or no regular file, is refused even with --force:
+// the input and the node stay as they were.
+void ConvertTest::outputThatIsNotReplaced_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    const QString same = QStringLiteral("это тот же файл, что и исходный");
+    QTest::newRow("the same name") << QStringLiteral("same") << same;
+    QTest::newRow("another spelling of the path") << QStringLiteral("spelling") << same;
+    QTest::newRow("a hard link to the input") << QStringLiteral("hardlink") << same;
+    QTest::newRow("a symbolic link to the input") << QStringLiteral("symlink") << same;
+    QTest::newRow("a device node") << QStringLiteral("device") << QStringLiteral("это устройство");
+    QTest::newRow("a named pipe") << QStringLiteral("fifo") << QStringLiteral("именованный канал");
+    QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("это папка");
+}
+
+void ConvertTest::outputThatIsNotReplaced() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString in = dir.filePath(QStringLiteral("bank.gift"));
+    const QByteArray bank = QString::fromUtf8(kSupportedGift).toUtf8();
+    writeFile(in, bank);
+    QString out = dir.filePath(QStringLiteral("QWST.TVX"));
+    const QByteArray outName = QFile::encodeName(out);
+    if (kind == QStringLiteral("same")) {
+        out = in;
+    } else if (kind == QStringLiteral("spelling")) {
+        out = dir.path() + QStringLiteral("/../") + QFileInfo(dir.path()).fileName() +
+              QStringLiteral("/./bank.gift");
+    } else if (kind == QStringLiteral("hardlink")) {
+        QCOMPARE(::link(QFile::encodeName(in).constData(), outName.constData()), 0);
+    } else if (kind == QStringLiteral("symlink")) {
+        QCOMPARE(::symlink(QFile::encodeName(in).constData(), outName.constData()), 0);
+    } else if (kind == QStringLiteral("device")) {
+        // A node of the test's own with /dev/null's numbers; the machine's devices are not used.
+        if (::mknod(outName.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("making a device node is not permitted here");
+    } else if (kind == QStringLiteral("fifo")) {
+        QCOMPARE(::mkfifo(outName.constData(), 0600), 0);
+    } else if (kind == QStringLiteral("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("QWST.TVX")));
+    }
+    struct stat before {};
+    QCOMPARE(::lstat(QFile::encodeName(out).constData(), &before), 0);
+    const ToolRun run = runTool({in, out, QStringLiteral("--force")}, dir.path());
+    QVERIFY2(run.status == 2,
+             qPrintable(QStringLiteral("status %1\n%2").arg(run.status).arg(run.err)));
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QCOMPARE(readFile(in), bank);
+    struct stat after {};
+    QCOMPARE(::lstat(QFile::encodeName(out).constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_rdev, before.st_rdev);
 }
 
 QTEST_MAIN(ConvertTest)

@@ -2,13 +2,13 @@
 #include "ConsoleText.h"
 #include "FileCheck.h"
 #include "QuestionFile.h"
+#include "RegularFile.h"
 #include "ReportChart.h"
 #include "ResultsLog.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <cstdio>
 #include <optional>
 
@@ -33,11 +33,12 @@ void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) 
         print(stderr, message + QLatin1Char('\n'));
 }
 
+// Written whole or not at all; a device or a folder under the report's name is not replaced.
 bool save(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
+    const QString error = writeWholeFile(path, bytes);
+    if (error.isEmpty())
         return true;
-    print(stderr, QStringLiteral("%1: не удалось записать: %2\n").arg(path, f.errorString()));
+    print(stderr, QStringLiteral("%1: не удалось записать: %2\n").arg(path, error));
     return false;
 }
 

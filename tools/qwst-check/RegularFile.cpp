@@ -83,6 +83,7 @@ RegularFile read(const QString& path, qint64 maxBytes) {
         ::close(fd);
         return result;
     }
+    result.identity = {st.st_dev, st.st_ino};
     result.bytes.reserve(static_cast<qsizetype>(st.st_size));
     char buffer[65536];
     for (;;) {
@@ -116,11 +117,56 @@ RegularFile readRegularFile(const QString& path, qint64 maxBytes) {
     return result;
 }
 
+std::optional<FileIdentity> fileIdentity(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+QString wholeFileRefusal(const QString& path, const WholeFileOptions& options) {
+    // Links are followed, as the writing follows them: the file a link names is replaced.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    if (!S_ISREG(st.st_mode)) {
+        const RegularFile::Failure kind = kindOf(st.st_mode);
+        const char* what = kind == RegularFile::Failure::Folder ? "папка"
+                           : kind == RegularFile::Failure::Pipe ? "именованный канал"
+                           : kind == RegularFile::Failure::Socket ? "сокет"
+                                                                  : "устройство";
+        return QStringLiteral("это %1, а не обычный файл: на его место файл не пишется")
+            .arg(QString::fromUtf8(what));
+    }
+    if (options.notOver && *options.notOver == FileIdentity{st.st_dev, st.st_ino})
+        return QStringLiteral("это тот же файл, что и исходный: он не заменяется");
+    if (!options.replace)
+        return QStringLiteral("файл уже есть");
+    return {};
+}
+
 QString writeWholeFile(const QString& path, const QByteArray& bytes,
-                       QFileDevice::Permissions permissions) {
+                       const WholeFileOptions& options) {
+    const QString refusal = wholeFileRefusal(path, options);
+    if (!refusal.isEmpty())
+        return refusal;
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(permissions) ||
-        out.write(bytes) != bytes.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    if ((options.permissions && !out.setPermissions(*options.permissions)) ||
+        out.write(bytes) != bytes.size()) {
+        const QString why = out.errorString();
+        out.cancelWriting();
+        return why;
+    }
+    if (!out.commit())
         return out.errorString();
     return {};
+}
+
+QString writeWholeFile(const QString& path, const QByteArray& bytes,
+                       QFileDevice::Permissions permissions) {
+    WholeFileOptions options;
+    options.permissions = permissions;
+    return writeWholeFile(path, bytes, options);
 }

@@ -3,6 +3,19 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+#include <optional>
+#include <sys/types.h>
+
+// Which file a name stands for: two names of one file (a link, another spelling of the path)
+// give the same identity.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file `path` names, links followed; none when there is no such file.
+std::optional<FileIdentity> fileIdentity(const QString& path);
 
 // A teacher's file read whole. Only a regular file is read: a named pipe would wait for a writer
 // forever and a device such as /dev/zero never ends, so those are refused at their open.
@@ -20,8 +33,9 @@ struct RegularFile {
     QByteArray bytes;
     QFileDevice::Permissions permissions;
     Failure failure = Failure::None;
-    int systemError = 0; // errno, for Failure::System
-    QString error;       // empty when the file was read; else why not, in Russian
+    int systemError = 0;   // errno, for Failure::System
+    QString error;         // empty when the file was read; else why not, in Russian
+    FileIdentity identity; // of the file that was read
 
     bool ok() const { return failure == Failure::None; }
 };
@@ -29,7 +43,25 @@ struct RegularFile {
 // Reads the file at `path`; a file longer than `maxBytes` (when not negative) is refused.
 RegularFile readRegularFile(const QString& path, qint64 maxBytes = -1);
 
+// How a whole file is written.
+struct WholeFileOptions {
+    // Those the file gets; none: those of the file it replaces, or the usual ones for a new file.
+    std::optional<QFileDevice::Permissions> permissions;
+    // A file that must not be replaced, whatever name it goes by: the one the output is made from.
+    std::optional<FileIdentity> notOver;
+    // Off: a file already there is not replaced.
+    bool replace = true;
+};
+
+// Why `path` cannot take a whole file written with `options`, or an empty text: an existing
+// target that is no regular file (a device, a pipe, a folder: replacing it would put a regular
+// file in its place), the file `notOver`, or any existing file when `replace` is off.
+QString wholeFileRefusal(const QString& path, const WholeFileOptions& options);
+
 // Writes `bytes` to `path` whole or not at all: into a new file beside it, which then takes its
-// place. The file gets `permissions`. Returns why it failed, or an empty text.
+// place. What wholeFileRefusal refuses is never written. Returns why it failed, or an empty text.
+QString writeWholeFile(const QString& path, const QByteArray& bytes,
+                       const WholeFileOptions& options = {});
+// The same, the file getting `permissions`.
 QString writeWholeFile(const QString& path, const QByteArray& bytes,
                        QFileDevice::Permissions permissions);

@@ -6,10 +6,11 @@
 #include "InputFile.h"
 #include "QuestionFileReader.h"
 #include "QuestionFileWriter.h"
+#include "QuestionRules.h"
+#include "RegularFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -17,9 +18,16 @@ namespace {
 const char kUsage[] =
     "Перевод банка вопросов в файл вопросов программы и обратно:\n"
     "  qwst-convert ИСХОДНЫЙ ГОТОВЫЙ [--from gift|aiken|qwst] [--to qwst|gift]\n"
+    "               [--fit [--fill ТЕКСТ]] [--force]\n"
     "Без --from формат исходного файла определяется по имени и содержимому (.TVX — файл\n"
     "вопросов, ответы в {…} — GIFT, строки ANSWER: — Aiken); без --to GIFT и Aiken\n"
-    "переводятся в файл вопросов, а файл вопросов — в GIFT.\n"
+    "переводятся в файл вопросов, а файл вопросов — в GIFT. GIFT и Aiken читаются в UTF-8\n"
+    "и в Windows-1251 («ANSI» Блокнота).\n"
+    "  --fit         вопрос, где вариантов не четыре, подгоняется: из пяти и более остаются\n"
+    "                все верные и первые неверные, к двум-трём добавляются неверные\n"
+    "                варианты; из пар для соединения остаются первые четыре\n"
+    "  --fill ТЕКСТ  текст добавляемых вариантов (без него «Нет верного ответа»)\n"
+    "  --force       заменить готовый файл, если он уже есть\n"
     "Код выхода: 0 — все вопросы перенесены без изменений, 1 — часть вопросов пропущена\n"
     "или изменена (каждый назван), 2 — ничего не перенесено; готовый файл тогда не\n"
     "записывается.\n";
@@ -29,6 +37,9 @@ struct Options {
     QString out;
     FileFormat from = FileFormat::Unknown;
     FileFormat to = FileFormat::Unknown;
+    ImportOptions import;
+    bool fillGiven = false;
+    bool force = false;
 };
 
 bool parse(const QStringList& args, Options& o) {
@@ -40,13 +51,20 @@ bool parse(const QStringList& args, Options& o) {
             if (f == FileFormat::Unknown || (a == QLatin1String("--to") && f == FileFormat::Aiken))
                 return false;
             (a == QLatin1String("--from") ? o.from : o.to) = f;
+        } else if (a == QLatin1String("--fill") && i + 1 < args.size()) {
+            o.import.fill = args[++i];
+            o.fillGiven = true;
+        } else if (a == QLatin1String("--fit")) {
+            o.import.fit = true;
+        } else if (a == QLatin1String("--force")) {
+            o.force = true;
         } else if (a.startsWith(QLatin1String("--"))) {
             return false;
         } else {
             names << a;
         }
     }
-    if (names.size() != 2)
+    if (names.size() != 2 || (o.fillGiven && !o.import.fit))
         return false;
     o.in = names[0];
     o.out = names[1];
@@ -73,12 +91,44 @@ void printRemarks(const std::vector<Remark>& remarks, const QString& name) {
     std::fwrite(block.constData(), 1, static_cast<size_t>(block.size()), stderr);
 }
 
-bool save(const QString& path, const QByteArray& bytes) {
+// Why the text of the added options cannot be one, or an empty text.
+QString whyNoFill(const QString& fill) {
+    if (fill.trimmed().isEmpty())
+        return QStringLiteral("пустой вариант ученик не отличит от незаполненного");
+    const QStringList missing = rules::missingCharacters(fill);
+    if (!missing.isEmpty())
+        return QStringLiteral("в нём %1").arg(rules::notInCodePage(missing));
+    Question probe;
+    for (Option& o : probe.options)
+        o.text = cp1251::encode(fill);
+    return rules::whyNotWritable(probe);
+}
+
+WholeFileOptions writing(const Options& o, const InputFile& in) {
+    WholeFileOptions w;
+    w.notOver = in.identity;
+    w.replace = o.force;
+    return w;
+}
+
+// Why the output may not be written, or an empty text.
+QString whyNotOver(const QString& path, const WholeFileOptions& options) {
+    const QString why = wholeFileRefusal(path, options);
+    if (why.isEmpty() || options.replace)
+        return why;
+    WholeFileOptions replacing = options;
+    replacing.replace = true;
+    if (!wholeFileRefusal(path, replacing).isEmpty())
+        return why;
+    return why + QStringLiteral("; чтобы заменить его, добавьте --force");
+}
+
+bool save(const QString& path, const QByteArray& bytes, const WholeFileOptions& options) {
     // Written whole or not at all: a temporary file beside it is renamed into place.
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+    const QString error = writeWholeFile(path, bytes, options);
+    if (error.isEmpty())
         return true;
-    print(stderr, QStringLiteral("%1: не удалось записать: %2\n").arg(path, out.errorString()));
+    print(stderr, QStringLiteral("%1: не удалось записать: %2\n").arg(path, error));
     return false;
 }
 
@@ -87,6 +137,13 @@ int run(const Options& o) {
     InputFile in = readInputFile(o.in);
     if (!in.ok()) {
         print(stderr, QStringLiteral("%1: не удалось прочитать: %2\n").arg(o.in, in.error));
+        return 2;
+    }
+    // The output is looked at before anything is converted: the same file as the input, a device
+    // or an existing file without --force is refused at once.
+    const WholeFileOptions target = writing(o, in);
+    if (const QString why = whyNotOver(o.out, target); !why.isEmpty()) {
+        print(stderr, QStringLiteral("%1: не записан: %2\n").arg(o.out, why));
         return 2;
     }
     FileFormat from = o.from != FileFormat::Unknown ? o.from : guessFormat(o.in, in.bytes);
@@ -107,8 +164,8 @@ int run(const Options& o) {
         return 2;
     }
 
-    const ImportResult read = from == FileFormat::Gift    ? readGift(in.bytes)
-                              : from == FileFormat::Aiken ? readAiken(in.bytes)
+    const ImportResult read = from == FileFormat::Gift    ? readGift(in.bytes, o.import)
+                              : from == FileFormat::Aiken ? readAiken(in.bytes, o.import)
                                                           : readQuestionFile(in.bytes);
     in.bytes = QByteArray(); // the test is read: its file is no longer needed
     printRemarks(read.remarks, inName);
@@ -138,7 +195,7 @@ int run(const Options& o) {
         if (!gift.remarks.empty())
             status = 1;
     }
-    if (!save(o.out, bytes))
+    if (!save(o.out, bytes, target))
         return 2;
     const int skipped = read.questionsFound - written;
     print(stdout,
@@ -162,6 +219,10 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse(args, options)) {
         print(stderr, QString::fromUtf8(kUsage));
+        return 2;
+    }
+    if (const QString why = whyNoFill(options.import.fill); !why.isEmpty()) {
+        print(stderr, QStringLiteral("--fill «%1»: %2\n").arg(options.import.fill, why));
         return 2;
     }
     return run(options);
