@@ -590,7 +590,7 @@ void ReportTest::questionFile() {
     if (QTest::currentTestFailed())
         return;
     QString said;
-    const std::optional<FileCheck> check = readQuestionFile(path, said);
+    const std::optional<FileCheck> check = checkedQuestionFile(path, said);
     QCOMPARE(said, error);
     QCOMPARE(check.has_value(), error.isEmpty());
     if (check)

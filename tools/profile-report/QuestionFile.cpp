@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-std::optional<FileCheck> readQuestionFile(const QString& path, QString& error) {
+std::optional<FileCheck> checkedQuestionFile(const QString& path, QString& error) {
     const RegularFile file = readRegularFile(path);
     switch (file.failure) {
     case RegularFile::Failure::None:
