@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     std::optional<FileCheck> questions;
     if (!questionsPath.isEmpty()) {
         QString error;
-        questions = readQuestionFile(questionsPath, error);
+        questions = checkedQuestionFile(questionsPath, error);
         if (!questions) {
             print(stderr, QStringLiteral("%1: не удалось прочитать файл вопросов: %2\n")
                               .arg(questionsPath, error));
