@@ -145,6 +145,30 @@ Question EditorDocument::blank(Style style) {
     return q;
 }
 
+QString EditorDocument::fieldName(Place::Field field, int index) {
+    const int n = index + 1;
+    switch (field) {
+    case Place::Field::Text:
+        return tr("текст вопроса");
+    case Place::Field::Option:
+        return tr("вариант %1").arg(n);
+    case Place::Field::Left:
+        return tr("левый пункт %1").arg(n);
+    case Place::Field::Right:
+        return tr("пара пункта %1").arg(n);
+    case Place::Field::Answer:
+        return tr("верный ответ");
+    case Place::Field::Question:
+    case Place::Field::Style:
+        break;
+    }
+    return tr("тип вопроса");
+}
+
+QString EditorDocument::fieldEditName(int q, Place::Field field, int index) {
+    return tr("правка поля «%1», вопрос %2").arg(fieldName(field, index)).arg(q + 1);
+}
+
 void EditorDocument::setText(int q, const QString& rows) {
     EditedQuestion after = entry(q);
     after.question.text.clear();
@@ -159,7 +183,7 @@ void EditorDocument::setText(int q, const QString& rows) {
             after.unencodable.insert(key, *missing);
             break;
         }
-    replace(q, after, key, tr("Текст вопроса"));
+    replace(q, after, key, fieldEditName(q, Place::Field::Text, 0));
 }
 
 void EditorDocument::setField(int q, Place::Field field, int index, const QString& text) {
@@ -183,7 +207,7 @@ void EditorDocument::setField(int q, Place::Field field, int index, const QStrin
     default:
         return;
     }
-    replace(q, after, key, tr("Правка поля"));
+    replace(q, after, key, fieldEditName(q, field, index));
 }
 
 void EditorDocument::setRight(int q, int option, bool right) {
@@ -194,7 +218,7 @@ void EditorDocument::setRight(int q, int option, bool right) {
         for (Option& o : options)
             o.right = false;
     options[static_cast<size_t>(option)].right = right;
-    replace(q, after, -1, tr("Отметка верного ответа"));
+    replace(q, after, -1, tr("отметка верного ответа, вопрос %1").arg(q + 1));
 }
 
 void EditorDocument::setStyle(int q, Style style) {
@@ -211,7 +235,7 @@ void EditorDocument::setStyle(int q, Style style) {
             seen = seen || it->right;
         }
     }
-    replace(q, after, -1, tr("Смена типа вопроса"));
+    replace(q, after, -1, tr("смена типа вопроса, вопрос %1").arg(q + 1));
 }
 
 void EditorDocument::replace(int q, const EditedQuestion& after, int mergeKey,
@@ -226,13 +250,13 @@ void EditorDocument::insert(int at, const EditedQuestion& e, const QString& what
 }
 
 void EditorDocument::remove(int q) {
-    undo_.push(new RemoveCommand(*this, q, entry(q), tr("Удаление вопроса")));
+    undo_.push(new RemoveCommand(*this, q, entry(q), tr("удаление вопроса %1").arg(q + 1)));
 }
 
 void EditorDocument::move(int from, int to) {
     if (from == to || from < 0 || to < 0 || from >= count() || to >= count())
         return;
-    undo_.push(new MoveCommand(*this, from, to, tr("Перемещение вопроса")));
+    undo_.push(new MoveCommand(*this, from, to, tr("перемещение вопроса %1").arg(from + 1)));
 }
 
 void EditorDocument::putEntry(int q, const EditedQuestion& e) {

@@ -68,6 +68,12 @@ public:
     void remove(int q);
     void move(int from, int to);
 
+    // A field as the form names it: "вариант 2", "текст вопроса".
+    static QString fieldName(Place::Field field, int index);
+    // The undo step of an edit of that field of question `q` (from 0): "правка поля «вариант
+    // 2», вопрос 3".
+    static QString fieldEditName(int q, Place::Field field, int index);
+
     // A new question of `style` with its empty fields, ready to fill in.
     static Question blank(Style style);
 

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -50,6 +51,15 @@ namespace {
 constexpr int kCheckPauseMs = 300;
 constexpr int kRecentFiles = 8;
 constexpr const char* kRecentKey = "recentFiles";
+// The one question file the program reads, in its own folder.
+constexpr const char* kProgramFile = "QWST.TVX";
+
+// `path` with `suffix` added when its file name has none.
+QString withSuffix(const QString& path, const char* suffix) {
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + QLatin1String(suffix);
+}
 
 QString styleName(Style style) {
     switch (style) {
@@ -63,6 +73,15 @@ QString styleName(Style style) {
         return EditorWindow::tr("ввод ответа");
     }
     return {};
+}
+
+// The whole text of a question, every row, for the list's tooltip: the list shows the first row
+// as far as it fits.
+QString fullText(const Question& question) {
+    QStringList rows;
+    for (const Bytes& row : question.text)
+        rows << cp1251::decode(row);
+    return rows.join(QLatin1Char('\n'));
 }
 
 QString listText(int q, const Question& question) {
@@ -115,7 +134,9 @@ EditorWindow::EditorWindow(QWidget* parent)
         statusBar()->showMessage(tr("Проба окончена"), 5000);
     });
     newTest();
-    // Roomy where the screen allows, within it where it is small (a school's 1366 by 768).
+    // Every part has a small minimum, the preview drawn smaller where there is no room: the
+    // window fits a school's 1024 by 768 screen, task bar included.
+    // Roomy where the screen allows, within it where it is small.
     QSize size(1440, 960);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size());
@@ -132,12 +153,19 @@ EditorWindow::~EditorWindow() {
 
 void EditorWindow::buildWidgets() {
     auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("columns"));
+    // A divider dragged as far as it goes leaves each column at its minimum, never gone.
+    split->setChildrenCollapsible(false);
 
     auto* left = new QWidget(split);
     auto* leftBox = new QVBoxLayout(left);
     leftBox->addWidget(new QLabel(tr("Вопросы теста:"), left));
     list_ = new QuestionList(left);
     list_->setObjectName(QStringLiteral("questions"));
+    list_->setMinimumWidth(150);
+    // Rows of one height: the list lays out thousands of questions without measuring each.
+    list_->setUniformItemSizes(true);
+    list_->setTextElideMode(Qt::ElideRight);
     leftBox->addWidget(list_, 1);
     auto* buttons = new QGridLayout;
     auto* add = new QToolButton(left);
@@ -172,6 +200,7 @@ void EditorWindow::buildWidgets() {
     connect(list_, &QuestionList::moveRequested, &doc_, &EditorDocument::move);
 
     form_ = new QuestionForm(doc_, split);
+    form_->setMinimumWidth(360);
 
     auto* right = new QWidget(split);
     auto* rightBox = new QVBoxLayout(right);
@@ -187,6 +216,9 @@ void EditorWindow::buildWidgets() {
     remarks_ = new QListWidget(tabs_);
     remarks_->setObjectName(QStringLiteral("remarks"));
     remarks_->setWordWrap(true);
+    // A remark about a question takes the teacher to it.
+    connect(remarks_, &QListWidget::itemActivated, this, &EditorWindow::selectRemark);
+    connect(remarks_, &QListWidget::itemClicked, this, &EditorWindow::selectRemark);
     auto* tryLog = new QListWidget(tabs_);
     tryLog->setObjectName(QStringLiteral("tryLog"));
     tabs_->addTab(findings_, tr("Проверка"));
@@ -194,7 +226,9 @@ void EditorWindow::buildWidgets() {
     tabs_->addTab(tryLog, tr("Проба ученика"));
     rightBox->addWidget(tabs_, 2);
 
-    // The preview column holds the pupil's window (688 pixels) whole, with its margins.
+    right->setMinimumWidth(220);
+    // Where the screen is wide enough, the preview column holds the pupil's window (688 pixels)
+    // at its real size; else the picture is drawn smaller.
     split->setSizes({230, 470, 720});
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 2);
@@ -219,19 +253,34 @@ void EditorWindow::buildActions() {
     recentMenu_ = file->addMenu(tr("&Недавние"));
     connect(recentMenu_, &QMenu::aboutToShow, this, &EditorWindow::fillRecentMenu);
     file->addAction(make("save", tr("&Сохранить"), QKeySequence::Save, [this] { saveTo({}); }));
-    file->addAction(
-        make("saveAs", tr("Сохранить &как…"), QKeySequence::SaveAs, [this] { askSaveAs(); }));
+    file->addAction(make("saveAs", tr("Сохранить &как…"),
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { askSaveAs(); }));
     file->addAction(make("exportGift", tr("&Экспорт в GIFT…"), QKeySequence(tr("Ctrl+E")),
                          [this] { askExport(); }));
     file->addSeparator();
     file->addAction(make("quit", tr("В&ыход"), QKeySequence::Quit, [this] { close(); }));
 
     QMenu* edit = menuBar()->addMenu(tr("&Правка"));
-    QAction* undo = doc_.undoStack().createUndoAction(this, tr("&Отменить"));
-    undo->setObjectName(QStringLiteral("undo"));
+    // "Отменить: правка поля «вариант 2», вопрос 3": the step is named after what it undoes.
+    auto stepAction = [this](const char* name, const QString& text, bool isUndo) {
+        QUndoStack* stack = &doc_.undoStack();
+        auto* a = new QAction(text, this);
+        a->setObjectName(QString::fromLatin1(name));
+        auto follow = [a, stack, text, isUndo] {
+            const QString step = isUndo ? stack->undoText() : stack->redoText();
+            a->setText(step.isEmpty() ? text : tr("%1: %2").arg(text, step));
+            a->setEnabled(isUndo ? stack->canUndo() : stack->canRedo());
+        };
+        connect(stack, &QUndoStack::indexChanged, a, follow);
+        connect(stack, &QUndoStack::undoTextChanged, a, follow);
+        connect(stack, &QUndoStack::redoTextChanged, a, follow);
+        connect(a, &QAction::triggered, stack, isUndo ? &QUndoStack::undo : &QUndoStack::redo);
+        follow();
+        return a;
+    };
+    QAction* undo = stepAction("undo", tr("&Отменить"), true);
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    QAction* redo = doc_.undoStack().createRedoAction(this, tr("&Повторить"));
-    redo->setObjectName(QStringLiteral("redo"));
+    QAction* redo = stepAction("redo", tr("&Повторить"), false);
     redo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     edit->addAction(undo);
@@ -275,16 +324,25 @@ int EditorWindow::currentQuestion() const {
 void EditorWindow::refreshList(int current) {
     const QSignalBlocker block(list_);
     list_->clear();
-    for (int q = 0; q < doc_.count(); ++q)
-        list_->addItem(listText(q, doc_.question(q)));
+    for (int q = 0; q < doc_.count(); ++q) {
+        auto* item = new QListWidgetItem(listText(q, doc_.question(q)), list_);
+        item->setToolTip(fullText(doc_.question(q)));
+    }
     list_->setCurrentRow(current);
     form_->show(current);
     updateActions();
 }
 
 void EditorWindow::refreshListRow(int q) {
-    if (QListWidgetItem* item = list_->item(q))
-        item->setText(listText(q, doc_.question(q)));
+    if (QListWidgetItem* item = list_->item(q)) {
+        const QString text = listText(q, doc_.question(q));
+        // Only a row whose text changed is touched: a keystroke in an option leaves it be.
+        if (item->text() != text)
+            item->setText(text);
+        const QString tip = fullText(doc_.question(q));
+        if (item->toolTip() != tip)
+            item->setToolTip(tip);
+    }
     if (q != list_->currentRow()) {
         const QSignalBlocker block(list_);
         list_->setCurrentRow(q);
@@ -354,6 +412,21 @@ void EditorWindow::selectFinding(QListWidgetItem* item) {
     form_->select(place);
 }
 
+void EditorWindow::selectRemark(QListWidgetItem* item) {
+    const QVariant question = item->data(Qt::UserRole);
+    if (!question.isValid())
+        return;
+    const int q = question.toInt();
+    if (q < 0 || q >= doc_.count())
+        return;
+    list_->setCurrentRow(q);
+    list_->scrollToItem(list_->item(q));
+}
+
+QListWidget* EditorWindow::tryLog() const {
+    return tabs_->findChild<QListWidget*>(QStringLiteral("tryLog"));
+}
+
 void EditorWindow::updateTitle() {
     const QString name = path_.isEmpty() ? tr("Новый тест") : QFileInfo(path_).fileName();
     setWindowTitle(tr("%1[*] — Редактор тестов").arg(name));
@@ -397,8 +470,11 @@ void EditorWindow::newTest() {
     path_.clear();
     format_ = FileFormat::QuestionFile;
     remarks_->clear();
+    tryLog()->clear();
     doc_.reset(test);
     checkNow();
+    // The keyboard in the question's text, ready to type.
+    form_->select({0, Place::Field::Text, 0});
 }
 
 void EditorWindow::showError(const QString& title, const QString& text) {
@@ -415,12 +491,23 @@ bool EditorWindow::openFile(const QString& path) {
     path_ = QFileInfo(path).absoluteFilePath();
     format_ = opened.format;
     remarks_->clear();
+    // The try of another test says nothing about this one.
+    tryLog()->clear();
     remarks_->addItems(opened.notes);
     for (const Remark& r : opened.remarks) {
         const QString kind = r.kind == Remark::Kind::LeftOut   ? tr("пропущен")
                              : r.kind == Remark::Kind::Changed ? tr("изменён")
                                                                : tr("заметка");
-        remarks_->addItem(tr("строка %1 (%2): %3").arg(r.line).arg(kind, r.text));
+        QString text = tr("строка %1 (%2): %3").arg(r.line).arg(kind, r.text);
+        const bool inTest = r.question >= 0 && r.question < int(opened.test.questions.size());
+        if (inTest)
+            text = tr("Вопрос %1, %2").arg(r.question + 1).arg(text);
+        auto* item = new QListWidgetItem(text, remarks_);
+        if (inTest) {
+            item->setData(Qt::UserRole, r.question);
+            item->setToolTip(tr("Щелчок открывает вопрос %1").arg(r.question + 1));
+            item->setForeground(palette().color(QPalette::Link));
+        }
     }
     doc_.reset(opened.test, opened.questionBytes);
     bytesCheck_ = std::move(opened.fileCheck);
@@ -519,22 +606,40 @@ void EditorWindow::writeFile(const QString& path, std::function<void(bool)> done
     rememberRecent(path_);
     updateTitle();
     statusBar()->showMessage(tr("Сохранено: %1").arg(path_), 5000);
+    if (QFileInfo(path_).fileName() != QLatin1String(kProgramFile) && !toldProgramFile_) {
+        // Once a session: the teacher may keep drafts under other names on purpose.
+        toldProgramFile_ = true;
+        askBox(this, QMessageBox::Information, tr("Программа не увидит этот файл"),
+               tr("Тест сохранён как «%1».\n\nПрограмма читает только файл %2 в своей "
+                  "папке. Чтобы ученики прошли этот тест, сохраните его под именем %2 в "
+                  "папку программы.")
+                   .arg(QFileInfo(path_).fileName(), QLatin1String(kProgramFile)),
+               QMessageBox::Ok, QMessageBox::Ok, [](QMessageBox::StandardButton) {});
+    }
     if (done)
         done(true);
 }
 
 void EditorWindow::askSaveAs(std::function<void(bool)> done) {
-    QString suggested = path_;
-    if (format_ != FileFormat::QuestionFile && !path_.isEmpty())
-        suggested = QFileInfo(path_).absolutePath() + QStringLiteral("/QWST.TVX");
-    auto* dialog = new QFileDialog(this, tr("Сохранить тест"), suggested,
-                                   tr("Файл вопросов (*.TVX);;Все файлы (*)"));
+    // The name the program reads, in the test's folder (a new test: the folder of the file
+    // opened last); a question file keeps its own name.
+    const QString folder = workFolder();
+    const QString suggested = format_ == FileFormat::QuestionFile && !path_.isEmpty()
+                                  ? path_
+                                  : QDir(folder).filePath(QLatin1String(kProgramFile));
+    auto* dialog = new QFileDialog(
+        this, tr("Сохранить тест (программа читает только %1)").arg(QLatin1String(kProgramFile)),
+        suggested, tr("Файл вопросов (*.TVX *.tvx);;Все файлы (*)"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("TVX"));
+    dialog->selectFile(suggested);
     auto chosen = std::make_shared<bool>(false);
     connect(dialog, &QFileDialog::fileSelected, this, [this, done, chosen](const QString& p) {
         *chosen = true;
-        saveTo(p, done);
+        // A name typed without an extension, whatever dialog the system gave, gets the one the
+        // program reads.
+        saveTo(withSuffix(p, "TVX"), done);
     });
     connect(dialog, &QFileDialog::finished, this, [done, chosen](int) {
         if (!*chosen && done)
@@ -543,7 +648,8 @@ void EditorWindow::askSaveAs(std::function<void(bool)> done) {
     dialog->open();
 }
 
-bool EditorWindow::exportGift(const QString& path) {
+bool EditorWindow::exportGift(const QString& given) {
+    const QString path = withSuffix(given, "gift");
     const GiftExport gift = writeGift(doc_.test());
     for (const Remark& r : gift.remarks)
         remarks_->addItem(tr("экспорт в GIFT: %1").arg(r.text));
@@ -562,16 +668,23 @@ bool EditorWindow::exportGift(const QString& path) {
 }
 
 void EditorWindow::askExport() {
-    auto* dialog = new QFileDialog(this, tr("Экспорт в GIFT"), QString(),
+    // Beside the test, under its name: "QWST.gift".
+    const QFileInfo test(path_.isEmpty() ? QDir(workFolder()).filePath(QLatin1String(kProgramFile))
+                                         : path_);
+    const QString suggested =
+        test.dir().filePath(test.completeBaseName() + QStringLiteral(".gift"));
+    auto* dialog = new QFileDialog(this, tr("Экспорт в GIFT"), suggested,
                                    tr("GIFT (*.gift *.txt);;Все файлы (*)"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("gift"));
+    dialog->selectFile(suggested);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& p) { exportGift(p); });
     dialog->open();
 }
 
 void EditorWindow::tryAsPupil() {
-    auto* out = tabs_->findChild<QListWidget*>(QStringLiteral("tryLog"));
+    QListWidget* out = tryLog();
     out->clear();
     const QString pictures = picturesFolder(path_);
     if (pictures.isEmpty() || !try_->start(fileBytes(), pictures)) {
@@ -583,6 +696,15 @@ void EditorWindow::tryAsPupil() {
                          .arg(try_->folder()));
     }
     tabs_->setCurrentWidget(out);
+}
+
+QString EditorWindow::workFolder() const {
+    if (!path_.isEmpty())
+        return QFileInfo(path_).absolutePath();
+    const QStringList recent = QSettings().value(QString::fromLatin1(kRecentKey)).toStringList();
+    if (!recent.isEmpty() && QFileInfo(recent.first()).absoluteDir().exists())
+        return QFileInfo(recent.first()).absolutePath();
+    return QDir::homePath();
 }
 
 void EditorWindow::rememberRecent(const QString& path) {

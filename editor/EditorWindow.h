@@ -38,7 +38,7 @@ public:
     // Saves to `path` (the current file when empty), asking first when the check finds errors.
     // `done` learns whether the file was written.
     void saveTo(const QString& path, std::function<void(bool)> done = {});
-    // Writes the test as a GIFT bank to `path`.
+    // Writes the test as a GIFT bank to `path` (".gift" added to a name without an extension).
     bool exportGift(const QString& path);
 
     EditorDocument& document() { return doc_; }
@@ -68,6 +68,8 @@ private:
     void refreshListRow(int q);
     void showFindings();
     void selectFinding(QListWidgetItem* item);
+    void selectRemark(QListWidgetItem* item);
+    QListWidget* tryLog() const;
     void updateTitle();
     void updateActions();
     void addQuestion(Style style);
@@ -80,6 +82,8 @@ private:
     void askExport();
     void tryAsPupil();
     void rememberRecent(const QString& path);
+    // The folder a file dialog starts in: the test's, else that of the file opened last.
+    QString workFolder() const;
     void fillRecentMenu();
     // Runs `then` once unsaved changes are saved or the teacher lets them go.
     void whenChangesSettled(std::function<void()> then);
@@ -104,4 +108,6 @@ private:
     QMenu* recentMenu_ = nullptr;
     std::unique_ptr<PupilTry> try_;
     bool closing_ = false;
+    // The teacher was told that the program reads only its one file name.
+    bool toldProgramFile_ = false;
 };

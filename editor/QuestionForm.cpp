@@ -3,9 +3,10 @@
 #include "Cp1251.h"
 #include "OneLineValidator.h"
 
-#include <QButtonGroup>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -73,6 +74,9 @@ void QuestionForm::build() {
         if (!loading_ && q_ >= 0)
             doc_.setStyle(q_, static_cast<Style>(i + 1));
     });
+    // The longest type's name need not set the form's width: the form fits a narrow window.
+    style_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    style_->setMinimumContentsLength(20);
     head->addRow(tr("&Тип вопроса:"), style_);
     layout->addLayout(head);
 
@@ -84,6 +88,7 @@ void QuestionForm::build() {
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->installEventFilter(this);
     textLabel->setBuddy(text_);
+    textLabel->setWordWrap(true);
     hiddenRows_ = new QLabel(tr("Строки после восьмой (серые) ученик не увидит."), this);
     hiddenRows_->setStyleSheet(QStringLiteral("color: #a00000"));
     connect(text_, &QPlainTextEdit::textChanged, this, [this] {
@@ -106,6 +111,7 @@ void QuestionForm::build() {
             severalText_[si] = lineEdit(page, Place::Field::Option, i);
             severalText_[si]->setObjectName(QStringLiteral("several%1").arg(i + 1));
             checks_[si] = new QCheckBox(tr("верный"), page);
+            checks_[si]->installEventFilter(this);
             connect(checks_[si], &QCheckBox::toggled, this, [this, i](bool on) {
                 if (!loading_ && q_ >= 0)
                     doc_.setRight(q_, i, on);
@@ -114,7 +120,8 @@ void QuestionForm::build() {
             grid->addWidget(severalText_[si], i + 1, 1);
             grid->addWidget(checks_[si], i + 1, 2);
         }
-        grid->setRowStretch(5, 1);
+        grid->addWidget(markHint(page), 5, 0, 1, 3);
+        grid->setRowStretch(6, 1);
         pages_->addWidget(page);
     }
     // Style 2: four options, one of them right.
@@ -122,22 +129,27 @@ void QuestionForm::build() {
         auto* page = new QWidget(pages_);
         auto* grid = new QGridLayout(page);
         grid->addWidget(new QLabel(tr("Варианты ответа (верный — один):"), page), 0, 0, 1, 2);
-        radioGroup_ = new QButtonGroup(page);
         for (int i = 0; i < 4; ++i) {
             const auto si = static_cast<size_t>(i);
             oneText_[si] = lineEdit(page, Place::Field::Option, i);
             oneText_[si]->setObjectName(QStringLiteral("one%1").arg(i + 1));
             radios_[si] = new QRadioButton(tr("верный"), page);
-            radioGroup_->addButton(radios_[si], i);
-            connect(radios_[si], &QRadioButton::toggled, this, [this, i](bool on) {
-                if (!loading_ && q_ >= 0 && on)
-                    doc_.setRight(q_, i, true);
+            radios_[si]->installEventFilter(this);
+            // The document keeps one option right; the buttons only show it. Buttons that Qt
+            // made exclusive would leave all but the checked one out of the Tab order.
+            radios_[si]->setAutoExclusive(false);
+            connect(radios_[si], &QRadioButton::clicked, this, [this, i] {
+                if (loading_ || q_ < 0)
+                    return;
+                doc_.setRight(q_, i, true);
+                load(); // a click on the right one leaves it as it was
             });
             grid->addWidget(new QLabel(QString::number(i + 1), page), i + 1, 0);
             grid->addWidget(oneText_[si], i + 1, 1);
             grid->addWidget(radios_[si], i + 1, 2);
         }
-        grid->setRowStretch(5, 1);
+        grid->addWidget(markHint(page), 5, 0, 1, 3);
+        grid->setRowStretch(6, 1);
         pages_->addWidget(page);
     }
     // Style 3: the left items beside their partners.
@@ -157,8 +169,9 @@ void QuestionForm::build() {
             grid->addWidget(new QLabel(QStringLiteral("—"), page), i + 1, 2);
             grid->addWidget(right_[si], i + 1, 3);
         }
-        grid->addWidget(new QLabel(tr("Ученик видит левые пункты в перемешанном порядке."), page),
-                        5, 0, 1, 4);
+        auto* shuffled = new QLabel(tr("Ученик видит левые пункты в перемешанном порядке."), page);
+        shuffled->setWordWrap(true);
+        grid->addWidget(shuffled, 5, 0, 1, 4);
         grid->setRowStretch(6, 1);
         pages_->addWidget(page);
     }
@@ -169,6 +182,7 @@ void QuestionForm::build() {
         auto* label = new QLabel(tr("&Верный ответ (заглавными буквами, как его введёт поле "
                                     "ответа):"),
                                  page);
+        label->setWordWrap(true);
         answer_ = lineEdit(page, Place::Field::Answer, 0);
         answer_->setObjectName(QStringLiteral("answer"));
         label->setBuddy(answer_);
@@ -178,6 +192,89 @@ void QuestionForm::build() {
         pages_->addWidget(page);
     }
     layout->addWidget(pages_, 1);
+
+    // The keyboard goes through the form in reading order: the type, the text, then each
+    // option and its mark (each item and its partner; the answer). The pages not shown are
+    // passed over.
+    QList<QWidget*> order{style_, text_};
+    for (size_t i = 0; i < 4; ++i)
+        order << severalText_[i] << checks_[i];
+    for (size_t i = 0; i < 4; ++i)
+        order << oneText_[i] << radios_[i];
+    for (size_t i = 0; i < 4; ++i)
+        order << left_[i] << right_[i];
+    order << answer_;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+QLabel* QuestionForm::markHint(QWidget* parent) {
+    auto* hint = new QLabel(tr("Отметить верный: Пробел на «верный» или Ctrl+Enter в тексте "
+                               "варианта."),
+                            parent);
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: #505050"));
+    return hint;
+}
+
+int QuestionForm::optionOf(const QObject* widget) const {
+    for (size_t i = 0; i < 4; ++i)
+        if (widget == severalText_[i] || widget == checks_[i] || widget == oneText_[i] ||
+            widget == radios_[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
+QAbstractButton* QuestionForm::markOf(Style style, int i) const {
+    const auto si = static_cast<size_t>(i);
+    if (style == Style::SeveralRight)
+        return checks_[si];
+    if (style == Style::OneRight)
+        return radios_[si];
+    return nullptr;
+}
+
+bool QuestionForm::markKey(QAbstractButton* mark, QKeyEvent* key) {
+    const int i = optionOf(mark);
+    if (i < 0 || q_ < 0)
+        return false;
+    const Style style = doc_.question(q_).style;
+    QLineEdit* text = optionEdit(style, i);
+    switch (key->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false; // Space sets the mark; Tab goes on in the form's order
+    case Qt::Key_Left:
+        text->setFocus(Qt::TabFocusReason);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        // To the mark above or below, without setting it, as in a table.
+        const int next = i + (key->key() == Qt::Key_Up ? -1 : 1);
+        if (next >= 0 && next < 4)
+            markOf(style, next)->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true; // would move the mark to another option
+    default:
+        break;
+    }
+    // A letter typed while the mark has the keyboard belongs to the option's text.
+    if (!key->text().isEmpty() && key->text().at(0).isPrint() &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        text->setFocus(Qt::TabFocusReason);
+        text->deselect();
+        text->end(false);
+        QCoreApplication::sendEvent(text, key);
+        return true;
+    }
+    return false;
 }
 
 QLineEdit* QuestionForm::optionEdit(Style style, int i) const {
@@ -218,15 +315,12 @@ void QuestionForm::load() {
         follow(right_[i], q.pairs[i].right);
     }
     // The right radio button is the last option marked, as the program takes it.
-    radioGroup_->setExclusive(false);
-    for (QRadioButton* r : radios_)
-        r->setChecked(false);
-    for (int i = 3; i >= 0; --i)
-        if (q.options[static_cast<size_t>(i)].right) {
-            radios_[static_cast<size_t>(i)]->setChecked(true);
-            break;
-        }
-    radioGroup_->setExclusive(true);
+    int right = -1;
+    for (int i = 3; i >= 0 && right < 0; --i)
+        if (q.options[static_cast<size_t>(i)].right)
+            right = i;
+    for (int i = 0; i < 4; ++i)
+        radios_[static_cast<size_t>(i)]->setChecked(i == right);
     follow(answer_, q.answer);
     markHiddenRows();
     loading_ = false;
@@ -290,6 +384,19 @@ bool QuestionForm::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
             return true;
+    }
+    if (event->type() == QEvent::KeyPress && q_ >= 0) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (auto* mark = qobject_cast<QAbstractButton*>(watched))
+            return markKey(mark, key);
+        // Ctrl+Enter in an option's text sets its mark (turns it over, for several right).
+        const int i = optionOf(watched);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (i >= 0 && enter && (key->modifiers() & Qt::ControlModifier)) {
+            if (QAbstractButton* mark = markOf(doc_.question(q_).style, i))
+                mark->click();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

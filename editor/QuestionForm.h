@@ -5,7 +5,8 @@
 #include <QWidget>
 #include <array>
 
-class QButtonGroup;
+class QAbstractButton;
+class QKeyEvent;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -44,6 +45,13 @@ private:
     void load();
     void markHiddenRows();
     QLineEdit* lineEdit(QWidget* parent, Place::Field field, int index);
+    QLabel* markHint(QWidget* parent);
+    // The option (from 0) whose text or mark `widget` is; -1 for another widget.
+    int optionOf(const QObject* widget) const;
+    // The "right" mark of option `i` in a question of `style`; none for the other styles.
+    QAbstractButton* markOf(Style style, int i) const;
+    // A key pressed on a mark: only Space sets it; a letter goes to the option's text.
+    bool markKey(QAbstractButton* mark, QKeyEvent* key);
 
     EditorDocument& doc_;
     int q_ = -1;
@@ -56,7 +64,6 @@ private:
     std::array<QCheckBox*, 4> checks_{};
     std::array<QLineEdit*, 4> oneText_{};
     std::array<QRadioButton*, 4> radios_{};
-    QButtonGroup* radioGroup_ = nullptr;
     std::array<QLineEdit*, 4> left_{};
     std::array<QLineEdit*, 4> right_{};
     QLineEdit* answer_ = nullptr;

@@ -6,10 +6,10 @@
 #include "GiftReader.h"
 #include "InputFile.h"
 #include "QuestionFileReader.h"
+#include "RegularFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <map>
@@ -162,8 +162,12 @@ OpenedTest openTest(const QString& path) {
         return out;
     case FileFormat::Gift:
     case FileFormat::Aiken: {
-        ImportResult read =
-            out.format == FileFormat::Gift ? readGift(in.bytes) : readAiken(in.bytes);
+        // A question of two, three or more than four options is fitted to the program's four,
+        // each such question named, rather than left out.
+        ImportOptions options;
+        options.fit = true;
+        ImportResult read = out.format == FileFormat::Gift ? readGift(in.bytes, options)
+                                                           : readAiken(in.bytes, options);
         if (read.test.questions.empty()) {
             out.error = tr("Из «%1» не удалось взять ни одного вопроса").arg(name);
             for (const Remark& r : read.remarks)
@@ -210,15 +214,11 @@ QString saveWhole(const QString& path, const QByteArray& bytes) {
     // Only a regular file is replaced: a device or a pipe under the test's name is no test.
     if (info.exists() && !info.isFile())
         return tr("«%1» — не обычный файл").arg(path);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
-    if (out.write(bytes) != bytes.size()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        return why;
-    }
-    if (!out.commit())
-        return out.errorString();
-    return {};
+    // A file replaced keeps its permissions; a new one may be read by all, written by its owner.
+    const QFileDevice::Permissions permissions =
+        info.exists()
+            ? info.permissions()
+            : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    return writeWholeFile(path, bytes, permissions);
 }

@@ -14,21 +14,31 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
+#include <QSplitterHandle>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -148,9 +158,21 @@ private slots:
     void giftOpensWithLeftOutListed();
     void badInputLeavesEditorAsItWas_data();
     void badInputLeavesEditorAsItWas();
+    void failedSaveKeepsFileAndWork_data();
     void failedSaveKeepsFileAndWork();
     void unsavedChangesAskedFirst();
     void tryAsPupilBringsBackItsLog();
+    void fitsASchoolScreen_data();
+    void fitsASchoolScreen();
+    void dividerKeepsFormAndListShowsWholeLine();
+    void marksTakeKeysAndLoseNoTyping_data();
+    void marksTakeKeysAndLoseNoTyping();
+    void sixQuestionsTypedByKeyboardAlone();
+    void undoStepsStayApartAndEndsDoNotMove();
+    void unchangedFileKeepsItsBytes_data();
+    void unchangedFileKeepsItsBytes();
+    void saveDialogsSuggestTheProgramsNames();
+    void remarkTakesTeacherToItsQuestion();
 
 private:
     QTemporaryDir settingsDir_;
@@ -401,6 +423,8 @@ void EditorTest::previewIsTheProgramsWindow() {
     const QImage program = app.form1->grab().toImage();
 
     Editor e(Editor::Size::AsOpened);
+    // Wide enough for the pupil's window at its real size.
+    e.window.resize(1440, 960);
     QVERIFY(e.window.openFile(assets("QWST.TVX")));
     chooseRow(e.window.list(), 1);
     e.window.checkNow();
@@ -409,10 +433,10 @@ void EditorTest::previewIsTheProgramsWindow() {
     QCOMPARE(preview.convertToFormat(QImage::Format_RGB32),
              program.convertToFormat(QImage::Format_RGB32));
     // And the editor's window shows it whole, as painted afresh.
-    auto* picture = e.window.findChild<QLabel*>(QStringLiteral("previewPicture"));
-    QVERIFY(picture != nullptr);
+    PreviewPicture* picture = e.window.preview()->picture();
+    QCOMPARE(picture->pictureRect().size(), program.size());
     const QImage editorScreen = e.window.grab().toImage();
-    const QRect shown(picture->mapTo(&e.window, QPoint(0, 0)), program.size());
+    const QRect shown(picture->mapTo(&e.window, picture->pictureRect().topLeft()), program.size());
     QVERIFY2(editorScreen.rect().contains(shown), "the preview lies outside the editor's window");
     QCOMPARE(editorScreen.copy(shown).convertToFormat(QImage::Format_RGB32),
              program.convertToFormat(QImage::Format_RGB32));
@@ -435,14 +459,17 @@ void EditorTest::giftOpensWithLeftOutListed() {
                        .toUtf8());
     Editor e;
     QVERIFY(e.window.openFile(path));
-    QCOMPARE(e.window.document().count(), 1);
+    // The true-or-false question cannot come over; the one of three options is padded to four.
+    QCOMPARE(e.window.document().count(), 2);
+    QCOMPARE(fromCp1251(e.window.document().question(1).options[3].text),
+             QStringLiteral("Нет верного ответа"));
     QStringList remarks;
     for (int i = 0; i < e.window.remarksList()->count(); ++i)
         remarks << e.window.remarksList()->item(i)->text();
     const QString all = remarks.join(QLatin1Char('\n'));
     QVERIFY2(all.contains(QStringLiteral("строка 4 (пропущен)")), qPrintable(all));
-    QVERIFY2(all.contains(QStringLiteral("строка 6 (пропущен)")), qPrintable(all));
-    QVERIFY2(all.contains(QStringLiteral("взято 1 из 3")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("Вопрос 2, строка 6 (изменён)")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("взято 2 из 3")), qPrintable(all));
     // A converted test has no question file yet: saving asks where, and writes nothing by itself.
     QCOMPARE(e.window.filePath(), path);
     QCOMPARE(readAll(path).left(11), QByteArray("// банк"));
@@ -497,8 +524,25 @@ void EditorTest::badInputLeavesEditorAsItWas() {
     QVERIFY(!e.window.document().isModified());
 }
 
+void EditorTest::failedSaveKeepsFileAndWork_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a file where its folder should be") << QStringLiteral("folder");
+    QTest::newRow("a device under the file's name") << QStringLiteral("device");
+}
+
 void EditorTest::failedSaveKeepsFileAndWork() {
+    QFETCH(QString, kind);
     WorkDir dir;
+    // A file where the test's folder should be, or a device of the test's own that takes no
+    // byte (as /dev/full): neither can take the test.
+    writeAll(dir.path("plain"), "x");
+    QString target = dir.path("plain") + QStringLiteral("/QWST.TVX");
+    if (kind == QLatin1String("device")) {
+        target = dir.path("full");
+        if (::mknod(QFile::encodeName(target).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+            QSKIP(qPrintable(QStringLiteral("no device node may be made here: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    }
     const QString path = sampleCopy(dir);
     const QByteArray original = assetBytes("QWST.TVX");
     Editor e;
@@ -509,11 +553,7 @@ void EditorTest::failedSaveKeepsFileAndWork() {
     type(&e.window, QStringLiteral("Внимание! "));
     QVERIFY(e.window.document().isModified());
 
-    // A folder where the file's folder should be, and a device under the file's name: neither
-    // can take the test.
-    writeAll(dir.path("plain"), "x");
-    for (const QString& target :
-         {dir.path("plain") + QStringLiteral("/QWST.TVX"), QStringLiteral("/dev/full")}) {
+    {
         QSignalSpy saved(&e.window.document(), &EditorDocument::changed);
         bool result = true;
         e.window.saveTo(target, [&result](bool ok) { result = ok; });
@@ -529,6 +569,9 @@ void EditorTest::failedSaveKeepsFileAndWork() {
     }
     QCOMPARE(readAll(path), original);
     QCOMPARE(readAll(dir.path("plain")), QByteArray("x"));
+    // The device is still a device: nothing took its place.
+    if (kind == QLatin1String("device"))
+        QVERIFY(!QFileInfo(target).isFile() && QFileInfo::exists(target));
 }
 
 void EditorTest::unsavedChangesAskedFirst() {
@@ -619,6 +662,496 @@ void EditorTest::tryAsPupilBringsBackItsLog() {
 
     // The teacher's folder got nothing: no file more, no byte changed.
     QCOMPARE(filesIn(dir.folderPath()), before);
+}
+
+namespace {
+
+QWidget* focused() {
+    return QApplication::focusWidget();
+}
+
+// `w`'s place in its window, when it lies whole inside every widget that holds it; else an
+// empty rectangle.
+QRect wholeInWindow(const QWidget* w, const QRect& inW) {
+    const QRect r(w->mapTo(w->window(), inW.topLeft()), inW.size());
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (!QRect(p->mapTo(w->window(), QPoint(0, 0)), p->size()).contains(r))
+            return {};
+    return r;
+}
+
+QAbstractButton* markOf(QuestionForm* form, Style style, int i) {
+    return style == Style::SeveralRight ? static_cast<QAbstractButton*>(form->severalRight(i))
+                                        : form->oneRight(i);
+}
+
+QList<bool> rights(const Question& q) {
+    QList<bool> out;
+    for (const Option& o : q.options)
+        out << o.right;
+    return out;
+}
+
+QFileDialog* shownFileDialog() {
+    QCoreApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+QPushButton* buttonNamed(QWidget* window, const QString& text) {
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+void EditorTest::fitsASchoolScreen_data() {
+    QTest::addColumn<QSize>("size");
+    // The room of a maximised window: the screen less a task bar of 30 pixels.
+    QTest::newRow("1024 x 768") << QSize(1024, 738);
+    QTest::newRow("1280 x 1024") << QSize(1280, 994);
+    QTest::newRow("1366 x 768") << QSize(1366, 738);
+}
+
+void EditorTest::fitsASchoolScreen() {
+    QFETCH(QSize, size);
+    Editor e(Editor::Size::AsOpened);
+    QVERIFY(e.window.openFile(assets("QWST.TVX")));
+    // Every part of the window can be made that small.
+    const QSize least = e.window.minimumSizeHint().expandedTo(e.window.minimumSize());
+    QVERIFY2(least.width() <= 1024 && least.height() <= 738,
+             qPrintable(QStringLiteral("%1 x %2").arg(least.width()).arg(least.height())));
+    e.window.resize(size);
+    QTRY_COMPARE(e.window.size(), size);
+    for (int row : {1, 2, 3}) {
+        chooseRow(e.window.list(), row);
+        e.window.checkNow();
+        QCoreApplication::processEvents();
+        // Every control of the list, the form, the findings and the preview lies whole in the
+        // window, at no less than its least size.
+        int controls = 0;
+        for (QWidget* w : e.window.findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                                 qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                                 qobject_cast<QListWidget*>(w) || qobject_cast<QTabBar*>(w);
+            if (!control || !w->isVisible())
+                continue;
+            ++controls;
+            QVERIFY2(!wholeInWindow(w, w->rect()).isEmpty(),
+                     qPrintable(QStringLiteral("%1 «%2» is cut off")
+                                    .arg(QString::fromLatin1(w->metaObject()->className()),
+                                         w->objectName())));
+            QVERIFY2(w->width() >= w->minimumSizeHint().width() || qobject_cast<QListWidget*>(w),
+                     qPrintable(QString::fromLatin1(w->metaObject()->className())));
+        }
+        QVERIFY2(controls >= 10, qPrintable(QString::number(controls)));
+        // The pupil's window whole: the program's picture, scaled as one where there is no room.
+        const QImage real = e.window.preview()->image();
+        QVERIFY(!real.isNull());
+        PreviewPicture* picture = e.window.preview()->picture();
+        const QRect shown = wholeInWindow(picture, picture->pictureRect());
+        QVERIFY2(!shown.isEmpty(), "the preview is cut off");
+        QVERIFY(shown.width() <= real.width() && shown.width() >= real.width() / 3);
+        QVERIFY(std::abs(shown.width() * real.height() - shown.height() * real.width()) <=
+                real.width() + real.height());
+        const QImage expected =
+            shown.size() == real.size()
+                ? real
+                : real.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QCOMPARE(e.window.grab().toImage().copy(shown).convertToFormat(QImage::Format_RGB32),
+                 expected.convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+void EditorTest::dividerKeepsFormAndListShowsWholeLine() {
+    WorkDir dir;
+    const QString path = sampleCopy(dir);
+    Editor e(Editor::Size::AsOpened);
+    e.window.resize(1024, 738);
+    QVERIFY(e.window.openFile(path));
+    QTRY_COMPARE(e.window.width(), 1024);
+    // A first line longer than the list is wide.
+    chooseRow(e.window.list(), 0);
+    click(e.window.form()->textEdit());
+    key(&e.window, Qt::Key_Home, Qt::ControlModifier);
+    const QString line = QStringLiteral("Прочитайте внимательно: какой из городов, названных ниже, "
+                                        "является столицей нашей страны? ");
+    type(&e.window, line);
+    const QString first = cp1251::decode(e.window.document().question(0).text[0]);
+    QVERIFY(first.startsWith(line));
+    QListWidgetItem* item = e.window.list()->item(0);
+    QVERIFY(e.window.list()->fontMetrics().horizontalAdvance(item->text()) >
+            e.window.list()->viewport()->width());
+    QVERIFY2(item->toolTip().contains(first), qPrintable(item->toolTip()));
+
+    // The divider between list and form dragged far to the right: the list widens, the form
+    // keeps its room.
+    auto* split = e.window.findChild<QSplitter*>(QStringLiteral("columns"));
+    QVERIFY(split != nullptr);
+    QSplitterHandle* handle = split->handle(1);
+    const int listBefore = e.window.list()->width();
+    const QPoint from = handle->mapTo(&e.window, handle->rect().center());
+    const QPoint to(e.window.width() - 10, from.y());
+    QWindow* win = e.window.windowHandle();
+    QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, from);
+    for (int x = from.x(); x < to.x(); x += 40)
+        QTest::mouseMove(win, QPoint(x, from.y()));
+    QTest::mouseMove(win, to);
+    QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, to);
+    QVERIFY2(e.window.list()->width() > listBefore + 100,
+             qPrintable(QString::number(e.window.list()->width())));
+    QuestionForm* form = e.window.form();
+    QVERIFY(form->isVisible());
+    QVERIFY2(form->width() >= 300 && form->width() >= form->minimumSizeHint().width(),
+             qPrintable(QString::number(form->width())));
+    QVERIFY(!wholeInWindow(form->textEdit(), form->textEdit()->rect()).isEmpty());
+}
+
+void EditorTest::marksTakeKeysAndLoseNoTyping_data() {
+    QTest::addColumn<Style>("style");
+    QTest::newRow("several right") << Style::SeveralRight;
+    QTest::newRow("one right") << Style::OneRight;
+}
+
+void EditorTest::marksTakeKeysAndLoseNoTyping() {
+    QFETCH(Style, style);
+    Editor e;
+    QWidget* w = &e.window;
+    QuestionForm* form = e.window.form();
+    key(w, Qt::Key(Qt::Key_0 + int(style)), Qt::ControlModifier | Qt::AltModifier);
+    const int q = e.window.currentQuestion();
+    QCOMPARE(q, 1);
+    auto question = [&] { return e.window.document().question(q); };
+    auto option = [&](int i) { return fromCp1251(question().options[size_t(i)].text); };
+    QCOMPARE(focused(), form->textEdit());
+    type(w, QStringLiteral("Столица?"));
+    key(w, Qt::Key_Tab);
+    QCOMPARE(focused(), form->optionEdit(style, 0));
+    type(w, QStringLiteral("Мос"));
+    key(w, Qt::Key_Tab);
+    QCOMPARE(focused(), markOf(form, style, 0));
+    // Letters typed while the mark has the keyboard go on the option's text.
+    type(w, QStringLiteral("ква"));
+    QCOMPARE(focused(), form->optionEdit(style, 0));
+    QCOMPARE(option(0), QStringLiteral("Москва"));
+    QCOMPARE(rights(question()), QList<bool>({false, false, false, false}));
+    // Space sets the mark where the keyboard is; the arrows go to the mark below and back
+    // without setting one.
+    key(w, Qt::Key_Tab);
+    key(w, Qt::Key_Space);
+    QCOMPARE(rights(question()), QList<bool>({true, false, false, false}));
+    key(w, Qt::Key_Down);
+    QCOMPARE(focused(), markOf(form, style, 1));
+    key(w, Qt::Key_Right);
+    key(w, Qt::Key_End);
+    key(w, Qt::Key_Up);
+    QCOMPARE(focused(), markOf(form, style, 0));
+    QCOMPARE(rights(question()), QList<bool>({true, false, false, false}));
+    // Then the next option; Ctrl+Enter in its text sets its mark.
+    key(w, Qt::Key_Tab);
+    QCOMPARE(focused(), form->optionEdit(style, 1));
+    type(w, QStringLiteral("Казань"));
+    key(w, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(focused(), form->optionEdit(style, 1));
+    QCOMPARE(option(1), QStringLiteral("Казань"));
+    QCOMPARE(rights(question()), style == Style::SeveralRight
+                                     ? QList<bool>({true, true, false, false})
+                                     : QList<bool>({false, true, false, false}));
+    QCOMPARE(markOf(form, style, 1)->isChecked(), true);
+    // The form says how.
+    bool told = false;
+    for (QLabel* label : form->findChildren<QLabel*>())
+        told =
+            told || (label->isVisible() && label->text().contains(QStringLiteral("Ctrl+Enter")) &&
+                     label->text().contains(QStringLiteral("Пробел")));
+    QVERIFY(told);
+}
+
+void EditorTest::sixQuestionsTypedByKeyboardAlone() {
+    WorkDir dir;
+    Editor e;
+    QWidget* w = &e.window;
+    auto tab = [w](int times = 1) {
+        for (int i = 0; i < times; ++i)
+            key(w, Qt::Key_Tab);
+    };
+    auto text = [w](const char* t) { type(w, QString::fromUtf8(t)); };
+    // A new test starts with the keyboard in its first question, one of one right option.
+    text("Столица России?");
+    key(w, Qt::Key_Return);
+    text("Выберите один ответ.");
+    tab();
+    text("Москва");
+    tab();
+    key(w, Qt::Key_Space);
+    tab();
+    text("Казань");
+    tab(2);
+    text("Омск");
+    tab(2);
+    text("Тула");
+    // Several right: one mark by Space on it, one by Ctrl+Enter from the text.
+    key(w, Qt::Key_1, Qt::ControlModifier | Qt::AltModifier);
+    text("Чётные числа?");
+    tab();
+    text("2");
+    tab();
+    key(w, Qt::Key_Space);
+    tab();
+    text("3");
+    tab(2);
+    text("4");
+    key(w, Qt::Key_Return, Qt::ControlModifier);
+    tab(2);
+    text("5");
+    // Matching: each item, then its partner.
+    key(w, Qt::Key_3, Qt::ControlModifier | Qt::AltModifier);
+    text("Страна и столица.");
+    for (const char* t :
+         {"Франция", "Париж", "Италия", "Рим", "Испания", "Мадрид", "Чили", "Сантьяго"}) {
+        tab();
+        text(t);
+    }
+    key(w, Qt::Key_4, Qt::ControlModifier | Qt::AltModifier);
+    text("Самое глубокое озеро?");
+    tab();
+    text("байкал");
+    key(w, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+    text("2 + 2 = ?");
+    tab();
+    text("3");
+    tab(2);
+    text("4");
+    key(w, Qt::Key_Return, Qt::ControlModifier);
+    tab(2);
+    text("5");
+    tab(2);
+    text("22");
+    key(w, Qt::Key_1, Qt::ControlModifier | Qt::AltModifier);
+    text("Гласные буквы?");
+    tab();
+    text("А");
+    tab();
+    key(w, Qt::Key_Space);
+    tab();
+    text("Б");
+    tab(2);
+    text("О");
+    tab();
+    key(w, Qt::Key_Space);
+    tab();
+    text("Д");
+
+    e.window.checkNow();
+    QCOMPARE(e.window.lastCheck().errors, 0);
+    QCOMPARE(e.window.lastCheck().warnings, 0);
+    const QString path = dir.path("QWST.TVX");
+    bool saved = false;
+    e.window.saveTo(path, [&saved](bool ok) { saved = ok; });
+    QVERIFY(saved);
+    const QStringList expected =
+        utf8Lines({"STYLE 2", "#", "QWST:", "Столица России?", "Выберите один ответ.", "END.",
+                   "GOTHIC:", "+", "Москва", "-", "Казань", "-", "Омск", "-", "Тула", "END."}) +
+        utf8Lines({"STYLE 1", "#", "QWST:", "Чётные числа?", "END.", "GOTHIC:", "+", "2", "-", "3",
+                   "+", "4", "-", "5", "END."}) +
+        utf8Lines({"STYLE 3", "#", "QWST:", "Страна и столица.", "END.", "GOTHIC:", "Франция",
+                   "Италия", "Испания", "Чили", "Париж", "Рим", "Мадрид", "Сантьяго", "END."}) +
+        utf8Lines({"STYLE 4", "#", "QWST:", "Самое глубокое озеро?", "END.", "GOTHIC:", "БАЙКАЛ",
+                   "END."}) +
+        utf8Lines({"STYLE 2", "#", "QWST:", "2 + 2 = ?", "END.", "GOTHIC:", "-", "3", "+", "4", "-",
+                   "5", "-", "22", "END."}) +
+        utf8Lines({"STYLE 1", "#", "QWST:", "Гласные буквы?", "END.", "GOTHIC:", "+", "А", "-", "Б",
+                   "+", "О", "-", "Д", "END.", "EXIT"});
+    QCOMPARE(linesOf(readAll(path)), expected);
+}
+
+void EditorTest::undoStepsStayApartAndEndsDoNotMove() {
+    WorkDir dir;
+    const QString path = sampleCopy(dir);
+    Editor e;
+    QVERIFY(e.window.openFile(path));
+    QWidget* w = &e.window;
+    QUndoStack& steps = e.window.document().undoStack();
+    auto firstRow = [&](int q) { return fromCp1251(e.window.document().question(q).text[0]); };
+    const QString first0 = firstRow(0);
+    const QString first1 = firstRow(1);
+    // The same field of two questions, one after the other: two steps, each named.
+    for (int q : {0, 1}) {
+        chooseRow(e.window.list(), q);
+        click(e.window.form()->textEdit());
+        key(w, Qt::Key_Home, Qt::ControlModifier);
+        type(w, QStringLiteral("Н"));
+        type(w, QStringLiteral("! "));
+    }
+    QCOMPARE(steps.count(), 2);
+    QCOMPARE(e.window.action("undo")->text(),
+             QStringLiteral("&Отменить: правка поля «текст вопроса», вопрос 2"));
+    key(w, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(firstRow(1), first1);
+    QCOMPARE(firstRow(0), QStringLiteral("Н! ") + first0);
+    QCOMPARE(e.window.action("undo")->text(),
+             QStringLiteral("&Отменить: правка поля «текст вопроса», вопрос 1"));
+    QCOMPARE(e.window.action("redo")->text(),
+             QStringLiteral("&Повторить: правка поля «текст вопроса», вопрос 2"));
+
+    // "Вниз" on the last question and "Вверх" on the first move nothing and add no step.
+    const QStringList before = e.listTexts();
+    const int last = e.window.document().count() - 1;
+    for (const auto& [row, button] :
+         {std::pair{last, QStringLiteral("Вниз")}, std::pair{0, QStringLiteral("Вверх")}}) {
+        chooseRow(e.window.list(), row);
+        QPushButton* b = buttonNamed(w, button);
+        QVERIFY(b != nullptr);
+        click(b);
+        QCOMPARE(e.listTexts(), before);
+        QCOMPARE(e.window.list()->currentRow(), row);
+        QCOMPARE(steps.count(), 2);
+        QCOMPARE(steps.index(), 1);
+    }
+}
+
+void EditorTest::unchangedFileKeepsItsBytes_data() {
+    QTest::addColumn<bool>("editedAndUndone");
+    QTest::newRow("opened and saved") << false;
+    QTest::newRow("edited, undone, saved") << true;
+}
+
+void EditorTest::unchangedFileKeepsItsBytes() {
+    QFETCH(bool, editedAndUndone);
+    WorkDir dir;
+    // The sample with bare line feeds, as a Linux editor leaves it: the program reads it, and
+    // the editor would write CR LF.
+    const QByteArray bare = assetBytes("QWST.TVX").replace("\r\n", "\n");
+    const QString path = dir.path("QWST.TVX");
+    writeAll(path, bare);
+    Editor e;
+    QVERIFY(e.window.openFile(path));
+    QCOMPARE(e.window.lastCheck().errors, 0);
+    QWidget* w = &e.window;
+    if (editedAndUndone) {
+        chooseRow(e.window.list(), 3);
+        click(e.window.form()->textEdit());
+        type(w, QStringLiteral("Новое "));
+        QVERIFY(e.window.fileBytes() != bare);
+        key(w, Qt::Key_Z, Qt::ControlModifier);
+    }
+    key(w, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(takeBoxes().isEmpty());
+    QCOMPARE(readAll(path), bare);
+    QVERIFY(!e.window.document().isModified());
+}
+
+void EditorTest::saveDialogsSuggestTheProgramsNames() {
+    WorkDir dir;
+    Editor e;
+    QWidget* w = &e.window;
+    // The file opened last gives a new test its folder.
+    QVERIFY(e.window.openFile(sampleCopy(dir)));
+    key(w, Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(e.window.filePath().isEmpty());
+    type(w, QStringLiteral("Столица?"));
+    for (const char* option : {"Москва", "Казань", "Омск", "Тула"}) {
+        key(w, Qt::Key_Tab);
+        type(w, QString::fromUtf8(option));
+        key(w, Qt::Key_Tab);
+    }
+    key(w, Qt::Key_Space);
+    // "Сохранить как…" is Ctrl+Shift+S, shown in the file menu.
+    QAction* saveAs = e.window.action("saveAs");
+    QCOMPARE(saveAs->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    QVERIFY(e.window.menuBar()->actions().first()->menu()->actions().contains(saveAs));
+
+    // A new test: the dialog suggests the name the program reads; a name typed without an
+    // extension gets it; the teacher is told once that the program will not see the file.
+    auto saveThroughDialog = [&](Qt::KeyboardModifiers mods, const QString& suggested,
+                                 const char* typed) {
+        key(w, Qt::Key_S, mods);
+        QFileDialog* dialog = shownFileDialog();
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(dialog->selectedFiles().value(0), suggested);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        if (typed) {
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+            type(dialog, QString::fromUtf8(typed));
+        }
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(shownFileDialog() == nullptr);
+    };
+    saveThroughDialog(Qt::ControlModifier, dir.path("QWST.TVX"), "черновик");
+    QCOMPARE(e.window.filePath(), dir.path("черновик.TVX"));
+    QVERIFY(readAll(dir.path("черновик.TVX")).startsWith("STYLE 2\r\n"));
+    QStringList boxes = takeBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].contains(QStringLiteral("читает только файл QWST.TVX")),
+             qPrintable(boxes[0]));
+    e.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    saveThroughDialog(Qt::ControlModifier | Qt::ShiftModifier, dir.path("черновик.TVX"), "второй");
+    QCOMPARE(readAll(dir.path("второй.TVX")), readAll(dir.path("черновик.TVX")));
+    QVERIFY(takeBoxes().isEmpty());
+
+    // Export suggests the test's name with ".gift" and adds it to a name without one.
+    e.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    key(w, Qt::Key_E, Qt::ControlModifier);
+    QFileDialog* dialog = shownFileDialog();
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->selectedFiles().value(0), dir.path("второй.gift"));
+    dialog->reject();
+    QVERIFY(e.window.exportGift(dir.path("банк")));
+    QVERIFY(readAll(dir.path("банк.gift")).contains("Москва"));
+}
+
+void EditorTest::remarkTakesTeacherToItsQuestion() {
+    WorkDir dir;
+    // A bank of five-option questions, as many teachers write them, and a question that cannot
+    // come over.
+    const QString path = dir.path("bank.gift");
+    writeAll(path, QStringLiteral("::q1:: Столица Франции? {=Париж ~Рим ~Мадрид ~Берлин ~Осло}\n\n"
+                                  "::q2:: Земля круглая. {T}\n\n"
+                                  "::q3:: Столица Италии? {~Париж =Рим ~Мадрид ~Осло ~Прага}\n\n"
+                                  "::q4:: Столица Испании? {~Рим =Мадрид ~Осло ~Берлин ~Вена}\n")
+                       .toUtf8());
+    Editor e;
+    QVERIFY(e.window.openFile(path));
+    // Every question with five options is in the test, fitted to four: the right one kept.
+    QCOMPARE(e.window.document().count(), 3);
+    QCOMPARE(fromCp1251(e.window.document().question(2).options[1].text), QStringLiteral("Мадрид"));
+    QVERIFY(e.window.document().question(2).options[1].right);
+    QListWidget* remarks = e.window.remarksList();
+    QVERIFY(remarks->isVisible());
+    QStringList texts;
+    for (int i = 0; i < remarks->count(); ++i)
+        texts << remarks->item(i)->text();
+    auto itemAbout = [&](const QString& start) -> QListWidgetItem* {
+        for (int i = 0; i < remarks->count(); ++i)
+            if (remarks->item(i)->text().startsWith(start))
+                return remarks->item(i);
+        return nullptr;
+    };
+    QListWidgetItem* third = itemAbout(QStringLiteral("Вопрос 3, строка 7"));
+    QVERIFY2(third != nullptr, qPrintable(texts.join(QLatin1Char('\n'))));
+    QVERIFY2(third->text().contains(QStringLiteral("Вена")), qPrintable(third->text()));
+    QListWidgetItem* leftOut = itemAbout(QStringLiteral("строка 3 (пропущен)"));
+    QVERIFY2(leftOut != nullptr, qPrintable(texts.join(QLatin1Char('\n'))));
+    auto clickItem = [&](QListWidgetItem* item) {
+        remarks->scrollToItem(item);
+        const QRect r = remarks->visualItemRect(item);
+        QTest::mouseClick(e.window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          remarks->viewport()->mapTo(&e.window, r.center()));
+    };
+    chooseRow(e.window.list(), 0);
+    // One click on the remark selects its question in the list and the form.
+    clickItem(third);
+    QCOMPARE(e.window.list()->currentRow(), 2);
+    QCOMPARE(e.window.form()->current(), 2);
+    // A remark about a question that did not come over leaves the selection be.
+    clickItem(leftOut);
+    QCOMPARE(e.window.list()->currentRow(), 2);
 }
 
 QTEST_MAIN(EditorTest)
