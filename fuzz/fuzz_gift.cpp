@@ -1,5 +1,7 @@
-// The GIFT reader on any bytes: it never fails, every question it gives can be written as the
-// program reads it, and a question written back to GIFT reads back the same.
+// The GIFT reader on any bytes, with questions fitted to four options and without: it never
+// fails, every question it gives can be written as the program reads it, every remark about a
+// question names a place in the test, and a question written back to GIFT reads back the same
+// ("&" going out as the "&" the pupil sees and coming back as "&&").
 #include "FuzzCheck.h"
 #include "GiftReader.h"
 #include "GiftWriter.h"
@@ -11,12 +13,18 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const ImportResult result = readGift(bytes);
+namespace {
+
+void check(const QByteArray& bytes, const ImportOptions& options) {
+    const ImportResult result = readGift(bytes, options);
     const int lines = static_cast<int>(bytes.count('\n')) + 1;
-    for (const Remark& r : result.remarks)
+    const int questions = static_cast<int>(result.test.questions.size());
+    for (const Remark& r : result.remarks) {
         FUZZ_CHECK(r.line >= 0 && r.line <= lines && !r.text.isEmpty());
+        FUZZ_CHECK(r.question >= -1 && r.question < questions);
+        // A question that came over is named only in remarks of what changed in it.
+        FUZZ_CHECK(r.question == -1 || r.kind == Remark::Kind::Changed);
+    }
     FUZZ_CHECK(result.exitStatus() == 2 || !result.test.questions.empty());
     for (const Question& q : result.test.questions) {
         FUZZ_CHECK(rules::whyNotWritable(q).isEmpty());
@@ -45,5 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const GiftExport gift = writeGift(result.test);
     if (gift.remarks.empty())
         FUZZ_CHECK(readGift(gift.utf8).test == result.test);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    check(bytes, {});
+    ImportOptions fitted;
+    fitted.fit = true;
+    check(bytes, fitted);
     return 0;
 }
