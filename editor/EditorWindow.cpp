@@ -390,7 +390,7 @@ void EditorWindow::showFindings() {
         auto* item =
             new QListWidgetItem(QStringLiteral("%1 — %2: %3")
                                     .arg(TestCheck::placeName(f.place),
-                                         error ? tr("ошибка") : tr("предупреждение"), f.text),
+                                         TestCheck::severityName(f.severity), f.text),
                                 findings_);
         item->setForeground(error ? QColor(0xb0, 0, 0) : QColor(0x80, 0x60, 0));
         item->setData(Qt::UserRole, QVariantList{f.place.question, static_cast<int>(f.place.field),

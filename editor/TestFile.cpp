@@ -78,55 +78,7 @@ TestCheck checkFileBytes(const QByteArray& cp1251Bytes) {
 }
 
 TestCheck checkOfFile(const FileCheck& check) {
-    // The place of every line a routine read, and where each question starts.
-    std::map<int, Place> places;
-    std::vector<int> starts;
-    TestCheck result;
-    int q = 0;
-    for (const ShownQuestion& shown : check.questions) {
-        // The same questions, in the same order, as the editor takes from the file.
-        const int style = styleTaken(shown);
-        if (style == 0)
-            continue;
-        ++result.byStyle[static_cast<size_t>(style) - 1];
-        starts.push_back(shown.firstLine);
-        auto at = [&](const ReadLine& l, Place::Field field, int index) {
-            if (l.line > 0)
-                places.emplace(l.line, Place{q, field, index});
-        };
-        at(shown.styleLine, Place::Field::Style, 0);
-        for (size_t i = 0; i < shown.text.size(); ++i)
-            at(shown.text[i], Place::Field::Text, static_cast<int>(i));
-        for (size_t i = 0; i < shown.options.size() && i < 4; ++i) {
-            at(shown.options[i].mark, Place::Field::Option, static_cast<int>(i));
-            at(shown.options[i].caption, Place::Field::Option, static_cast<int>(i));
-        }
-        for (size_t i = 0; i < 4; ++i) {
-            at(shown.left[i], Place::Field::Left, static_cast<int>(i));
-            at(shown.right[i], Place::Field::Right, static_cast<int>(i));
-        }
-        at(shown.answer, Place::Field::Answer, 0);
-        ++q;
-    }
-    for (const Finding& f : check.findings) {
-        Place place;
-        if (const auto it = places.find(f.line); it != places.end()) {
-            place = it->second;
-        } else if (f.line > 0 && !starts.empty()) {
-            // A line no routine read as a field: the question it stands in or after.
-            place.question = 0;
-            for (size_t i = 0; i < starts.size(); ++i)
-                if (starts[i] <= f.line)
-                    place.question = static_cast<int>(i);
-        }
-        result.findings.push_back(
-            {place, f.severity, QStringLiteral("строка %1: %2").arg(f.line).arg(f.text)});
-        ++(f.severity == Finding::Severity::Error ? result.errors : result.warnings);
-    }
-    result.questionCount = check.questionCount;
-    result.timeTotal = check.timeTotal;
-    result.maxPoints = check.maxPoints;
-    return result;
+    return checkOfWalk(check);
 }
 
 OpenedTest openTest(const QString& path) {

@@ -16,7 +16,8 @@ ImportResult readQuestionFile(const QByteArray& cp1251Bytes) {
     result.questionsFound = static_cast<int>(check.questions.size());
     const bool refused = check.exitStatus() == 2;
     for (const Finding& f : check.findings)
-        result.add(f.line, refused ? Remark::Kind::Fatal : Remark::Kind::Changed, f.text);
+        if (f.severity != Finding::Severity::Note) // how the test scores, not how it was read
+            result.add(f.line, refused ? Remark::Kind::Fatal : Remark::Kind::Changed, f.text);
     if (!refused)
         result.test = questionsOf(check);
     return result;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <set>
 
@@ -64,16 +65,20 @@ const QStringList kRepeatedCaptions =
                "+",       "Г",           "END.", // 46-60
                "EXIT"});
 
-// A finding as "line|E|words" or "line|W|words": the line, error or warning, and words the
-// text must hold.
-QStringList described(const FileCheck& check) {
+// A finding as "line|E|text", "line|W|text" or "line|N|text": the line, error, warning or note,
+// and the text. Notes only when `notes` is set.
+QStringList described(const FileCheck& check, bool notes = false) {
     QStringList out;
-    for (const Finding& f : check.findings)
+    for (const Finding& f : check.findings) {
+        if (f.severity == Finding::Severity::Note && !notes)
+            continue;
         out << QStringLiteral("%1|%2|%3")
                    .arg(f.line)
-                   .arg(f.severity == Finding::Severity::Error ? QStringLiteral("E")
-                                                               : QStringLiteral("W"))
+                   .arg(f.severity == Finding::Severity::Error     ? QStringLiteral("E")
+                        : f.severity == Finding::Severity::Warning ? QStringLiteral("W")
+                                                                   : QStringLiteral("N"))
                    .arg(f.text);
+    }
     return out;
 }
 
@@ -114,6 +119,10 @@ private slots:
     void programAgrees();
     void cleanFiles_data();
     void cleanFiles();
+    void blankRunScoresAsNoted_data() { cleanFiles_data(); }
+    void blankRunScoresAsNoted();
+    void pickUpAfterStall_data();
+    void pickUpAfterStall();
     void reportFormat();
     void readLines_data();
     void readLines();
@@ -166,7 +175,7 @@ void CheckerTest::brokenFiles_data() {
     QTest::newRow("single choice with two +")
         << cp1251Text(replaced(27, QStringLiteral("+")))
         << QStringList{QStringLiteral(
-               "25|E|(строки 25, 27): верным считается только последний, вариант 3")}
+               "25|E|(строки 25 и 27): верным считается только последний, вариант 3")}
         << 2;
     QTest::newRow("+ with a blank")
         << cp1251Text(replaced(11, QStringLiteral("+ ")))
@@ -216,7 +225,7 @@ void CheckerTest::brokenFiles_data() {
         << cp1251Text(inserted(5, utf8Lines({"END."})))
         << QStringList{QStringLiteral(
                "6|E|здесь стоит «END.», а должна стоять строка «GOTHIC:» (текст вопроса "
-               "закрыла «END.» на строке 5)")}
+               "уже закрыт строкой «END.»: строка 5)")}
         << 2;
     QTest::newRow("no EXIT") << cp1251Text(kExampleTest.mid(0, 54))
                              << QStringList{QStringLiteral("54|E|строки «EXIT» тест не встретил")}
@@ -255,7 +264,7 @@ void CheckerTest::brokenFiles_data() {
         << QStringList{QStringLiteral(
                "5|E|=строка «END. » не закрывает текст вопроса: лишний пробел в конце: "
                "ключевое слово пишется без пробелов до и после. Текст вопроса 1 "
-               "продолжится до «END.» на строке 15: ученик увидит ответы (строки 7–11) "
+               "продолжится до следующей «END.» (строка 15): ученик увидит ответы (строки 7–11) "
                "как текст вопроса, с отметками «+» у верных вариантов; флажки останутся с "
                "прежними подписями, и ответ оценится по прежним отметкам")}
         << 2;
@@ -264,7 +273,7 @@ void CheckerTest::brokenFiles_data() {
         << QStringList{QStringLiteral(
                "21|E|=строка «end.» не закрывает текст вопроса: строчные буквы: ключевое "
                "слово пишется заглавными буквами: «END.». Текст вопроса 2 продолжится до "
-               "«END.» на строке 31: ученик увидит ответы (строки 23–26) как текст "
+               "следующей «END.» (строка 31): ученик увидит ответы (строки 23–26) как текст "
                "вопроса, с отметками «+» у верных вариантов; кнопки останутся с прежними "
                "подписями, и ответ оценится по прежним отметкам")}
         << 2;
@@ -273,7 +282,7 @@ void CheckerTest::brokenFiles_data() {
         << QStringList{QStringLiteral(
                "36|E|=строка «ЕND.» не закрывает текст вопроса: русские буквы вместо "
                "латинских: наберите «END.» в английской раскладке. Текст вопроса 3 "
-               "продолжится до «END.» на строке 46: ученик увидит ответы (строки 38–42) "
+               "продолжится до следующей «END.» (строка 46): ученик увидит ответы (строки 38–42) "
                "как текст вопроса, с верными парами по порядку; пункты для соединения "
                "останутся прежними, и пары оценятся по прежним парам")}
         << 2;
@@ -282,7 +291,8 @@ void CheckerTest::brokenFiles_data() {
         << cp1251Text(replaced(51, QStringLiteral("END.\t")))
         << utf8Lines({"51|E|=строка «END.[Tab]» не закрывает текст вопроса: табуляция в конце: "
                       "ключевое слово пишется без пробелов и табуляций до и после. Текст вопроса "
-                      "4 продолжится до «END.» на строке 54: ученик увидит ответы (строка 53) как "
+                      "4 продолжится до следующей «END.» (строка 54): ученик увидит ответы (строка "
+                      "53) как "
                       "текст вопроса, с верным ответом; ответ ученика сравнится с прежним верным "
                       "ответом",
                       "55|E|строки «EXIT» тест не встретил"})
@@ -291,7 +301,7 @@ void CheckerTest::brokenFiles_data() {
         << cp1251Text(removed(5))
         << QStringList{QStringLiteral(
                "5|E|=перед «GOTHIC:» нет строки «END.». Текст вопроса 1 продолжится до "
-               "«END.» на строке 14: ученик увидит ответы (строки 6–11) как текст "
+               "следующей «END.» (строка 14): ученик увидит ответы (строки 6–11) как текст "
                "вопроса, с отметками «+» у верных вариантов; флажки останутся с прежними "
                "подписями, и ответ оценится по прежним отметкам")}
         << 2;
@@ -303,14 +313,16 @@ void CheckerTest::brokenFiles_data() {
         << utf8Lines({"16|E|=в строке «STYLE 2 » лишний пробел в конце: ключевое слово пишется "
                       "без пробелов до и после. Тест здесь остановится: «Вперед» будет снова "
                       "проверять вопрос 1, а следующий не покажет (конец только по времени)",
-                      "53|E|=за строкой 16, где тест останавливается: ответ «Токио» содержит "
+                      "53|E|=тест останавливается раньше (строка 16), сюда ученик не дойдёт: ответ "
+                      "«Токио» содержит "
                       "строчные буквы, а поле ответа печатает только заглавные: ответ не совпадёт "
                       "никогда. Напишите «ТОКИО»"})
         << 2;
     QTest::newRow("stall, then a fault in the question mended")
         << cp1251Text(replaced(replaced(16, QStringLiteral("STYLE 2 ")), 25, QStringLiteral("-")))
         << utf8Lines({"16|E|лишний пробел",
-                      "22|E|=за строкой 16, где тест останавливается: в вопросе 2 с одним верным "
+                      "22|E|=тест останавливается раньше (строка 16), сюда ученик не дойдёт: в "
+                      "вопросе 2 с одним верным "
                       "ответом ни один вариант не отмечен «+»: ответ ученика не засчитается "
                       "никогда"})
         << 2;
@@ -318,7 +330,8 @@ void CheckerTest::brokenFiles_data() {
         << cp1251Text(
                replaced(replaced(32, QStringLiteral("STYLE 5")), 53, QStringLiteral("Токио")))
         << utf8Lines({"32|E|неизвестная строка «STYLE 5»",
-                      "53|E|=за строкой 32, где тест останавливается: ответ «Токио» содержит "
+                      "53|E|=тест останавливается раньше (строка 32), сюда ученик не дойдёт: ответ "
+                      "«Токио» содержит "
                       "строчные буквы, а поле ответа печатает только заглавные: ответ не совпадёт "
                       "никогда. Напишите «ТОКИО»"})
         << 2;
@@ -349,6 +362,68 @@ void CheckerTest::brokenFiles_data() {
                "43|W|=знак «&» в «Рим&»: окно не покажет его. Чтобы ученик увидел «&», "
                "напишите «&&»")}
         << 1;
+
+    // What holds only blanks shows as an empty line.
+    QTest::newRow("option of blanks")
+        << cp1251Text(replaced(12, QStringLiteral(" ")))
+        << QStringList{QStringLiteral("12|E|=пустой вариант 3 в вопросе 1 (в строке « » одни "
+                                      "пробелы): ученик увидит пустую строку")}
+        << 2;
+    QTest::newRow("option of a tab")
+        << cp1251Text(replaced(30, QStringLiteral("\t")))
+        << QStringList{QStringLiteral("30|E|=пустой вариант 4 в вопросе 2 (в строке «[Tab]» одни "
+                                      "пробелы): ученик увидит пустую строку")}
+        << 2;
+    QTest::newRow("empty option")
+        << cp1251Text(replaced(24, QString()))
+        << QStringList{QStringLiteral(
+               "24|E|=пустой вариант 1 в вопросе 2: ученик увидит пустую строку")}
+        << 2;
+    QTest::newRow("left item of blanks")
+        << cp1251Text(replaced(39, QStringLiteral("  ")))
+        << QStringList{QStringLiteral("39|E|=пустой левый пункт 2 в вопросе 3 (в строке «  » "
+                                      "одни пробелы): ученик увидит пустую строку")}
+        << 2;
+    // Named each on its own, not as a repeat of each other.
+    QTest::newRow("two empty right items")
+        << cp1251Text(replaced(replaced(43, QString()), 44, QStringLiteral(" ")))
+        << utf8Lines({"43|E|=пустой правый пункт 2 в вопросе 3: ученик увидит пустую строку",
+                      "44|E|=пустой правый пункт 3 в вопросе 3 (в строке « » одни пробелы): "
+                      "ученик увидит пустую строку"})
+        << 2;
+    QTest::newRow("typed answer of blanks")
+        << cp1251Text(replaced(53, QStringLiteral(" ")))
+        << QStringList{QStringLiteral("53|E|=пустой ответ в вопросе 4 (в строке « » одни "
+                                      "пробелы): верным будет поле с теми же пробелами, которых "
+                                      "ученик не увидит")}
+        << 2;
+
+    // Past a stall the walk goes on at a mistyped "#" or "EXIT" as at one written right, and
+    // names it: with the stall mended, the test would stop there too.
+    QTest::newRow("stall, then a mistyped #")
+        << cp1251Text(replaced(replaced(32, QStringLiteral("STYLE 5")), 33, QStringLiteral("# ")))
+        << utf8Lines({"32|E|неизвестная строка «STYLE 5»",
+                      "33|E|=тест останавливается раньше (строка 32), сюда ученик не дойдёт: в "
+                      "строке «# » лишний пробел в конце: ключевое слово пишется без пробелов до "
+                      "и после. На этой строке тест тоже остановится"})
+        << 2;
+    QTest::newRow("empty line, then a mistyped #")
+        << cp1251Text(replaced(replaced(16, QString()), 17, QStringLiteral("#\t")))
+        << utf8Lines({"16|E|пустая строка",
+                      "17|E|=тест останавливается раньше (строка 16), сюда "
+                      "ученик не дойдёт: в строке «#[Tab]» табуляция в конце: "
+                      "ключевое слово пишется без пробелов и табуляций до и "
+                      "после. На этой строке тест тоже остановится"})
+        << 2;
+    // The walk ends at the mistyped "EXIT": the program counts the "#" after it.
+    QTest::newRow("stall, then a mistyped EXIT")
+        << cp1251Text(replaced(55, QStringLiteral("конец")) + utf8Lines({"exit", "#"}))
+        << utf8Lines({"55|E|неизвестная строка «конец»",
+                      "56|E|=тест останавливается раньше (строка 55), сюда ученик не дойдёт: в "
+                      "строке «exit» строчные буквы: ключевое слово пишется заглавными буквами: "
+                      "«EXIT». На этой строке тест тоже остановится",
+                      "57|E|считает её вопросом", "57|W|программа их не читает (строка 57)"})
+        << 2;
 }
 
 void CheckerTest::brokenFiles() {
@@ -405,23 +480,41 @@ void CheckerTest::programAgrees() {
         QCOMPARE(numbers.size(), check.questions.size());
 }
 
+// A clean file has no errors and no warnings; a note says what a pupil who ticks nothing in its
+// several-right questions scores.
 void CheckerTest::cleanFiles_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<std::vector<int>>("byStyle");
     QTest::addColumn<int>("seconds");
     QTest::addColumn<int>("points");
+    QTest::addColumn<QStringList>("notes");
 
+    const QString blankRun = QStringLiteral(
+        "N|в вопросах с несколькими верными ответами балл приносит и неверный вариант, "
+        "оставленный без отметки: ученик, который ничего не отметит, получит ");
+    const QStringList example{QStringLiteral("1|") + blankRun +
+                              QStringLiteral("в вопросе 1 — 2 балла (всего 2 из 16 баллов теста)")};
     QTest::newRow("four questions")
-        << cp1251Text(kExampleTest) << std::vector<int>{1, 1, 1, 1} << 80 << 16;
-    QTest::newRow("sample test") << assetBytes("QWST.TVX") << std::vector<int>{3, 3, 2, 2} << 200
-                                 << 40;
+        << cp1251Text(kExampleTest) << std::vector<int>{1, 1, 1, 1} << 80 << 16 << example;
+    QTest::newRow("sample test")
+        << assetBytes("QWST.TVX") << std::vector<int>{3, 3, 2, 2} << 200 << 40
+        << QStringList{QStringLiteral("16|") + blankRun +
+                       QStringLiteral("в вопросах 2 и 9 — по 2 балла, в вопросе 6 — 1 балл "
+                                      "(всего 5 из 40 баллов теста)")};
     QTest::newRow("options repeat the question before")
-        << cp1251Text(kRepeatedCaptions) << std::vector<int>{2, 2, 0, 0} << 80 << 16;
+        << cp1251Text(kRepeatedCaptions) << std::vector<int>{2, 2, 0, 0} << 80 << 16
+        << QStringList{QStringLiteral("31|") + blankRun +
+                       QStringLiteral("в вопросе 3 — 3 балла, в вопросе 4 — 1 балл (всего 4 из "
+                                      "16 баллов теста)")};
     QTest::newRow("&& in an option shows one &")
         << cp1251Text(replaced(12, QStringLiteral("8 && 10"))) << std::vector<int>{1, 1, 1, 1} << 80
-        << 16;
+        << 16 << example;
     QTest::newRow("bare line feeds") << QByteArray(cp1251Text(kExampleTest)).replace("\r\n", "\n")
-                                     << std::vector<int>{1, 1, 1, 1} << 80 << 16;
+                                     << std::vector<int>{1, 1, 1, 1} << 80 << 16 << example;
+    // Every option right: ticking nothing scores nothing, and there is nothing to say.
+    QTest::newRow("every option right")
+        << cp1251Text(replaced(replaced(9, QStringLiteral("+")), 13, QStringLiteral("+")))
+        << std::vector<int>{1, 1, 1, 1} << 80 << 16 << QStringList();
 }
 
 void CheckerTest::cleanFiles() {
@@ -429,9 +522,11 @@ void CheckerTest::cleanFiles() {
     QFETCH(std::vector<int>, byStyle);
     QFETCH(int, seconds);
     QFETCH(int, points);
+    QFETCH(QStringList, notes);
     QVERIFY(!file.isEmpty());
     const FileCheck check = checkQuestionBytes(file);
-    QVERIFY2(check.findings.empty(), qPrintable(described(check).join(QLatin1Char('\n'))));
+    QVERIFY2(described(check).isEmpty(), qPrintable(described(check).join(QLatin1Char('\n'))));
+    QCOMPARE(described(check, true), notes);
     QCOMPARE(check.exitStatus(), 0);
     QVERIFY(check.reachesEnd);
     std::vector<int> styles(4);
@@ -442,6 +537,27 @@ void CheckerTest::cleanFiles() {
     QCOMPARE(check.maxPoints, points);
 }
 
+// The engine takes each clean test with nothing ticked, chosen, paired or typed: it scores the
+// points the note names, and nothing when there is no note.
+void CheckerTest::blankRunScoresAsNoted() {
+    QFETCH(QByteArray, file);
+    const FileCheck check = checkQuestionBytes(file);
+    int noted = 0;
+    for (const Finding& f : check.findings) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("всего (\\d+) из")).match(f.text);
+        if (f.severity == Finding::Severity::Note && m.hasMatch())
+            noted += m.captured(1).toInt();
+    }
+    Rig rig({});
+    rig.dir.write("QWST.TVX", file.toStdString());
+    Button4Click(rig.s);
+    for (size_t press = 0; press <= check.questions.size() && rig.s.state.running; ++press)
+        Button1Click(rig.s);
+    QVERIFY(!rig.s.state.running);
+    QCOMPARE(rig.s.state.score, noted);
+}
+
 void CheckerTest::reportFormat() {
     const FileCheck check = checkQuestionBytes(cp1251Text(replaced(53, QStringLiteral("Токио"))));
     QCOMPARE(check.questions.size(), size_t(4));
@@ -449,7 +565,11 @@ void CheckerTest::reportFormat() {
     QCOMPARE(check.questions[1].firstLine, 16);
     QCOMPARE(
         formatCheck(check, QStringLiteral("QWST.TVX")),
-        QStringLiteral("QWST.TVX:53: ошибка: ответ «Токио» содержит строчные буквы, а поле ответа "
+        QStringLiteral("QWST.TVX:1: примечание: в вопросах с несколькими верными ответами балл "
+                       "приносит и неверный вариант, оставленный без отметки: ученик, который "
+                       "ничего не отметит, получит в вопросе 1 — 2 балла (всего 2 из 16 баллов "
+                       "теста)\n"
+                       "QWST.TVX:53: ошибка: ответ «Токио» содержит строчные буквы, а поле ответа "
                        "печатает только заглавные: ответ не совпадёт никогда. Напишите «ТОКИО»\n"
                        "\n"
                        "Вопросов: 4 (несколько верных: 1, один верный: 1, соединение: 1, ввод "
@@ -543,6 +663,45 @@ void CheckerTest::repeatedCaptionsScoreFull() {
     }
     QVERIFY(!rig.s.state.running);
     QCOMPARE(rig.s.state.score, 16);
+}
+
+void CheckerTest::pickUpAfterStall_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("questions");
+
+    const QStringList all =
+        utf8Lines({"1 style 1 1:STYLE 1 text 4:Какие из чисел чётные?",
+                   "2 style 2 16:STYLE 2 text 19:Какой город",
+                   "3 style 3 32:STYLE 3 text 35:Соедините страну и её столицу",
+                   "4 style 4 47:STYLE 4 text 50:Как называется столица Японии?"});
+    QTest::newRow("stall, then a mistyped #")
+        << cp1251Text(replaced(replaced(32, QStringLiteral("STYLE 5")), 33, QStringLiteral("# ")))
+        << QStringList{all[0], all[1],
+                       QStringLiteral("3 style 0 0: text 35:Соедините страну и её столицу"),
+                       all[3]};
+    QTest::newRow("empty line, then a mistyped #")
+        << cp1251Text(replaced(replaced(16, QString()), 17, QStringLiteral("#\t")))
+        << QStringList{all[0], QStringLiteral("2 style 0 0: text 19:Какой город"), all[2], all[3]};
+    // Its style line is read: the question has that style.
+    QTest::newRow("mistyped # after a style line")
+        << cp1251Text(replaced(17, QStringLiteral("# ")))
+        << QStringList{all[0], QStringLiteral("2 style 2 0: text 19:Какой город"), all[2], all[3]};
+    QTest::newRow("stall, then a mistyped EXIT")
+        << cp1251Text(replaced(55, QStringLiteral("конец")) + utf8Lines({"exit", "#"})) << all;
+}
+
+// Every question the routines read, those past the stall included: the editor takes them all.
+void CheckerTest::pickUpAfterStall() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, questions);
+    const FileCheck check = checkQuestionBytes(file);
+    QVERIFY(!check.reachesEnd);
+    QStringList got;
+    for (const ShownQuestion& q : check.questions) {
+        const QStringList read = whatWasRead(q);
+        got << read[0] + QLatin1Char(' ') + read[1];
+    }
+    QCOMPARE(got, questions);
 }
 
 void CheckerTest::workingFolderIsKept() {

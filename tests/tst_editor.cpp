@@ -1,9 +1,11 @@
 #include "AppRig.h"
 #include "Cp1251.h"
 #include "EditorWindow.h"
+#include "Examples.h"
 #include "LogLines.h"
 #include "PreviewPane.h"
 #include "PupilTry.h"
+#include "QuestionFileReader.h"
 #include "QuestionForm.h"
 #include "QuestionList.h"
 #include "StepDriver.h"
@@ -25,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -152,6 +155,8 @@ private slots:
     void initTestCase();
     void editSaveUndo();
     void stallingFileFindingAtItsQuestion();
+    void findingsInTeachersTerms_data();
+    void findingsInTeachersTerms();
     void listCommandsKeepEveryQuestion();
     void fourStylesWrittenFromANewTest();
     void previewIsTheProgramsWindow();
@@ -249,7 +254,10 @@ void EditorTest::stallingFileFindingAtItsQuestion() {
     QVERIFY(e.window.lastCheck().errors > 0);
     const EditorFinding& first = e.window.lastCheck().findings.front();
     QCOMPARE(first.severity, Finding::Severity::Error);
-    QVERIFY2(first.text.contains(QStringLiteral("строка 31")), qPrintable(first.text));
+    // In the teacher's terms: the question the test keeps checking, no line of the file.
+    QVERIFY2(first.text.contains(QStringLiteral("снова проверять вопрос 2")) &&
+                 !first.text.contains(QRegularExpression(QStringLiteral("строк\\S* \\d"))),
+             qPrintable(first.text));
     // The finding lies after question 2 and stops the test there.
     QCOMPARE(first.place.question, 1);
     // Every question is there, those the pupil never reaches as well, and the teacher is told.
@@ -284,6 +292,86 @@ void EditorTest::stallingFileFindingAtItsQuestion() {
     QVERIFY(between > 3);
     QCOMPARE(written.mid(between - 3, 3), utf8Lines({"STYLE 2", "#", "QWST:"}));
     QVERIFY(written.contains(QStringLiteral("Три")));
+}
+
+void EditorTest::findingsInTeachersTerms_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("edited"); // the check of the edited test, else of the file as it is
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList example = exampleTestLines();
+    const auto with = [&example](std::initializer_list<std::pair<int, const char*>> changes) {
+        QStringList lines = example;
+        for (const auto& [line, text] : changes)
+            lines[line - 1] = QString::fromUtf8(text);
+        return lines;
+    };
+    // A question as the editor writes a new one: one empty text row, four empty options.
+    const QStringList emptyQuestion =
+        utf8Lines({"STYLE 2", "#", "QWST:", "", "END.", "GOTHIC:", "-", "", "-", "", "-", "", "-",
+                   "", "END."});
+
+    QTest::newRow("two + in a one-right question")
+        << cp1251Text(with({{27, "+"}})) << false
+        << utf8Lines({"Вопрос 2, вариант 2 — в вопросе 2 с одним верным ответом «+» стоит у "
+                      "нескольких вариантов (вопрос 2, варианты 2 и 3)"});
+    QTest::newRow("a fault past a stall")
+        << cp1251Text(with({{16, "STYLE 2 "}, {53, "Токио"}})) << false
+        << utf8Lines({"Вопрос 4, ответ — тест останавливается раньше (вопрос 2, тип), сюда ученик "
+                      "не дойдёт: ответ «Токио»"});
+    QTest::newRow("three options on the first question")
+        << cp1251Text(example.mid(0, 12) + example.mid(14)) << false
+        << utf8Lines({"Вопрос 1 — в вопросе 1 вариантов 3 из 4: флажки 4 (без подписи из теста) "
+                      "останутся на экране"});
+    QTest::newRow("text that runs on into the options")
+        << cp1251Text(with({{5, "END. "}})) << false
+        << utf8Lines({"Вопрос 1, текст, строка 2 — строка «END. » не закрывает текст вопроса",
+                      "ученик увидит ответы (вопрос 1, строки текста 4–8) как текст вопроса"});
+    QTest::newRow("left items repeat")
+        << cp1251Text(with({{40, "Франция"}})) << true
+        << utf8Lines({"Вопрос 3, левый пункт 3 — левый пункт «Франция» повторяется (вопрос 3, "
+                      "левые пункты 1 и 3)"});
+    QTest::newRow("lines after EXIT")
+        << cp1251Text(example + utf8Lines({"", "STYLE 1"})) << false
+        << utf8Lines({"Вопрос 4 — после «EXIT» есть строки, программа их не читает (конец файла)"});
+    QTest::newRow("option of blanks")
+        << cp1251Text(with({{12, " "}})) << true
+        << utf8Lines({"Вопрос 1, вариант 3 — пустой вариант 3 в вопросе 1 (в строке « » одни "
+                      "пробелы): ученик увидит пустую строку"});
+    // One finding for a new question, whatever its empty fields would each give.
+    QTest::newRow("a new question")
+        << cp1251Text(example.mid(0, 54) + emptyQuestion + QStringList{QStringLiteral("EXIT")})
+        << true
+        << utf8Lines({"Вопрос 5, текст, строка 1 — заполните вопрос: впишите текст и варианты "
+                      "ответа"});
+}
+
+// Findings name questions, fields and options, never a line of the file nor a control of the
+// pupil's window: the teacher sees the test as the editor shows it.
+void EditorTest::findingsInTeachersTerms() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, edited);
+    QFETCH(QStringList, expected);
+    std::vector<EditedQuestion> entries;
+    for (const Question& q : questionsOf(checkQuestionBytes(file)).questions)
+        entries.push_back({q, {}});
+    const TestCheck check = edited ? checkTest(entries) : checkFileBytes(file);
+    QStringList shown;
+    for (const EditorFinding& f : check.findings) {
+        if (f.severity == Finding::Severity::Note)
+            continue;
+        shown << TestCheck::placeName(f.place) + QStringLiteral(" — ") + f.text;
+        QVERIFY2(!f.text.contains(QRegularExpression(QStringLiteral("строк\\S* \\d"))) &&
+                     !f.text.contains(QRegularExpression(
+                         QStringLiteral("CheckBox|RadioButton|Label\\d|Button\\d|ed_text"))),
+                 qPrintable(f.text));
+    }
+    const QString all = shown.join(QLatin1Char('\n'));
+    for (const QString& words : expected)
+        QVERIFY2(all.contains(words), qPrintable(all + QStringLiteral("\n  expected: ") + words));
+    // A new question gives one finding, and nothing else in the test is at fault.
+    if (QTest::currentDataTag() == QByteArrayLiteral("a new question"))
+        QCOMPARE(shown.size(), 1);
 }
 
 void EditorTest::listCommandsKeepEveryQuestion() {

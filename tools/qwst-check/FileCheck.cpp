@@ -16,7 +16,7 @@ int FileCheck::count(Finding::Severity severity) const {
 int FileCheck::exitStatus() const {
     if (count(Finding::Severity::Error) > 0)
         return 2;
-    return findings.empty() ? 0 : 1;
+    return count(Finding::Severity::Warning) > 0 ? 1 : 0;
 }
 
 int FileCheck::reachedCount() const {
@@ -30,6 +30,58 @@ void FileCheck::add(int line, Finding::Severity severity, const QString& text) {
         return;
     known_.insert(key);
     findings.push_back({line, severity, text});
+}
+
+void FileCheck::add(int line, Finding::Severity severity, const Wording& wording) {
+    const size_t before = findings.size();
+    add(line, severity, wording(LineNames()));
+    if (findings.size() > before)
+        findings.back().wording = wording;
+}
+
+namespace {
+
+// "7–11", "25 и 27", "1, 3 и 5": numbers in order, runs of three or more as a range.
+QString numbers(const std::vector<int>& sorted) {
+    QStringList parts;
+    for (size_t i = 0; i < sorted.size();) {
+        size_t j = i;
+        while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1)
+            ++j;
+        if (j >= i + 2) {
+            parts << QStringLiteral("%1–%2").arg(sorted[i]).arg(sorted[j]);
+        } else {
+            for (size_t k = i; k <= j; ++k)
+                parts << QString::number(sorted[k]);
+        }
+        i = j + 1;
+    }
+    if (parts.size() < 2)
+        return parts.value(0);
+    const QString last = parts.takeLast();
+    return parts.join(QStringLiteral(", ")) + QStringLiteral(" и ") + last;
+}
+
+} // namespace
+
+QString numberList(std::vector<int> values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return numbers(values);
+}
+
+QString LineNames::range(int first, int last) const {
+    return first == last ? QStringLiteral("строка %1").arg(first)
+                         : QStringLiteral("строки %1–%2").arg(first).arg(last);
+}
+
+QString LineNames::list(const std::vector<int>& lines) const {
+    return (lines.size() == 1 ? QStringLiteral("строка ") : QStringLiteral("строки ")) +
+           numberList(lines);
+}
+
+QString LineNames::initialCaption(const QString& caption) const {
+    return QStringLiteral("«%1»").arg(caption);
 }
 
 void FileCheck::sort() {
@@ -113,13 +165,23 @@ FileCheck checkQuestionFile(const QString& path) {
     return checkQuestionBytes(file.bytes);
 }
 
+QString severityName(Finding::Severity severity) {
+    switch (severity) {
+    case Finding::Severity::Error:
+        return QStringLiteral("ошибка");
+    case Finding::Severity::Warning:
+        return QStringLiteral("предупреждение");
+    case Finding::Severity::Note:
+        break;
+    }
+    return QStringLiteral("примечание");
+}
+
 QString formatCheck(const FileCheck& check, const QString& name) {
     QString out;
     for (const Finding& f : check.findings) {
         const QString where = f.line > 0 ? QStringLiteral("%1:%2").arg(name).arg(f.line) : name;
-        const QString kind = f.severity == Finding::Severity::Error
-                                 ? QStringLiteral("ошибка")
-                                 : QStringLiteral("предупреждение");
+        const QString kind = severityName(f.severity);
         out += QStringLiteral("%1: %2: %3\n").arg(where, kind, f.text);
     }
     std::array<int, 5> byStyle{};

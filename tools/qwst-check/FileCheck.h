@@ -5,16 +5,39 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
-// One thing in a question file that makes the test behave other than its author meant.
+// Names lines of a question file inside the text of a finding. This one names them by number, as
+// the teacher sees the file; the editor names the question and field that each line holds.
+class LineNames {
+public:
+    virtual ~LineNames() = default;
+    // Lines `first` to `last`, as the subject of a phrase: "строка 16", "строки 7–11".
+    virtual QString range(int first, int last) const;
+    // Single lines, in file order: "строки 25 и 27", "строки 25, 27 и 29".
+    virtual QString list(const std::vector<int>& lines) const;
+    // The caption that an option's check box or radio button shows before any question of the
+    // file has given it one: the control's own name, which the pupil sees.
+    virtual QString initialCaption(const QString& caption) const;
+};
+
+// Words the text of a finding, naming the lines it speaks of through `names`.
+using Wording = std::function<QString(const LineNames& names)>;
+
+// One thing in a question file that makes the test behave other than its author meant, or, as a
+// note, what the author may not expect of a test that works as written.
 struct Finding {
-    enum class Severity { Warning, Error };
+    // A note changes nothing in the exit status: a file with notes only is clean.
+    enum class Severity { Warning, Error, Note };
 
     int line = 0; // counts from 1; 0 for the file as a whole
     Severity severity = Severity::Error;
-    QString text; // for the teacher, in Russian
+    QString text; // for the teacher, in Russian, other lines named by number
+    // The same text worded with other names for the lines it speaks of; empty when it names no
+    // line but its own.
+    Wording wording = {};
 };
 
 // One line of the question file as a routine read it.
@@ -76,6 +99,7 @@ struct FileCheck {
     int timeTotal = 0;     // seconds
     int maxPoints = 0;
     bool reachesEnd = false; // the forward button leads to the results screen
+    int exitLine = 0;        // the "EXIT" that ends the walk; 0 when it never gets to one
 
     // A file behind a byte order mark or in UTF-16 is checked as it will be once converted; the
     // program, taking it as it is, stops on line 1. This is what it counts then.
@@ -89,10 +113,11 @@ struct FileCheck {
     int count(Finding::Severity severity) const;
     // The questions the pupil reaches with the forward button.
     int reachedCount() const;
-    // 0 clean, 1 warnings only, 2 errors.
+    // 0 clean (notes at most), 1 warnings, 2 errors.
     int exitStatus() const;
     // Adds a finding unless the same text is already there for the same line.
     void add(int line, Finding::Severity severity, const QString& text);
+    void add(int line, Finding::Severity severity, const Wording& wording);
     void sort();
 
 private:
@@ -105,5 +130,12 @@ FileCheck checkQuestionBytes(const QByteArray& bytes);
 // Checks the question file at `path`; a file that cannot be read gives one error.
 FileCheck checkQuestionFile(const QString& path);
 
-// The findings, one a line, as "name:line: ошибка: text", then the summary.
+// "ошибка", "предупреждение", "примечание".
+QString severityName(Finding::Severity severity);
+
+// "7–11", "25 и 27", "1, 3 и 5": the values in order, each once, runs of three or more as a range.
+QString numberList(std::vector<int> values);
+
+// The findings, one a line, as "name:line: ошибка: text" ("предупреждение", "примечание"), then
+// the summary.
 QString formatCheck(const FileCheck& check, const QString& name);

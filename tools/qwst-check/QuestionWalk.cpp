@@ -133,9 +133,16 @@ QString quoted(const Bytes& line) {
     return QStringLiteral("«%1»").arg(text);
 }
 
-QString lineRange(int first, int last) {
-    return first == last ? QStringLiteral("строка %1").arg(first)
-                         : QStringLiteral("строки %1–%2").arg(first).arg(last);
+// A line that holds nothing a pupil could see: empty, or blanks and tabs only.
+bool blank(const QByteArray& line) {
+    return cp1251::decode(line.toStdString()).trimmed().isEmpty();
+}
+
+// What is said of a line that shows empty although it is not.
+QString onlyBlanks(const QByteArray& line) {
+    return line.isEmpty()
+               ? QString()
+               : QStringLiteral(" (в строке %1 одни пробелы)").arg(quoted(line.toStdString()));
 }
 
 // Latin capitals that Cyrillic letters of the same look stand in for, when a keyword is typed
@@ -268,7 +275,7 @@ struct PartQuestion {
     int line = 0;       // the look-ahead line the chain stopped at
     int number = 0;     // the question on screen
     int style = 0;      // its style
-    QString cause;      // why the chain stopped there
+    Wording cause;      // why the chain stopped there
     bool named = false; // a finding on its text already says what the pupil sees
 };
 
@@ -284,6 +291,7 @@ public:
     void run();
 
 private:
+    void walk();
     const Bytes& line(int n) const {
         static const Bytes empty;
         return n >= 1 && n <= total_ ? lines_[static_cast<size_t>(n - 1)] : empty;
@@ -301,16 +309,24 @@ private:
         return current_ < 0 ? nullptr : &check_.questions[static_cast<size_t>(current_)];
     }
     // Past a stall, every finding says that the pupil never gets there.
-    QString placed(const QString& text) const {
+    Wording placed(Wording wording) const {
         if (stalledAt_ == 0)
-            return text;
-        return QStringLiteral("за строкой %1, где тест останавливается: %2")
-            .arg(stalledAt_)
-            .arg(text);
+            return wording;
+        return [stall = stalledAt_, wording](const LineNames& names) {
+            return QStringLiteral("тест останавливается раньше (%1), сюда ученик не дойдёт: %2")
+                .arg(names.range(stall, stall), wording(names));
+        };
     }
-    void error(int line, const QString& text) { check_.add(line, Severity::Error, placed(text)); }
-    void warning(int line, const QString& text) {
-        check_.add(line, Severity::Warning, placed(text));
+    static Wording plain(const QString& text) {
+        return [text](const LineNames&) { return text; };
+    }
+    void error(int line, const QString& text) { error(line, plain(text)); }
+    void error(int line, const Wording& wording) {
+        check_.add(line, Severity::Error, placed(wording));
+    }
+    void warning(int line, const QString& text) { warning(line, plain(text)); }
+    void warning(int line, const Wording& wording) {
+        check_.add(line, Severity::Warning, placed(wording));
     }
 
     // Each returns false when the test stalls there.
@@ -329,6 +345,7 @@ private:
     void typed(const RoutineRun& run, const ShownQuestion& q);
     void ampersand(const ReadLine& l);
     void afterTheEnd(int exitLine);
+    void blankRunNote();
 
     FileCheck& check_;
     Session& s_;
@@ -343,9 +360,63 @@ private:
     // The walk picked up at a "#" after a stall: the style of its question is a guess.
     bool styleUnknown_ = false;
     std::optional<PartQuestion> part_;
+    // Which option controls a question has given a caption: the others show their own names.
+    std::array<bool, 4> checkCaptioned_{};
+    std::array<bool, 4> radioCaptioned_{};
+    // The several-right questions that score with nothing ticked, in the order the pupil meets
+    // them.
+    struct BlankRun {
+        int number = 0;
+        int points = 0;
+        int line = 0; // where the question starts
+    };
+    std::vector<BlankRun> blankRuns_;
 };
 
 void Walker::run() {
+    walk();
+    blankRunNote();
+}
+
+// A pupil who ticks nothing in a several-right question scores a point for each option not
+// marked "+": said once for the test, with the points of each such question.
+void Walker::blankRunNote() {
+    if (blankRuns_.empty())
+        return;
+    // The questions of each number of points, in the order the pupil meets the first of them.
+    std::vector<std::pair<int, std::vector<int>>> byPoints;
+    int total = 0;
+    for (const BlankRun& b : blankRuns_) {
+        auto group = std::find_if(byPoints.begin(), byPoints.end(),
+                                  [&](const auto& g) { return g.first == b.points; });
+        if (group == byPoints.end())
+            group = byPoints.insert(byPoints.end(), {b.points, {}});
+        group->second.push_back(b.number);
+        total += b.points;
+    }
+    QStringList parts;
+    for (const auto& [points, numbers] : byPoints)
+        parts << QStringLiteral("%1 %2 %3")
+                     .arg(numbers.size() == 1 ? QStringLiteral("в вопросе")
+                                              : QStringLiteral("в вопросах"))
+                     .arg(numberList(numbers))
+                     .arg(numbers.size() == 1
+                              ? QStringLiteral("— %1 %2").arg(points).arg(
+                                    points == 1 ? QStringLiteral("балл") : QStringLiteral("балла"))
+                              : QStringLiteral("— по %1 %2")
+                                    .arg(points)
+                                    .arg(points == 1 ? QStringLiteral("баллу")
+                                                     : QStringLiteral("балла")));
+    check_.add(blankRuns_.front().line, Severity::Note,
+               QStringLiteral("в вопросах с несколькими верными ответами балл приносит и "
+                              "неверный вариант, оставленный без отметки: ученик, который ничего "
+                              "не отметит, получит %1 (всего %2 из %3 баллов теста)")
+                   .arg(parts.join(QStringLiteral(", ")))
+                   .arg(total)
+                   .arg(s_.state.question_count * 4));
+}
+
+void Walker::walk() {
     if (total_ == 0) {
         error(0, QStringLiteral("файл пуст"));
         return;
@@ -388,9 +459,12 @@ void Walker::partGoesOn() {
     if (!part_)
         return;
     if (!part_->named)
-        error(part_->line, part_->cause + QStringLiteral(". Вопрос %1 покажется не полностью: %2")
-                                              .arg(part_->number)
-                                              .arg(staleAnswers(part_->style)));
+        error(part_->line, [cause = part_->cause, number = part_->number,
+                            style = part_->style](const LineNames& names) {
+            return cause(names) + QStringLiteral(". Вопрос %1 покажется не полностью: %2")
+                                      .arg(number)
+                                      .arg(staleAnswers(style));
+        });
     part_.reset();
 }
 
@@ -446,10 +520,16 @@ bool Walker::command() {
         error(total_, QStringLiteral("файл кончился посреди вопроса %1").arg(number_));
         return false;
     }
-    QString cause = misfit(line(at), wantedAfter(last.routine));
-    if (last.routine == Routine::Napisatj_vopros && last.reads.size() >= 2)
-        cause += QStringLiteral(" (текст вопроса закрыла «END.» на строке %1)")
-                     .arg(last.reads[last.reads.size() - 2]);
+    const QString misfitText = misfit(line(at), wantedAfter(last.routine));
+    const int closedAt = last.routine == Routine::Napisatj_vopros && last.reads.size() >= 2
+                             ? last.reads[last.reads.size() - 2]
+                             : 0;
+    const Wording cause = [misfitText, closedAt](const LineNames& names) {
+        if (closedAt == 0)
+            return misfitText;
+        return misfitText + QStringLiteral(" (текст вопроса уже закрыт строкой «END.»: %1)")
+                                .arg(names.range(closedAt, closedAt));
+    };
     part_ = PartQuestion{at, number_, last.state.style, cause, textRanOn_};
     return true;
 }
@@ -464,10 +544,11 @@ bool Walker::stall() {
         return false;
     }
     if (part_) {
-        error(part_->line,
-              part_->cause +
-                  QStringLiteral(". Вопрос %1 покажется не полностью, и тест дальше не пойдёт")
-                      .arg(part_->number));
+        error(part_->line, [cause = part_->cause, number = part_->number](const LineNames& names) {
+            return cause(names) +
+                   QStringLiteral(". Вопрос %1 покажется не полностью, и тест дальше не пойдёт")
+                       .arg(number);
+        });
         part_.reset();
         return false;
     }
@@ -489,20 +570,33 @@ bool Walker::resume() {
     if (stalledAt_ == 0)
         stalledAt_ = at;
     rec_.startCommand();
-    const auto typo = mistypedKeyword(line(at));
-    styleUnknown_ = false;
-    if (typo && startsQuestionOrEnd(typo->keyword)) {
-        // Read on as if the line were written right.
-        s_.state.line = typo->keyword;
-        styleUnknown_ = typo->keyword == "#";
-    } else {
+    // A style line, "#" or "EXIT", mistyped or not, is where the walk goes on: the stalling line
+    // itself when it is a mistyped one, else the next such line.
+    const auto mistypedStart = [](const Bytes& l) {
+        const auto typo = mistypedKeyword(l);
+        return typo && startsQuestionOrEnd(typo->keyword) ? typo : std::nullopt;
+    };
+    auto typo = mistypedStart(line(at));
+    if (!typo) {
         do
             s_.readLine();
-        while (!startsQuestionOrEnd(s_.state.line) && !pastEnd(rec_.lastRead));
+        while (!startsQuestionOrEnd(s_.state.line) && !mistypedStart(s_.state.line) &&
+               !pastEnd(rec_.lastRead));
         if (pastEnd(rec_.lastRead))
             return false;
-        styleUnknown_ = s_.state.line == "#";
+        typo = mistypedStart(s_.state.line);
+        // Past the stall the pupil never gets here, but with that mended the test would stop
+        // on this line too.
+        if (typo)
+            error(rec_.lastRead, misfit(s_.state.line, kQuestionStart) +
+                                     QStringLiteral(". На этой строке тест тоже остановится"));
     }
+    // Read on as if the line were written right.
+    if (typo)
+        s_.state.line = typo->keyword;
+    // A "#" right after a style line is the question of that style.
+    const int from = rec_.lastRead;
+    styleUnknown_ = s_.state.line == "#" && !isStyleLine(line(from - 1));
     advance(s_);
     return true;
 }
@@ -562,12 +656,14 @@ void Walker::text(const RoutineRun& run) {
         return;
     }
     if (lines.size() > rows)
-        warning(lines[rows].line,
-                QStringLiteral("в тексте вопроса %1 строк: %2; на экране помещаются 8, "
-                               "остальные ученик не увидит (%3)")
-                    .arg(number_)
-                    .arg(lines.size())
-                    .arg(lineRange(lines[rows].line, lines.back().line)));
+        warning(lines[rows].line, [number = number_, count = lines.size(), first = lines[rows].line,
+                                   last = lines.back().line](const LineNames& names) {
+            return QStringLiteral("в тексте вопроса %1 строк: %2; на экране помещаются "
+                                  "8, остальные ученик не увидит (%3)")
+                .arg(number)
+                .arg(count)
+                .arg(names.range(first, last));
+        });
 }
 
 // A text that is not closed where its author meant runs on into the answer section: names the
@@ -591,30 +687,34 @@ bool Walker::textRunsOn(const RoutineRun& run, const std::vector<ReadLine>& line
                       .arg(quoted(bytes), typo->how);
         }
     }
-    const QString until =
-        readsPastEnd(run)
-            ? QStringLiteral("до конца файла")
-            : QStringLiteral("до «END.» на строке %1").arg(run.reads[run.reads.size() - 2]);
+    const int closing = readsPastEnd(run) ? 0 : run.reads[run.reads.size() - 2];
     // The answer lines that land on the eight rows.
     const auto firstAnswer = gothic + 1;
     const auto shownEnd = lines.begin() + static_cast<std::ptrdiff_t>(
                                               std::min(lines.size(), layout::kTextRows.size()));
-    QString seen;
-    if (firstAnswer < shownEnd) {
-        const int style = run.state.style;
-        const QString answer = style == 1 || style == 2
-                                   ? QStringLiteral("с отметками «+» у верных вариантов")
-                               : style == 3 ? QStringLiteral("с верными парами по порядку")
-                                            : QStringLiteral("с верным ответом");
-        seen = QStringLiteral("ученик увидит ответы (%1) как текст вопроса, %2")
-                   .arg(lineRange(firstAnswer->line, (shownEnd - 1)->line), answer);
-    } else {
-        seen = QStringLiteral("ответы ученик не увидит");
-    }
-    error(meant->line, QStringLiteral("%1. Текст вопроса %2 продолжится %3: %4; %5")
-                           .arg(why)
-                           .arg(number_)
-                           .arg(until, seen, staleAnswers(run.state.style)));
+    const int style = run.state.style;
+    const int seenFirst = firstAnswer < shownEnd ? firstAnswer->line : 0;
+    const int seenLast = firstAnswer < shownEnd ? (shownEnd - 1)->line : 0;
+    error(meant->line, [why, number = number_, closing, style, seenFirst,
+                        seenLast](const LineNames& names) {
+        const QString until =
+            closing == 0
+                ? QStringLiteral("до конца файла")
+                : QStringLiteral("до следующей «END.» (%1)").arg(names.range(closing, closing));
+        QString seen = QStringLiteral("ответы ученик не увидит");
+        if (seenFirst != 0) {
+            const QString answer = style == 1 || style == 2
+                                       ? QStringLiteral("с отметками «+» у верных вариантов")
+                                   : style == 3 ? QStringLiteral("с верными парами по порядку")
+                                                : QStringLiteral("с верным ответом");
+            seen = QStringLiteral("ученик увидит ответы (%1) как текст вопроса, %2")
+                       .arg(names.range(seenFirst, seenLast), answer);
+        }
+        return QStringLiteral("%1. Текст вопроса %2 продолжится %3: %4; %5")
+            .arg(why)
+            .arg(number)
+            .arg(until, seen, staleAnswers(style));
+    });
     return true;
 }
 
@@ -627,6 +727,10 @@ void Walker::answers(const RoutineRun& run) {
         q->right = read.right;
         q->answer = read.answer;
     }
+    // The routine gave a caption to the control of each option it read.
+    if (run.state.style == 1 || run.state.style == 2)
+        for (size_t i = 0; i < read.options.size() && i < 4; ++i)
+            (run.state.style == 1 ? checkCaptioned_ : radioCaptioned_)[i] = true;
     // Answers read in a style that is only a guess are kept for the editor, which shows them in
     // that style; checked, they would give false findings.
     if (styleUnknown_)
@@ -636,6 +740,13 @@ void Walker::answers(const RoutineRun& run) {
                                         "кончился")
                              .arg(number_));
         return;
+    }
+    if (run.state.style == 1 && stalledAt_ == 0) {
+        // Each option whose box is left as its mark wants scores a point, ticked or not.
+        const auto unmarked = std::count(run.state.marks.begin(), run.state.marks.end(), false);
+        if (unmarked > 0)
+            blankRuns_.push_back({number_, static_cast<int>(unmarked),
+                                  current() ? current()->firstLine : run.entry});
     }
     switch (run.state.style) {
     case 1:
@@ -714,31 +825,53 @@ void Walker::options(const RoutineRun& run, const ShownQuestion& q) {
     for (const ReadOption& o : q.options)
         if (o.caption.bytes != "END.")
             ampersand(o.caption);
+    // An option the pupil sees as an empty line, however many blanks it holds.
+    for (int i = 0; i < shown; ++i) {
+        const ReadLine& caption = q.options[static_cast<size_t>(i)].caption;
+        if (caption.bytes != "END." && blank(caption.bytes))
+            error(caption.line, QStringLiteral("пустой вариант %1 в вопросе %2%3: ученик увидит "
+                                               "пустую строку")
+                                    .arg(i + 1)
+                                    .arg(number_)
+                                    .arg(onlyBlanks(caption.bytes)));
+    }
     if (endAsText)
         error(listEnd, QStringLiteral("«END.» стоит на месте текста варианта %1: он станет "
                                       "подписью варианта и закроет список, а строки после него "
                                       "пойдут как следующий вопрос")
                            .arg(shown));
     if (shown < 4) {
-        QStringList stale;
-        for (int i = shown; i < 4; ++i)
-            stale << QStringLiteral("%1 «%2»").arg(i + 1).arg(
-                cp1251::decode(run.window[boxes[static_cast<size_t>(i)]].caption));
-        const QString controls = single ? QStringLiteral("кнопки") : QStringLiteral("флажки");
-        error(listEnd, QStringLiteral("в вопросе %1 вариантов %2 из 4: %3 %4 останутся на экране "
-                                      "с прежними подписями и будут оцениваться по прежним "
-                                      "отметкам")
-                           .arg(number_)
-                           .arg(shown)
-                           .arg(controls, stale.join(QStringLiteral(", "))));
+        // Each control left over: its caption, and whether a question gave it that caption.
+        std::vector<std::pair<QString, bool>> stale;
+        for (int i = shown; i < 4; ++i) {
+            const auto k = static_cast<size_t>(i);
+            stale.emplace_back(cp1251::decode(run.window[boxes[k]].caption),
+                               (single ? radioCaptioned_ : checkCaptioned_)[k]);
+        }
+        error(listEnd, [number = number_, shown, single, stale](const LineNames& names) {
+            QStringList left;
+            int i = shown;
+            for (const auto& [caption, fromFile] : stale)
+                left << QStringLiteral("%1 %2").arg(++i).arg(
+                    fromFile ? QStringLiteral("«%1»").arg(caption) : names.initialCaption(caption));
+            return QStringLiteral("в вопросе %1 вариантов %2 из 4: %3 %4 останутся на экране с "
+                                  "прежними подписями и будут оцениваться по прежним отметкам")
+                .arg(number)
+                .arg(shown)
+                .arg(single ? QStringLiteral("кнопки") : QStringLiteral("флажки"),
+                     left.join(QStringLiteral(", ")));
+        });
     }
     const int dropped = static_cast<int>(r.size()) - 2 - 2 * shown;
     if (!endAsText && dropped > 0)
         warning(r[static_cast<size_t>(2 * shown)],
-                QStringLiteral("в вопросе %1 вариантов больше четырёх: лишние не показываются и "
-                               "не оцениваются (%2)")
-                    .arg(number_)
-                    .arg(lineRange(r[static_cast<size_t>(2 * shown)], r[r.size() - 3])));
+                [number = number_, first = r[static_cast<size_t>(2 * shown)],
+                 last = r[r.size() - 3]](const LineNames& names) {
+                    return QStringLiteral("в вопросе %1 вариантов больше четырёх: лишние не "
+                                          "показываются и не оцениваются (%2)")
+                        .arg(number)
+                        .arg(names.range(first, last));
+                });
     std::vector<int> plusLines;
     for (int i = 0; i < shown; ++i) {
         const ReadLine& mark = q.options[static_cast<size_t>(i)].mark;
@@ -758,16 +891,15 @@ void Walker::options(const RoutineRun& run, const ShownQuestion& q) {
                                         "отмечен «+»: ответ ученика не засчитается никогда")
                              .arg(number_));
     } else if (plusLines.size() > 1) {
-        QStringList at;
-        for (int n : plusLines)
-            at << QString::number(n);
-        error(plusLines.front(),
-              QStringLiteral("в вопросе %1 с одним верным ответом «+» стоит у нескольких "
-                             "вариантов (строки %2): верным считается только последний, вариант "
-                             "%3")
-                  .arg(number_)
-                  .arg(at.join(QStringLiteral(", ")))
-                  .arg(run.state.right_radio));
+        error(plusLines.front(), [number = number_, plusLines,
+                                  right = run.state.right_radio](const LineNames& names) {
+            return QStringLiteral("в вопросе %1 с одним верным ответом «+» стоит у нескольких "
+                                  "вариантов (%2): верным считается только последний, вариант "
+                                  "%3")
+                .arg(number)
+                .arg(names.list(plusLines))
+                .arg(right);
+        });
     }
 }
 
@@ -788,31 +920,48 @@ void Walker::items(const RoutineRun& run, const ShownQuestion& q) {
                            .arg(rights - 1)
                            .arg(rights));
     else if (rights > 5)
-        warning(r[8], QStringLiteral("правых пунктов в вопросе %1 больше четырёх: лишние не "
-                                     "показываются (%2)")
-                          .arg(number_)
-                          .arg(lineRange(r[8], r[r.size() - 3])));
+        warning(r[8],
+                [number = number_, first = r[8], last = r[r.size() - 3]](const LineNames& names) {
+                    return QStringLiteral("правых пунктов в вопросе %1 больше четырёх: лишние не "
+                                          "показываются (%2)")
+                        .arg(number)
+                        .arg(names.range(first, last));
+                });
     for (const auto* side : {&q.left, &q.right})
         for (const ReadLine& l : *side)
             if (l.line != 0 && l.bytes != "END.")
                 ampersand(l);
+    // An item the pupil sees as an empty label, however many blanks it holds.
+    for (size_t k = 0; k < 4; ++k)
+        for (const bool left : {true, false}) {
+            const ReadLine& l = left ? q.left[k] : q.right[k];
+            if (l.line != 0 && l.bytes != "END." && blank(l.bytes))
+                error(l.line, QStringLiteral("пустой %1 пункт %2 в вопросе %3%4: ученик увидит "
+                                             "пустую строку")
+                                  .arg(left ? QStringLiteral("левый") : QStringLiteral("правый"))
+                                  .arg(k + 1)
+                                  .arg(number_)
+                                  .arg(onlyBlanks(l.bytes)));
+        }
     // Four items a side: each is compared with those before it, and named at its first repeat.
     const auto repeats = [&](const std::array<ReadLine, 4>& side, bool left) {
         for (size_t b = 1; b < 4; ++b) {
             for (size_t a = 0; a < b; ++a) {
                 const ReadLine& first = side[a];
                 const ReadLine& second = side[b];
+                // Empty items are named as such, each on its own.
                 if (first.line == 0 || second.line == 0 || first.bytes != second.bytes ||
-                    first.bytes == "END.")
+                    first.bytes == "END." || blank(first.bytes))
                     continue;
-                error(second.line,
-                      QStringLiteral("%1 пункт %2 повторяется (строки %3 и %4): пары сравниваются "
-                                     "по тексту, одинаковые пункты не различить, и баллы "
-                                     "посчитаются неверно")
-                          .arg(left ? QStringLiteral("левый") : QStringLiteral("правый"))
-                          .arg(quoted(first.bytes.toStdString()))
-                          .arg(first.line)
-                          .arg(second.line));
+                error(second.line, [left, text = quoted(first.bytes.toStdString()),
+                                    lines = std::vector<int>{first.line, second.line}](
+                                       const LineNames& names) {
+                    return QStringLiteral("%1 пункт %2 повторяется (%3): пары сравниваются по "
+                                          "тексту, одинаковые пункты не различить, и баллы "
+                                          "посчитаются неверно")
+                        .arg(left ? QStringLiteral("левый") : QStringLiteral("правый"), text,
+                             names.list(lines));
+                });
                 break;
             }
         }
@@ -828,6 +977,12 @@ void Walker::typed(const RoutineRun& run, const ShownQuestion& q) {
     if (answer.isEmpty()) {
         warning(answerLine,
                 QStringLiteral("пустой ответ в вопросе %1: верным будет пустое поле").arg(number_));
+    } else if (answer.trimmed().isEmpty()) {
+        // The pupil cannot see the blanks, nor tell how many to type.
+        error(answerLine, QStringLiteral("пустой ответ в вопросе %1%2: верным будет поле с теми "
+                                         "же пробелами, которых ученик не увидит")
+                              .arg(number_)
+                              .arg(onlyBlanks(q.answer.bytes)));
     } else {
         // The answer box turns every letter typed into a capital.
         if (answer.toUpper() != answer)
@@ -843,14 +998,15 @@ void Walker::typed(const RoutineRun& run, const ShownQuestion& q) {
     }
     const int closing = run.reads[1];
     if (isKeyword(line(closing)) && line(closing) != "END.")
-        error(closing, QStringLiteral("после ответа (строка %1) нет замыкающей строки: "
-                                      "строка %2 будет пропущена как замыкающая. Вставьте "
-                                      "«END.» после ответа")
-                           .arg(answerLine)
-                           .arg(quoted(line(closing))));
+        error(closing, [answerLine, skipped = quoted(line(closing))](const LineNames& names) {
+            return QStringLiteral("после ответа (%1) нет замыкающей строки: строка %2 будет "
+                                  "пропущена как замыкающая. Вставьте «END.» после ответа")
+                .arg(names.range(answerLine, answerLine), skipped);
+        });
 }
 
 void Walker::afterTheEnd(int exitLine) {
+    check_.exitLine = exitLine;
     // The counting pass reads the whole file, stall or none: these hold for every pupil.
     int firstExit = 0;
     for (int n = 1; n <= total_ && firstExit == 0; ++n) {
@@ -870,8 +1026,11 @@ void Walker::afterTheEnd(int exitLine) {
     for (int n = exitLine + 1; n <= total_; ++n) {
         if (!cp1251::decode(line(n)).trimmed().isEmpty()) {
             check_.add(n, Severity::Warning,
-                       QStringLiteral("после «EXIT» есть строки, программа их не читает (%1)")
-                           .arg(lineRange(exitLine + 1, total_)));
+                       [first = exitLine + 1, last = total_](const LineNames& names) {
+                           return QStringLiteral("после «EXIT» есть строки, программа их не "
+                                                 "читает (%1)")
+                               .arg(names.range(first, last));
+                       });
             break;
         }
     }
