@@ -585,6 +585,33 @@ void CheckFilesTest::command_data() {
         << QStringLiteral("Файл Q.TVX записан в Windows-1251 (был в UTF-16 («Юникод»)).\n\n") +
                cleanReport
         << FolderFiles{{QStringLiteral("Q.TVX"), good}} << 0;
+
+    // A note leaves the file clean; one blank for an option's text is an error.
+    const QByteArray several =
+        cp1251Text(utf8Lines({"STYLE 1", "#", "QWST:", "Чётные?", "END.", "GOTHIC:", "+", "2", "-",
+                              "3", "+", "4", "-", "5", "END.", "EXIT"}));
+    const QString severalSummary =
+        QStringLiteral("\n"
+                       "Вопросов: 1 (несколько верных: 1, один верный: 0, соединение: 0, ввод "
+                       "ответа: 0)\n"
+                       "Время на тест: 20 сек. (0 мин 20 сек)\n"
+                       "Максимум баллов: 4\n");
+    const QString note = QStringLiteral(
+        "Q.TVX:1: примечание: в вопросах с несколькими верными ответами балл приносит и неверный "
+        "вариант, оставленный без отметки: ученик, который ничего не отметит, получит в вопросе 1 "
+        "— 2 балла (всего 2 из 4 баллов теста)\n");
+    QTest::newRow("check, a note only")
+        << utf8Lines({"Q.TVX"}) << several
+        << note + severalSummary + QStringLiteral("Ошибок: 0, предупреждений: 0\n")
+        << FolderFiles{{QStringLiteral("Q.TVX"), several}} << 0;
+    const QByteArray blankOption = QByteArray(several).replace("\r\n3\r\n", "\r\n \r\n");
+    QTest::newRow("check, an option of one blank")
+        << utf8Lines({"Q.TVX"}) << blankOption
+        << note +
+               QStringLiteral("Q.TVX:10: ошибка: пустой вариант 2 в вопросе 1 (в строке « » одни "
+                              "пробелы): ученик увидит пустую строку\n") +
+               severalSummary + QStringLiteral("Ошибок: 1, предупреждений: 0\n")
+        << FolderFiles{{QStringLiteral("Q.TVX"), blankOption}} << 2;
 }
 
 void CheckFilesTest::command() {
