@@ -32,6 +32,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolButton>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -49,6 +50,8 @@ namespace {
 
 // The pause after the last change before the test is checked and the preview drawn again.
 constexpr int kCheckPauseMs = 300;
+// The longest slice of the way to a question's preview, between two looks at the teacher's keys.
+constexpr int kPreviewSliceMs = 8;
 constexpr int kRecentFiles = 8;
 constexpr const char* kRecentKey = "recentFiles";
 // The one question file the program reads, in its own folder.
@@ -113,8 +116,12 @@ EditorWindow::EditorWindow(QWidget* parent)
     buildActions();
     checkTimer_.setSingleShot(true);
     checkTimer_.setInterval(kCheckPauseMs);
-    connect(&checkTimer_, &QTimer::timeout, this, &EditorWindow::checkNow);
+    connect(&checkTimer_, &QTimer::timeout, this, &EditorWindow::checkAfterPause);
+    connect(&previewTick_, &QTimer::timeout, this, &EditorWindow::advancePreview);
     connect(&doc_, &EditorDocument::changed, this, [this] {
+        // What is being checked or drawn is of the test as it was.
+        ++checkSerial_;
+        stopPreview();
         checkTimer_.start();
         updateTitle();
         updateActions();
@@ -134,9 +141,9 @@ EditorWindow::EditorWindow(QWidget* parent)
         statusBar()->showMessage(tr("Проба окончена"), 5000);
     });
     newTest();
-    // Every part has a small minimum, the preview drawn smaller where there is no room: the
-    // window fits a school's 1024 by 768 screen, task bar included.
-    // Roomy where the screen allows, within it where it is small.
+    // Roomy where the screen allows, within it where it is small: every part has a small
+    // minimum, the preview is drawn smaller where there is no room, and the window fits a
+    // school's 1024 by 768 screen, task bar included.
     QSize size(1440, 960);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size());
@@ -148,6 +155,12 @@ EditorWindow::~EditorWindow() {
     // its children: they go first, with nothing more to tell them.
     disconnect(&doc_, nullptr, nullptr, nullptr);
     checkTimer_.stop();
+    stopPreview();
+    if (checkThread_) {
+        disconnect(checkThread_, nullptr, this, nullptr);
+        checkThread_->wait();
+        delete checkThread_;
+    }
     delete takeCentralWidget();
 }
 
@@ -195,6 +208,7 @@ void EditorWindow::buildWidgets() {
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         form_->show(row);
         updateActions();
+        stopPreview();
         checkTimer_.start();
     });
     connect(list_, &QuestionList::moveRequested, &doc_, &EditorDocument::move);
@@ -352,6 +366,8 @@ void EditorWindow::refreshListRow(int q) {
 
 void EditorWindow::checkNow() {
     checkTimer_.stop();
+    stopPreview();
+    ++checkSerial_; // a check still running beside the editor comes too late
     // Until the teacher changes something, the file on disk is what the pupil would get. Its
     // check is kept with the bytes it is of: choosing another question does not walk it again.
     if (doc_.isUnchanged() && !doc_.originalBytes().isEmpty()) {
@@ -359,23 +375,119 @@ void EditorWindow::checkNow() {
             bytesCheck_ = checkFileBytes(doc_.originalBytes());
             checkedBytes_ = doc_.originalBytes();
         }
-        check_ = bytesCheck_;
-        check_.addFormFindings(doc_.entries());
-        std::stable_sort(check_.findings.begin(), check_.findings.end(),
-                         [](const EditorFinding& a, const EditorFinding& b) {
-                             return a.place.question < b.place.question;
-                         });
+        check_ = checkOfBytes();
     } else {
         check_ = checkTest(doc_.entries());
     }
+    checkedSerial_ = checkSerial_;
+    checkedFile_ = fileBytes();
     showFindings();
     const int q = currentQuestion();
     if (q < 0) {
         preview_->clear(tr("Нет вопроса для просмотра."));
         return;
     }
-    const QString pictures = picturesFolder(path_);
-    preview_->showShot(renderQuestion(fileBytes(), q, pictures), q);
+    preview_->showShot(renderQuestion(checkedFile_, q, picturesFolder(path_)), q);
+}
+
+TestCheck EditorWindow::checkOfBytes() const {
+    TestCheck check = bytesCheck_;
+    check.addFormFindings(doc_.entries());
+    std::stable_sort(check.findings.begin(), check.findings.end(),
+                     [](const EditorFinding& a, const EditorFinding& b) {
+                         return a.place.question < b.place.question;
+                     });
+    return check;
+}
+
+void EditorWindow::checkAfterPause() {
+    checkTimer_.stop();
+    if (checkedSerial_ == checkSerial_ && !checkedFile_.isEmpty()) {
+        // Nothing changed since the last check: another question chosen needs its preview only.
+        startPreview(checkedFile_);
+        return;
+    }
+    const bool fromFile = doc_.isUnchanged() && !doc_.originalBytes().isEmpty();
+    if (fromFile && checkedBytes_ == doc_.originalBytes()) {
+        check_ = checkOfBytes();
+        showFindings();
+        startPreview(doc_.originalBytes());
+        return;
+    }
+    if (checkThread_) {
+        // One check at a time; the test as it is now is checked when this one is back.
+        checkAgain_ = true;
+        return;
+    }
+    // The walk of a big test takes longer than a frame: it runs beside the editor, on a copy of
+    // the test, and the teacher types on. A change made meanwhile makes its result stale.
+    struct Result {
+        TestCheck check;
+        QByteArray bytes;
+    };
+    auto result = std::make_shared<Result>();
+    const quint64 serial = ++checkSerial_;
+    checkThread_ = QThread::create(
+        [result, fromFile, entries = doc_.entries(), original = doc_.originalBytes()] {
+            if (fromFile) {
+                result->bytes = original;
+                result->check = checkFileBytes(original);
+                return;
+            }
+            TestModel test;
+            for (const EditedQuestion& e : entries)
+                test.questions.push_back(e.question);
+            result->bytes = writeQuestionFile(test);
+            result->check = checkTest(entries);
+        });
+    connect(checkThread_, &QThread::finished, this, [this, result, serial, fromFile] {
+        checkThread_->deleteLater();
+        checkThread_ = nullptr;
+        if (serial == checkSerial_) {
+            if (fromFile) {
+                bytesCheck_ = result->check;
+                checkedBytes_ = result->bytes;
+                check_ = checkOfBytes();
+            } else {
+                check_ = result->check;
+            }
+            checkedSerial_ = serial;
+            checkedFile_ = result->bytes;
+            showFindings();
+            startPreview(result->bytes);
+        }
+        if (checkAgain_) {
+            checkAgain_ = false;
+            checkAfterPause();
+        }
+    });
+    checkThread_->start();
+}
+
+void EditorWindow::startPreview(const QByteArray& bytes) {
+    stopPreview();
+    const int q = currentQuestion();
+    if (q < 0) {
+        preview_->clear(tr("Нет вопроса для просмотра."));
+        return;
+    }
+    previewRun_ = std::make_unique<PreviewRun>(bytes, q, picturesFolder(path_));
+    previewTick_.start(0);
+}
+
+void EditorWindow::advancePreview() {
+    if (!previewRun_ || !previewRun_->advance(QDeadlineTimer(kPreviewSliceMs))) {
+        if (!previewRun_)
+            previewTick_.stop();
+        return;
+    }
+    preview_->showShot(previewRun_->shot(), previewRun_->question());
+    stopPreview();
+}
+
+void EditorWindow::stopPreview() {
+    previewTick_.stop();
+    previewRun_.reset();
 }
 
 QByteArray EditorWindow::fileBytes() const {
@@ -387,11 +499,10 @@ void EditorWindow::showFindings() {
     findings_->clear();
     for (const EditorFinding& f : check_.findings) {
         const bool error = f.severity == Finding::Severity::Error;
-        auto* item =
-            new QListWidgetItem(QStringLiteral("%1 — %2: %3")
-                                    .arg(TestCheck::placeName(f.place),
-                                         TestCheck::severityName(f.severity), f.text),
-                                findings_);
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1 — %2: %3")
+                .arg(TestCheck::placeName(f.place), TestCheck::severityName(f.severity), f.text),
+            findings_);
         item->setForeground(error ? QColor(0xb0, 0, 0) : QColor(0x80, 0x60, 0));
         item->setData(Qt::UserRole, QVariantList{f.place.question, static_cast<int>(f.place.field),
                                                  f.place.index});

@@ -10,6 +10,8 @@
 #include <memory>
 
 class PreviewPane;
+class PreviewRun;
+class QThread;
 class PupilTry;
 class QAction;
 class QLabel;
@@ -67,6 +69,13 @@ private:
     void refreshList(int current);
     void refreshListRow(int q);
     void showFindings();
+    // The check that the pause after a change runs, beside the editor; then the preview.
+    void checkAfterPause();
+    // The check of the file's bytes with what the form adds.
+    TestCheck checkOfBytes() const;
+    void startPreview(const QByteArray& bytes);
+    void advancePreview();
+    void stopPreview();
     void selectFinding(QListWidgetItem* item);
     void selectRemark(QListWidgetItem* item);
     QListWidget* tryLog() const;
@@ -98,6 +107,16 @@ private:
     TestCheck bytesCheck_;
     QByteArray checkedBytes_;
     QTimer checkTimer_;
+    // Counts the changes and the checks: a check that comes back to another count is stale.
+    quint64 checkSerial_ = 0;
+    QThread* checkThread_ = nullptr;
+    // The count that `check_` is of, and the question file it checked.
+    quint64 checkedSerial_ = 0;
+    QByteArray checkedFile_;
+    bool checkAgain_ = false;
+    // The preview being drawn a slice at a time, each slice on a tick of the timer.
+    std::unique_ptr<PreviewRun> previewRun_;
+    QTimer previewTick_;
     QuestionList* list_ = nullptr;
     QuestionForm* form_ = nullptr;
     QListWidget* findings_ = nullptr;

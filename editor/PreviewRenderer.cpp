@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace {
 
@@ -44,56 +45,112 @@ QString picturesFolder(const QString& testPath) {
     return {};
 }
 
-PreviewShot renderQuestion(const QByteArray& questionFile, int question, const QString& pictures) {
+struct PreviewRun::State {
+    int question = 0;
+    int pressed = 0;
+    int failures = 0;
+    bool done = false;
     PreviewShot shot;
-    if (!hasPictures(pictures)) {
-        shot.error = QCoreApplication::translate("Preview", "нет картинок программы start.bmp и "
-                                                            "then.bmp: просмотр невозможен");
-        return shot;
-    }
     QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+
+    // One handler through the window's gate; a failure the program shows in its error box is
+    // taken here instead of a box on screen.
+    void step(const std::function<void()>& handler) {
+        window->gate().run(handler);
+        if (window->gate().failures() != failures) {
+            failures = window->gate().failures();
+            shot.error = window->gate().lastFailure();
+            for (QMessageBox* box : window->findChildren<QMessageBox*>())
+                delete box;
+        }
+    }
+
+    void finish() {
+        window->afterEvent();
+        shot.shownNumber = window->session().state.question_no;
+        shot.image = window->grab().toImage();
+        window->closeLogOnExit();
+        window.reset();
+        done = true;
+    }
+};
+
+PreviewRun::PreviewRun(const QByteArray& questionFile, int question, const QString& pictures)
+    : s_(std::make_unique<State>()) {
+    s_->question = question;
+    if (!hasPictures(pictures)) {
+        s_->shot.error =
+            QCoreApplication::translate("Preview", "нет картинок программы start.bmp и "
+                                                   "then.bmp: просмотр невозможен");
+        s_->done = true;
+        return;
+    }
+    QTemporaryDir& dir = s_->dir;
     if (!dir.isValid() ||
         !writeFile(dir.filePath(QString::fromLatin1(files::kQuestions)), questionFile) ||
         !writeFile(dir.filePath(QString::fromLatin1(files::kSettings)), "close;\r\n") ||
         !writeFile(dir.filePath(QString::fromLatin1(files::kResultsLog)), {})) {
-        shot.error = QCoreApplication::translate("Preview", "не удалось создать временную папку");
-        return shot;
+        s_->shot.error =
+            QCoreApplication::translate("Preview", "не удалось создать временную папку");
+        s_->done = true;
+        return;
     }
     for (const char* name : kPictures)
         QFile::copy(QDir(pictures).filePath(QString::fromLatin1(name)),
                     dir.filePath(QString::fromLatin1(name)));
 
-    MainWindow window(dir.path());
+    s_->window = std::make_unique<MainWindow>(dir.path());
+    MainWindow& window = *s_->window;
     window.setAttribute(Qt::WA_DontShowOnScreen);
     for (Ctl t : {Ctl::Timer1, Ctl::Timer2, Ctl::inval})
         window.timer(t).stop();
-    int failures = 0;
-    // A failure the program shows in its error box is taken here instead of a box on screen.
-    auto step = [&](const std::function<void()>& handler) {
-        window.gate().run(handler);
-        if (window.gate().failures() != failures) {
-            failures = window.gate().failures();
-            shot.error = window.gate().lastFailure();
-            for (QMessageBox* box : window.findChildren<QMessageBox*>())
-                delete box;
-        }
-    };
     window.create();
     for (QMessageBox* box : window.findChildren<QMessageBox*>())
         delete box;
-    failures = window.gate().failures();
+    s_->failures = window.gate().failures();
     window.showCentred();
     window.skipIntro();
-    step([&] { window.signIn(cp1251::fromUtf8("Просмотр")); });
-    step([&] { Button4Click(window.session()); });
-    for (int i = 0; i < question && shot.error.isEmpty(); ++i) {
+    s_->step([&] { window.signIn(cp1251::fromUtf8("Просмотр")); });
+    s_->step([&] { Button4Click(window.session()); });
+}
+
+PreviewRun::~PreviewRun() {
+    if (s_->window)
+        s_->window->closeLogOnExit();
+}
+
+bool PreviewRun::advance(const QDeadlineTimer& until) {
+    State& s = *s_;
+    if (s.done)
+        return true;
+    MainWindow& window = *s.window;
+    while (s.pressed < s.question && s.shot.error.isEmpty()) {
         if (window.session().state.line == "EXIT")
             break;
-        step([&] { Button1Click(window.session()); });
+        if (until.hasExpired())
+            return false;
+        s.step([&] { Button1Click(window.session()); });
+        ++s.pressed;
     }
-    window.afterEvent();
-    shot.shownNumber = window.session().state.question_no;
-    shot.image = window.grab().toImage();
-    window.closeLogOnExit();
-    return shot;
+    s.finish();
+    return true;
+}
+
+bool PreviewRun::done() const {
+    return s_->done;
+}
+
+const PreviewShot& PreviewRun::shot() const {
+    return s_->shot;
+}
+
+int PreviewRun::question() const {
+    return s_->question;
+}
+
+PreviewShot renderQuestion(const QByteArray& questionFile, int question, const QString& pictures) {
+    PreviewRun run(questionFile, question, pictures);
+    run.advance(QDeadlineTimer(QDeadlineTimer::Forever));
+    return run.shot();
 }
