@@ -3,16 +3,18 @@
 # 20) with questions of every kind the program can ask, some of them in Moodle's HTML, some
 # that are left out. Prints the wall time and the peak memory (/usr/bin/time -v) of
 #   gift→qwst  the bank to a question file
+#   --fit      the same with questions of three and five options fitted to four
+#   cp1251     the bank saved in code page 1251, as Notepad's "ANSI" saves it
 #   qwst→gift  that question file back to GIFT
-# It builds the tool in build/measure (Release) first.
+# It builds the tool in build/measure (Release) first; BUILD_DIR names another folder.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 size_mb="${1:-20}"
 
-cmake -S "$repo" -B "$repo/build/measure" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    > /dev/null
-cmake --build "$repo/build/measure" --target qwst-convert -j "$(nproc)" > /dev/null
-tool="$repo/build/measure/tools/qwst-convert/qwst-convert"
+build="${BUILD_DIR:-$repo/build/measure}"
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF > /dev/null
+cmake --build "$build" --target qwst-convert -j "$(nproc)" > /dev/null
+tool="$build/tools/qwst-convert/qwst-convert"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -31,6 +33,8 @@ kinds = [
     "Сколько будет {n} + 1?{{#{m}}}\n",
     "[html]<p>Самая длинная река <b>Европы</b> ({n})?</p>{{=Волга ~Дон ~Днепр ~Урал}}\n",
     "Волга впадает в Каспийское море ({n}).{{T}}\n",
+    "Столица страны {n}?{{=Москва ~Казань ~Омск}}\n",
+    "Планета номер {n}?{{=Земля ~Марс ~Венера ~Меркурий ~Юпитер}}\n",
 ]
 written = 0
 n = 0
@@ -60,5 +64,8 @@ measure() {
 questions=$(grep -c '{' "$work/bank.gift" || true)
 echo "GIFT bank: $(( $(stat -c %s "$work/bank.gift") / 1024 / 1024 )) MB, about $questions questions"
 measure "gift→qwst" "$tool" "$work/bank.gift" "$work/QWST.TVX"
+measure "--fit" "$tool" "$work/bank.gift" "$work/fitted.tvx" --fit
+iconv -f utf-8 -t cp1251 "$work/bank.gift" > "$work/bank-cp1251.gift"
+measure "cp1251" "$tool" "$work/bank-cp1251.gift" "$work/cp1251.tvx"
 [ -f "$work/QWST.TVX" ] && measure "qwst→gift" "$tool" "$work/QWST.TVX" "$work/back.gift"
 echo "load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"

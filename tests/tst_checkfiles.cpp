@@ -312,14 +312,17 @@ void CheckFilesTest::specialFiles() {
 void CheckFilesTest::permissionsKept_data() {
     QTest::addColumn<bool>("exists");
     QTest::addColumn<int>("mode");
-    QTest::newRow("over the file, 0640") << true << 0640;
-    QTest::newRow("over the file, 0600") << true << 0600;
-    QTest::newRow("a new file, 0604") << false << 0604;
+    QTest::addColumn<bool>("given"); // off: the writer is given no permissions
+    QTest::newRow("over the file, 0640") << true << 0640 << true;
+    QTest::newRow("over the file, 0600") << true << 0600 << true;
+    QTest::newRow("a new file, 0604") << false << 0604 << true;
+    QTest::newRow("over the file, none given: its own 0640 kept") << true << 0640 << false;
 }
 
 void CheckFilesTest::permissionsKept() {
     QFETCH(bool, exists);
     QFETCH(int, mode);
+    QFETCH(bool, given);
     WorkDir dir;
     dir.write("A.TVX", cp1251Text(kTyped).toStdString());
     QCOMPARE(::chmod(QFile::encodeName(dir.path("A.TVX")).constData(), static_cast<mode_t>(mode)),
@@ -327,7 +330,9 @@ void CheckFilesTest::permissionsKept() {
     const RegularFile source = readRegularFile(dir.path("A.TVX"));
     QVERIFY(source.ok());
     const char* target = exists ? "A.TVX" : "B.TVX";
-    QCOMPARE(writeWholeFile(dir.path(target), "EXIT\r\n", source.permissions), QString());
+    QCOMPARE(given ? writeWholeFile(dir.path(target), "EXIT\r\n", source.permissions)
+                   : writeWholeFile(dir.path(target), "EXIT\r\n"),
+             QString());
     QCOMPARE(dir.read(target), std::string("EXIT\r\n"));
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(dir.path(target)).constData(), &st), 0);

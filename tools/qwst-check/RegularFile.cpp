@@ -117,13 +117,6 @@ RegularFile readRegularFile(const QString& path, qint64 maxBytes) {
     return result;
 }
 
-std::optional<FileIdentity> fileIdentity(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino};
-}
-
 QString wholeFileRefusal(const QString& path, const WholeFileOptions& options) {
     // Links are followed, as the writing follows them: the file a link names is replaced.
     struct stat st {};

@@ -14,9 +14,6 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// The identity of the file `path` names, links followed; none when there is no such file.
-std::optional<FileIdentity> fileIdentity(const QString& path);
-
 // A teacher's file read whole. Only a regular file is read: a named pipe would wait for a writer
 // forever and a device such as /dev/zero never ends, so those are refused at their open.
 struct RegularFile {
