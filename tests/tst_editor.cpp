@@ -178,6 +178,7 @@ private slots:
     void unchangedFileKeepsItsBytes();
     void saveDialogsSuggestTheProgramsNames();
     void remarkTakesTeacherToItsQuestion();
+    void checkAndPreviewFollowAfterPause();
 
 private:
     QTemporaryDir settingsDir_;
@@ -750,6 +751,11 @@ void EditorTest::tryAsPupilBringsBackItsLog() {
 
     // The teacher's folder got nothing: no file more, no byte changed.
     QCOMPARE(filesIn(dir.folderPath()), before);
+
+    // Another test opened: the try of this one is no longer shown.
+    WorkDir other;
+    QVERIFY(e.window.openFile(sampleCopy(other)));
+    QCOMPARE(shown->count(), 0);
 }
 
 namespace {
@@ -1240,6 +1246,37 @@ void EditorTest::remarkTakesTeacherToItsQuestion() {
     // A remark about a question that did not come over leaves the selection be.
     clickItem(leftOut);
     QCOMPARE(e.window.list()->currentRow(), 2);
+}
+
+void EditorTest::checkAndPreviewFollowAfterPause() {
+    WorkDir dir;
+    Editor e;
+    QVERIFY(e.window.openFile(sampleCopy(dir)));
+    chooseRow(e.window.list(), 1);
+    e.window.checkNow();
+    const QImage before = e.window.preview()->image();
+    const Place emptied{1, Place::Field::Option, 0};
+    auto findingAt = [&](const Place& place) {
+        for (const EditorFinding& f : e.window.lastCheck().findings)
+            if (f.place == place)
+                return true;
+        return false;
+    };
+    QVERIFY(!findingAt(emptied));
+    // The first option emptied from the keyboard; nothing more is done.
+    click(e.window.form()->optionEdit(Style::SeveralRight, 0));
+    key(&e.window, Qt::Key_A, Qt::ControlModifier);
+    key(&e.window, Qt::Key_Backspace);
+    QCOMPARE(e.window.document().question(1).options[0].text, Bytes());
+    // After the pause the check finds it and the preview shows the edited question, the same
+    // as a check made at once.
+    QTRY_VERIFY(findingAt(emptied));
+    QTRY_VERIFY(e.window.preview()->image() != before);
+    const QImage later = e.window.preview()->image();
+    const int errors = e.window.lastCheck().errors;
+    e.window.checkNow();
+    QCOMPARE(e.window.preview()->image(), later);
+    QCOMPARE(e.window.lastCheck().errors, errors);
 }
 
 QTEST_MAIN(EditorTest)
