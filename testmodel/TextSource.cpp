@@ -15,14 +15,28 @@ int lineOf(QByteArrayView bytes, qsizetype pos) {
 // UTF-8 characters, and some of them are Cyrillic letters. Russian text in code page 1251 never
 // looks so: its letters are bytes C0 to FF, which would need a byte 80 to BF after each.
 bool isUtf8Line(QByteArrayView line) {
-    if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<uchar>(c) < 0x80; }))
-        return false;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(line);
-    if (decoder.hasError())
-        return false;
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF; });
+    // Byte by byte, without decoding: most lines of such a file fail at their first letter.
+    bool cyrillic = false;
+    for (qsizetype i = 0; i < line.size();) {
+        const auto c = static_cast<uchar>(line[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = c >= 0xC2 && c <= 0xDF   ? 2
+                           : c >= 0xE0 && c <= 0xEF ? 3
+                           : c >= 0xF0 && c <= 0xF4 ? 4
+                                                    : 0;
+        if (length == 0 || i + length > line.size())
+            return false;
+        for (int k = 1; k < length; ++k)
+            if ((static_cast<uchar>(line[i + k]) & 0xC0) != 0x80)
+                return false;
+        // U+0400 to U+04FF: D0 to D3 and one byte after.
+        cyrillic = cyrillic || (c >= 0xD0 && c <= 0xD3);
+        i += length;
+    }
+    return cyrillic;
 }
 
 } // namespace

@@ -504,6 +504,11 @@ void ConvertTest::encodings_data() {
     QTest::newRow("code page 1251 behind a UTF-8 byte order mark")
         << QStringLiteral("aiken") << QByteArray("\xEF\xBB\xBF") + cp1251Bytes(aiken) << aiken
         << QString();
+    // "Её" in code page 1251 is C5 B8, a UTF-8 character too, but no Cyrillic letter.
+    const QString herAiken =
+        QStringLiteral("Чья книга?\r\nA) Его\r\nB) Их\r\nC) Ничья\r\nD) Её\r\nANSWER: D\r\n");
+    QTest::newRow("code page 1251, a line that would be UTF-8 but for its letters")
+        << QStringLiteral("aiken") << cp1251Bytes(herAiken) << herAiken << QString();
     QByteArray utf16("\xFF\xFE");
     for (const QChar c : gift) {
         utf16 += static_cast<char>(c.unicode() & 0xFF);
