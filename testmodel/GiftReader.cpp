@@ -276,7 +276,10 @@ private:
     }
     int firstLine() const { return numbers_.front(); }
     // Made only for a message: most questions need none.
-    QString name() const { return rules::questionName(unescape(nameSource_)); }
+    // HTML is named by its text, as the pupil would read it.
+    QString name() const {
+        return rules::questionName(shape(nameSource_, format_).rows.join(QLatin1Char(' ')));
+    }
     void leaveOut(int line, const QString& why) {
         // What would have changed in a question that does not come over is no news.
         auto& remarks = result_.remarks;

@@ -250,7 +250,8 @@ void ConvertTest::gift_data() {
                "alt=\"колба\" width=\"200\"></p>{=Вода ~Спирт ~Масло ~Ртуть}")
         << utf8Lines({"STYLE 2", "#", "QWST:", "Что налито в колбу?", "[рисунок kolba.png]", "END.",
                       "GOTHIC:", "+", "Вода", "-", "Спирт", "-", "Масло", "-", "Ртуть", "END."})
-        << utf8Lines({"1|C|в тексте был рисунок «kolba.png»: в программе рисунков нет",
+        << utf8Lines({"1|C|вопрос «Что налито в колбу? [рисунок kolba.png]»: в тексте был рисунок "
+                      "«kolba.png»: в программе рисунков нет",
                       "1|C|убрана разметка HTML"});
     QTest::newRow("pictures in options: a name in a web address, one held in the text")
         << QStringLiteral(
