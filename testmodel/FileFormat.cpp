@@ -3,6 +3,8 @@
 #include "AikenReader.h"
 #include "TextSource.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 bool isStyleLine(QByteArrayView line) {
@@ -42,6 +44,23 @@ FileFormat guessFormat(const QString& fileName, const QByteArray& bytes) {
     for (const SourceLine& line : source.lines())
         if (isAikenAnswerLine(line.text.trimmed()))
             ++answers;
+    if (!source.readable()) {
+        // A file put together from two encodings: each line in its own, so that the reader gets
+        // the file and names the line that breaks it.
+        for (qsizetype start = 0; start < all.size();) {
+            qsizetype end = all.indexOf('\n', start);
+            if (end < 0)
+                end = all.size();
+            const QByteArrayView line = all.sliced(start, end - start);
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+            QString text = utf8.decode(line);
+            if (utf8.hasError())
+                text = cp1251::decode(Bytes(line.data(), static_cast<size_t>(line.size())));
+            if (isAikenAnswerLine(QStringView(text).trimmed()))
+                ++answers;
+            start = end + 1;
+        }
+    }
     if (blocks == 0 && answers == 0)
         return FileFormat::Unknown;
     return blocks >= answers ? FileFormat::Gift : FileFormat::Aiken;

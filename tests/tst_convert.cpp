@@ -1120,6 +1120,15 @@ void ConvertTest::tool_data() {
         << utf8Lines({"bank.txt", "QWST.TVX", "--force"}) << 0
         << QStringList{QStringLiteral("bank.txt: файл прочитан в кодировке Windows-1251")}
         << QStringLiteral("qwst");
+    QTest::newRow("Aiken from two encodings: the line that breaks it")
+        << QStringLiteral("bank.txt")
+        << QByteArray(cp1251Text(utf8Lines({"Столица?", "А) Москва", "Б) Казань"})) +
+                      utf8Text(utf8Lines({"В) Омск"})) +
+                      cp1251Text(utf8Lines({"Г) Тверь", "ОТВЕТ: А"})))
+        << utf8Lines({"bank.txt", "QWST.TVX", "--force"}) << 2
+        << QStringList{QStringLiteral("bank.txt:4: строка в кодировке UTF-8, а остальной файл в "
+                                      "Windows-1251")}
+        << QStringLiteral("");
     QTest::newRow("output into a missing folder")
         << QStringLiteral("bank.gift") << clean << utf8Lines({"bank.gift", "no/such/QWST.TVX"}) << 2
         << QStringList{QStringLiteral("no/such/QWST.TVX: не удалось записать")}
