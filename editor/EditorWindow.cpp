@@ -178,7 +178,10 @@ void EditorWindow::buildWidgets() {
     list_->setMinimumWidth(150);
     // Rows of one height: the list lays out thousands of questions without measuring each.
     list_->setUniformItemSizes(true);
+    // A first line longer than the list is wide ends in "…"; the tooltip holds the whole text,
+    // and the list can be widened by its divider.
     list_->setTextElideMode(Qt::ElideRight);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     leftBox->addWidget(list_, 1);
     auto* buttons = new QGridLayout;
     auto* add = new QToolButton(left);
