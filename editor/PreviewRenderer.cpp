@@ -46,6 +46,9 @@ QString picturesFolder(const QString& testPath) {
 }
 
 struct PreviewRun::State {
+    // Where the run stands; each stage is one slice at most.
+    enum class Stage { Window, SignIn, Start, Press };
+    Stage stage = Stage::Window;
     int question = 0;
     int pressed = 0;
     int failures = 0;
@@ -99,20 +102,6 @@ PreviewRun::PreviewRun(const QByteArray& questionFile, int question, const QStri
     for (const char* name : kPictures)
         QFile::copy(QDir(pictures).filePath(QString::fromLatin1(name)),
                     dir.filePath(QString::fromLatin1(name)));
-
-    s_->window = std::make_unique<MainWindow>(dir.path());
-    MainWindow& window = *s_->window;
-    window.setAttribute(Qt::WA_DontShowOnScreen);
-    for (Ctl t : {Ctl::Timer1, Ctl::Timer2, Ctl::inval})
-        window.timer(t).stop();
-    window.create();
-    for (QMessageBox* box : window.findChildren<QMessageBox*>())
-        delete box;
-    s_->failures = window.gate().failures();
-    window.showCentred();
-    window.skipIntro();
-    s_->step([&] { window.signIn(cp1251::fromUtf8("Просмотр")); });
-    s_->step([&] { Button4Click(window.session()); });
 }
 
 PreviewRun::~PreviewRun() {
@@ -124,7 +113,33 @@ bool PreviewRun::advance(const QDeadlineTimer& until) {
     State& s = *s_;
     if (s.done)
         return true;
+    if (s.stage == State::Stage::Window) {
+        s.window = std::make_unique<MainWindow>(s.dir.path());
+        MainWindow& window = *s.window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        for (Ctl t : {Ctl::Timer1, Ctl::Timer2, Ctl::inval})
+            window.timer(t).stop();
+        window.create();
+        for (QMessageBox* box : window.findChildren<QMessageBox*>())
+            delete box;
+        s.failures = window.gate().failures();
+        window.showCentred();
+        window.skipIntro();
+        s.stage = State::Stage::SignIn;
+        if (until.hasExpired())
+            return false;
+    }
     MainWindow& window = *s.window;
+    if (s.stage == State::Stage::SignIn) {
+        s.step([&] { window.signIn(cp1251::fromUtf8("Просмотр")); });
+        s.stage = State::Stage::Start;
+        if (until.hasExpired())
+            return false;
+    }
+    if (s.stage == State::Stage::Start) {
+        s.step([&] { Button4Click(window.session()); });
+        s.stage = State::Stage::Press;
+    }
     while (s.pressed < s.question && s.shot.error.isEmpty()) {
         if (window.session().state.line == "EXIT")
             break;
