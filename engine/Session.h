@@ -14,6 +14,13 @@ namespace files {
 inline constexpr const char* kQuestions = "QWST.TVX";
 inline constexpr const char* kResultsLog = "PROFILE.pro";
 inline constexpr const char* kSettings = "conf.cfg";
+// The intro's picture, drawn over the window, and the one shown after it.
+inline constexpr const char* kStartPicture = "start.bmp";
+inline constexpr const char* kThenPicture = "then.bmp";
+// The intro clip, played when it is there.
+inline constexpr const char* kIntroClip = "Venom.wmv";
+// The two pictures the window cannot start without.
+inline constexpr const char* kPictures[] = {kStartPicture, kThenPicture};
 } // namespace files
 
 // `name` in `folder`; an empty folder leaves the name as it is.

@@ -2,12 +2,11 @@
 
 #include "IoError.h"
 #include "LogWriter.h"
+#include "ScratchFolder.h"
 #include "Session.h"
 #include "StepDriver.h"
 #include "TextReader.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <optional>
 #include <set>
@@ -92,20 +91,6 @@ private:
     std::vector<RoutineRun> pool_;
     size_t used_ = 0;
     bool open_ = false;
-};
-
-// A temporary working folder for the walk, removed with everything in it when it goes.
-class WorkingFolder {
-public:
-    bool isValid() const { return dir_.isValid(); }
-    std::string path() const { return QFile::encodeName(dir_.path()).toStdString(); }
-    bool write(const char* name, const QByteArray& bytes) const {
-        QFile f(dir_.filePath(QString::fromLatin1(name)));
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    }
-
-private:
-    QTemporaryDir dir_;
 };
 
 const char* const kKeywords[] = {"STYLE 1", "STYLE 2", "STYLE 3", "STYLE 4", "#",
@@ -1039,16 +1024,16 @@ void Walker::afterTheEnd(int exitLine) {
 } // namespace
 
 void walkQuestions(const QByteArray& bytes, FileCheck& check) {
-    WorkingFolder folder;
-    if (!folder.isValid() || !folder.write(files::kQuestions, bytes) ||
-        !folder.write(files::kSettings, "close;\r\n") || !folder.write(files::kResultsLog, "")) {
+    const ScratchFolder scratch(bytes, ScratchFolder::kNoRestart);
+    if (!scratch.isValid()) {
         check.add(0, Finding::Severity::Error,
                   QStringLiteral("не удалось создать временную папку для проверки"));
         return;
     }
     std::vector<Bytes> lines;
+    const std::string folder = scratch.sessionFolder();
     TextReader reader;
-    reader.open(inFolder(folder.path(), files::kQuestions));
+    reader.open(inFolder(folder, files::kQuestions));
     while (!reader.eof()) {
         lines.emplace_back();
         reader.readLine(lines.back());
@@ -1058,9 +1043,9 @@ void walkQuestions(const QByteArray& bytes, FileCheck& check) {
     PlainMeasure measure;
     WindowModel window(&measure);
     LogWriter log;
-    log.open_log(inFolder(folder.path(), files::kResultsLog));
+    log.open_log(inFolder(folder, files::kResultsLog));
     FirstOrder random;
-    Session s(folder.path(), window, log, random);
+    Session s(folder, window, log, random);
     Recorder recorder(s);
     s.watcher = &recorder;
     try {

@@ -33,9 +33,6 @@
 
 namespace {
 
-constexpr const char* kStartPicture = "start.bmp";
-constexpr const char* kThenPicture = "then.bmp";
-constexpr const char* kIntroClip = "Venom.wmv";
 constexpr int kHandOverTick = 45;
 // How far short of its length a clip may end and still count as played to its end.
 constexpr qint64 kClipEndSlackMs = 500;
@@ -254,13 +251,13 @@ QString MainWindow::inFolder(const char* name) const {
 }
 
 void MainWindow::FormCreate() {
-    start_picture = loadBitmap(inFolder(kStartPicture));
+    start_picture = loadBitmap(inFolder(files::kStartPicture));
     start_picture.setMask(start_picture.createMaskFromColor(Qt::black));
-    then_picture = loadBitmap(inFolder(kThenPicture));
+    then_picture = loadBitmap(inFolder(files::kThenPicture));
     // Qt composes every repaint off-screen, so double buffering needs no switch here.
     random_.seedFromClock();
     model_.setWidth(layout::kIntroWidth);
-    if (QFileInfo::exists(inFolder(kIntroClip))) {
+    if (QFileInfo::exists(inFolder(files::kIntroClip))) {
         player_ = std::make_unique<QMediaPlayer>();
         audio_ = new QAudioOutput(player_.get());
         player_->setAudioOutput(audio_);
@@ -271,7 +268,8 @@ void MainWindow::FormCreate() {
         player_->setVideoOutput(video_);
         video_->show();
         watchClip();
-        player_->setSource(QUrl::fromLocalFile(QFileInfo(inFolder(kIntroClip)).absoluteFilePath()));
+        player_->setSource(
+            QUrl::fromLocalFile(QFileInfo(inFolder(files::kIntroClip)).absoluteFilePath()));
         player_->play();
     } else {
         model_.setWidth(layout::kWorkWidth);
@@ -303,7 +301,7 @@ void MainWindow::watchClip() {
                     played + kClipEndSlackMs >= length)
                     return;
                 report(QStringLiteral("The clip \"%1\" broke off after %2 of its %3 seconds")
-                           .arg(QString::fromUtf8(kIntroClip),
+                           .arg(QString::fromUtf8(files::kIntroClip),
                                 QString::number(played / 1000.0, 'f', 1),
                                 QString::number(length / 1000.0, 'f', 1)));
             });
