@@ -38,6 +38,24 @@ FileFormat guessFormat(const QString& fileName, const QByteArray& bytes) {
             open = false;
         }
     }
+    // Every answer line holds a ":", which is the byte 3A in each encoding read, UTF-16 included,
+    // and no line break falls inside a line: the pieces between "\n" bytes that hold a ":" are
+    // at least as many as the answer lines. When the answer blocks are as many, the file is GIFT
+    // whatever its answer lines, and it need not be decoded to count them.
+    if (blocks > 0) {
+        qsizetype colonPieces = 0;
+        bool colonInPiece = false;
+        for (const char c : QByteArrayView(bytes)) {
+            if (c == '\n') {
+                colonInPiece = false;
+            } else if (c == ':' && !colonInPiece) {
+                colonInPiece = true;
+                ++colonPieces;
+            }
+        }
+        if (blocks >= colonPieces)
+            return FileFormat::Gift;
+    }
     // Answer lines are told in the file's own encoding: "ОТВЕТ:" is other bytes in code page 1251.
     qsizetype answers = 0;
     const TextSource source(bytes);

@@ -815,9 +815,10 @@ bool QuestionReader::questionText(QStringView raw, Question& q) {
 
 } // namespace
 
-ImportResult readGift(const QByteArray& bytes, const ImportOptions& options) {
+namespace {
+
+ImportResult readSource(const TextSource& source, const ImportOptions& options) {
     ImportResult result;
-    const TextSource source(bytes);
     if (!source.readable()) {
         result.remarks.push_back(source.failure());
         return result;
@@ -865,4 +866,14 @@ ImportResult readGift(const QByteArray& bytes, const ImportOptions& options) {
                        : QStringLiteral("ни один вопрос не перенесён"));
     result.sort();
     return result;
+}
+
+} // namespace
+
+ImportResult readGift(const QByteArray& bytes, const ImportOptions& options) {
+    return readSource(TextSource(bytes), options);
+}
+
+ImportResult readGiftText(const QString& text) {
+    return readSource(TextSource::ofText(text), {});
 }

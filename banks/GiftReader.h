@@ -13,3 +13,6 @@
 // marker "[рисунок kolba.png]" where it stood. With `options.fit`, a question with more or fewer
 // than four options, or more than four pairs, is fitted to four and named.
 ImportResult readGift(const QByteArray& bytes, const ImportOptions& options = {});
+
+// GIFT text already decoded, read as readGift reads a file in UTF-8 that holds it.
+ImportResult readGiftText(const QString& text);

@@ -184,10 +184,12 @@ GiftExport writeGift(const TestModel& test) {
                  number - 1});
             continue;
         }
-        const QByteArray gift = questionGift(q, number).toUtf8();
+        const QString giftText = questionGift(q, number);
         // What a GIFT reader will make of it: spaces at the ends of a row, empty rows at the
-        // ends of the text and an empty answer do not come back.
-        const ImportResult back = readGift(gift);
+        // ends of the text and an empty answer do not come back. Its UTF-8 always reads as
+        // UTF-8 (the question's name has Cyrillic letters and no byte is stray), so the text is
+        // read as it is, without encoding it and telling its encoding back.
+        const ImportResult back = readGiftText(giftText);
         if (back.test.questions.size() != 1 || !(back.test.questions.front() == q))
             out.remarks.push_back(
                 {line, Remark::Kind::Changed,
@@ -201,7 +203,7 @@ GiftExport writeGift(const TestModel& test) {
                                       "пустой ответ в GIFT не сохраняются")
                            .arg(rules::questionName(q)),
                  number - 1});
-        out.utf8 += gift;
+        out.utf8 += giftText.toUtf8();
         out.utf8 += '\n';
         ++out.written;
     }

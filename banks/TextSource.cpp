@@ -131,6 +131,21 @@ TextSource::TextSource(const QByteArray& bytes) {
     split();
 }
 
+TextSource TextSource::ofText(const QString& text) {
+    TextSource source;
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0) {
+        source.failure_ = {static_cast<int>(QStringView(text).first(nul).count(QLatin1Char('\n'))) +
+                               1,
+                           Remark::Kind::Fatal,
+                           QStringLiteral("в файле есть нулевые байты: это не текстовый файл")};
+        return source;
+    }
+    source.text_ = text;
+    source.split();
+    return source;
+}
+
 void TextSource::split() {
     const QStringView all(text_);
     lines_.reserve(static_cast<size_t>(all.count(QLatin1Char('\n'))) + 1);

@@ -21,6 +21,8 @@ struct SourceLine {
 class TextSource {
 public:
     explicit TextSource(const QByteArray& bytes);
+    // Text already decoded, as the bytes of its UTF-8 would give it: nothing to tell or decode.
+    static TextSource ofText(const QString& text);
 
     bool readable() const { return failure_.text.isEmpty(); }
     const Remark& failure() const { return failure_; }
@@ -29,6 +31,7 @@ public:
     const std::vector<SourceLine>& lines() const { return lines_; }
 
 private:
+    TextSource() = default;
     void split();
 
     QString text_;

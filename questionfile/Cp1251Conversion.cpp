@@ -58,18 +58,23 @@ int utf8Length(const QByteArray& bytes, qsizetype i) {
 // The bytes above 127 from `from` on: how many form UTF-8 characters, and the others.
 struct Utf8Scan {
     qsizetype inCharacters = 0;
+    qsizetype strayCount = 0;
+    // Every stray byte when the scan was asked for them all and most bytes are UTF-8, else the
+    // first one only: a file in code page 1251 has millions, and only the first is ever named.
     std::vector<StrayByte> strays;
     int firstHighLine = 0;
 
-    bool mostlyUtf8() const { return inCharacters > static_cast<qsizetype>(strays.size()); }
+    bool mostlyUtf8() const { return inCharacters > strayCount; }
 };
 
-Utf8Scan scanUtf8(const QByteArray& bytes, qsizetype from) {
+Utf8Scan scanOnce(const QByteArray& bytes, qsizetype from, bool everyStray) {
     Utf8Scan scan;
     int line = 1;
     qsizetype lineStart = from;
-    for (qsizetype i = from; i < bytes.size();) {
-        const unsigned char c = byteAt(bytes, i);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = from; i < size;) {
+        const unsigned char c = data[i];
         if (c == '\n') {
             ++line;
             lineStart = ++i;
@@ -81,15 +86,28 @@ Utf8Scan scanUtf8(const QByteArray& bytes, qsizetype from) {
         }
         if (scan.firstHighLine == 0)
             scan.firstHighLine = line;
-        const int length = utf8Length(bytes, i);
+        // A Cyrillic letter, the most frequent character above 127, needs no further look.
+        const int length = c >= 0xC2 && c <= 0xDF && i + 1 < size && (data[i + 1] & 0xC0) == 0x80
+                               ? 2
+                               : utf8Length(bytes, i);
         if (length > 0) {
             scan.inCharacters += length;
             i += length;
         } else {
-            scan.strays.push_back({line, static_cast<int>(i - lineStart + 1), c});
+            if (everyStray || scan.strayCount == 0)
+                scan.strays.push_back({line, static_cast<int>(i - lineStart + 1), c});
+            ++scan.strayCount;
             ++i;
         }
     }
+    return scan;
+}
+
+Utf8Scan scanUtf8(const QByteArray& bytes, qsizetype from) {
+    Utf8Scan scan = scanOnce(bytes, from, false);
+    // Strays in a UTF-8 file are few, each is named: they are taken down in a second look.
+    if (scan.mostlyUtf8() && scan.strayCount > 1)
+        scan = scanOnce(bytes, from, true);
     return scan;
 }
 

@@ -32,14 +32,33 @@ public:
     int draw(int) override { return 0; }
 };
 
+// What the walk looks at in the test state a routine leaves behind.
+struct RunState {
+    int question_no = 0;
+    int style = 1;
+    int right_radio = 1;
+    std::array<bool, 4> marks{};
+
+    void takeFrom(const TestState& s) {
+        question_no = s.question_no;
+        style = s.style;
+        right_radio = s.right_radio;
+        marks = s.marks;
+    }
+};
+
 // One routine of the keyword chain: the line it was entered on, the lines it read, and what it
 // left behind.
 struct RoutineRun {
     Routine routine;
     int entry = 0;
     std::vector<int> reads;
-    TestState state;
-    WindowModel window; // kept for the text and answer routines only
+    RunState state;
+    // Captions it left on the window, for the text and answer routines only: the eight rows of
+    // the question's text, and the four option controls of the style it ends in (the radio
+    // buttons for style 2, else the check boxes).
+    std::array<Bytes, layout::kTextRows.size()> rows;
+    std::array<Bytes, 4> boxes;
 };
 
 // Records which routine read which line during one command of the step driver.
@@ -50,10 +69,10 @@ public:
 
     void routineStarts(Routine routine) override {
         close();
-        // The runs of earlier commands are written over, so that their lists and window
-        // captions keep their memory: a command runs a few routines, a file has thousands.
+        // The runs of earlier commands are written over, so that their lists and captions keep
+        // their memory: a command runs a few routines, a file has thousands.
         if (used_ == pool_.size())
-            pool_.push_back({routine, lastRead, {}, {}, s_.window});
+            pool_.emplace_back();
         RoutineRun& run = pool_[used_++];
         run.routine = routine;
         run.entry = lastRead;
@@ -65,16 +84,22 @@ public:
         if (open_)
             pool_[used_ - 1].reads.push_back(lastRead);
     }
-    // Takes down what the routine still running has left: a run's state and window are those of
-    // its end, and are only looked at once it is closed.
+    // Takes down what the routine still running has left: a run's state and captions are those
+    // of its end, and are only looked at once it is closed.
     void close() {
         if (!open_)
             return;
         RoutineRun& run = pool_[used_ - 1];
-        run.state = s_.state;
+        run.state.takeFrom(s_.state);
         // Only what the text and the answers leave on the window is looked at.
-        if (run.routine == Routine::Napisatj_vopros || run.routine == Routine::VARIANTJ_OTVETOV)
-            run.window = s_.window;
+        if (run.routine == Routine::Napisatj_vopros) {
+            for (size_t k = 0; k < run.rows.size(); ++k)
+                run.rows[k] = s_.window[layout::kTextRows[k]].caption;
+        } else if (run.routine == Routine::VARIANTJ_OTVETOV) {
+            const auto& boxes = run.state.style == 2 ? layout::kRadioButtons : layout::kCheckBoxes;
+            for (size_t k = 0; k < run.boxes.size(); ++k)
+                run.boxes[k] = s_.window[boxes[k]].caption;
+        }
         open_ = false;
     }
     void startCommand() {
@@ -629,7 +654,7 @@ void Walker::text(const RoutineRun& run) {
     if (ShownQuestion* q = current()) {
         q->text = lines;
         for (size_t k = 0; k < std::min(lines.size(), rows); ++k)
-            q->rows << cp1251::decode(run.window[layout::kTextRows[k]].caption);
+            q->rows << cp1251::decode(run.rows[k]);
     }
     for (size_t k = 0; k < std::min(lines.size(), rows); ++k)
         ampersand(lines[k]);
@@ -801,7 +826,6 @@ void Walker::ampersand(const ReadLine& l) {
 
 void Walker::options(const RoutineRun& run, const ShownQuestion& q) {
     const bool single = run.state.style == 2;
-    const auto& boxes = single ? layout::kRadioButtons : layout::kCheckBoxes;
     const auto& r = run.reads;
     // What the question shows is what its routine read, whatever the captions were before.
     const int shown = static_cast<int>(q.options.size());
@@ -830,7 +854,7 @@ void Walker::options(const RoutineRun& run, const ShownQuestion& q) {
         std::vector<std::pair<QString, bool>> stale;
         for (int i = shown; i < 4; ++i) {
             const auto k = static_cast<size_t>(i);
-            stale.emplace_back(cp1251::decode(run.window[boxes[k]].caption),
+            stale.emplace_back(cp1251::decode(run.boxes[k]),
                                (single ? radioCaptioned_ : checkCaptioned_)[k]);
         }
         error(listEnd, [number = number_, shown, single, stale](const LineNames& names) {

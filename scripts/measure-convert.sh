@@ -6,6 +6,8 @@
 #   --fit      the same with questions of three and five options fitted to four
 #   cp1251     the bank saved in code page 1251, as Notepad's "ANSI" saves it
 #   qwst→gift  that question file back to GIFT
+# and, in the same run for comparison, gzip -1 of the bank. Each line gives its wall time as a
+# multiple of gzip's and its peak memory as a multiple of the bank's size.
 # It builds the tool in build/measure (Release) first; BUILD_DIR names another folder.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -47,22 +49,37 @@ with open(path, "w", encoding="utf-8") as out:
         written += len(text.encode("utf-8"))
 PY
 
+bank_bytes=$(stat -c %s "$work/bank.gift")
+
+# Wall time in seconds from /usr/bin/time's h:mm:ss.ss or m:ss.ss.
+seconds() {
+    awk -F: '{ s = 0; for (i = 1; i <= NF; ++i) s = s * 60 + $i; print s }' <<< "$1"
+}
+
+gzip_wall=""
 measure() {
     local name=$1
     shift
     /usr/bin/time -v "$@" > /dev/null 2> "$work/time.txt" || true
-    local wall rss status
+    local wall rss status cpu input ratio
     wall=$(grep 'Elapsed (wall clock)' "$work/time.txt" | awk '{ print $NF }')
     rss=$(grep 'Maximum resident set size' "$work/time.txt" | awk '{ print $NF }')
     status=$(grep 'Exit status' "$work/time.txt" | awk '{ print $NF }')
     cpu=$(awk -F': ' '/User time|System time/ { sum += $2 } END { printf "%.2f", sum }' \
         "$work/time.txt")
-    printf '%-10s %4s MB in  %8s wall  %6s s CPU  %5d MB peak  exit %s\n' "$name" \
-        "$(( $(stat -c %s "$2") / 1024 / 1024 ))" "$wall" "$cpu" $(( rss / 1024 )) "$status"
+    input=$2
+    [ "$name" = "gzip -1" ] && input=${!#}
+    [ -z "$gzip_wall" ] && gzip_wall=$(seconds "$wall")
+    ratio=$(awk -v w="$(seconds "$wall")" -v g="$gzip_wall" -v r="$rss" -v b="$bank_bytes" \
+        'BEGIN { printf "%5.1f× gzip  %4.1f× bank", (g > 0 ? w / g : 0), r * 1024 / b }')
+    printf '%-10s %4s MB in  %8s wall  %6s s CPU  %5d MB peak  %s  exit %s\n' "$name" \
+        "$(( $(stat -c %s "$input") / 1024 / 1024 ))" "$wall" "$cpu" $(( rss / 1024 )) \
+        "$ratio" "$status"
 }
 
 questions=$(grep -c '{' "$work/bank.gift" || true)
-echo "GIFT bank: $(( $(stat -c %s "$work/bank.gift") / 1024 / 1024 )) MB, about $questions questions"
+echo "GIFT bank: $(( bank_bytes / 1024 / 1024 )) MB, about $questions questions"
+measure "gzip -1" gzip -1 -c "$work/bank.gift"
 measure "gift→qwst" "$tool" "$work/bank.gift" "$work/QWST.TVX"
 measure "--fit" "$tool" "$work/bank.gift" "$work/fitted.tvx" --fit
 iconv -f utf-8 -t cp1251 "$work/bank.gift" > "$work/bank-cp1251.gift"
