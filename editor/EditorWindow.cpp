@@ -8,6 +8,7 @@
 #include "QuestionFileWriter.h"
 #include "QuestionForm.h"
 #include "QuestionList.h"
+#include "Session.h"
 #include "TestFile.h"
 
 #include <QAction>
@@ -55,7 +56,7 @@ constexpr int kPreviewSliceMs = 8;
 constexpr int kRecentFiles = 8;
 constexpr const char* kRecentKey = "recentFiles";
 // The one question file the program reads, in its own folder.
-constexpr const char* kProgramFile = "QWST.TVX";
+constexpr const char* kProgramFile = files::kQuestions;
 
 // `path` with `suffix` added when its file name has none.
 QString withSuffix(const QString& path, const char* suffix) {

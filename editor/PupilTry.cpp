@@ -1,22 +1,13 @@
 #include "PupilTry.h"
 
 #include "Cp1251.h"
+#include "ScratchFolder.h"
 #include "Session.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 PupilTry::PupilTry(QObject* parent)
     : QObject(parent) {}
@@ -42,7 +33,7 @@ bool PupilTry::running() const {
 }
 
 QString PupilTry::folder() const {
-    return dir_ ? dir_->path() : QString();
+    return folder_ ? folder_->path() : QString();
 }
 
 bool PupilTry::start(const QByteArray& questionFile, const QString& pictures) {
@@ -57,27 +48,19 @@ bool PupilTry::start(const QByteArray& questionFile, const QString& pictures) {
         error_ = tr("программа knowledge_check не найдена");
         return false;
     }
-    dir_ = std::make_unique<QTemporaryDir>();
-    const QDir d(dir_->path());
-    bool ok = dir_->isValid() &&
-              writeFile(d.filePath(QString::fromLatin1(files::kQuestions)), questionFile) &&
-              writeFile(d.filePath(QString::fromLatin1(files::kSettings)), "close;\r\n") &&
-              writeFile(d.filePath(QString::fromLatin1(files::kResultsLog)), {});
-    for (const char* name : {"start.bmp", "then.bmp"})
-        ok = ok && QFile::copy(QDir(pictures).filePath(QString::fromLatin1(name)),
-                               d.filePath(QString::fromLatin1(name)));
-    if (!ok) {
+    folder_ = std::make_unique<ScratchFolder>(questionFile, ScratchFolder::kNoRestart, pictures);
+    if (!folder_->isValid()) {
         error_ = tr("не удалось подготовить временную папку с тестом");
         return false;
     }
     process_ = std::make_unique<QProcess>();
     process_->setProgram(program);
     process_->setArguments(
-        {QStringLiteral("--folder"), dir_->path(), QStringLiteral("--no-intro")});
-    process_->setWorkingDirectory(dir_->path());
+        {QStringLiteral("--folder"), folder_->path(), QStringLiteral("--no-intro")});
+    process_->setWorkingDirectory(folder_->path());
     process_->setProcessChannelMode(QProcess::ForwardedChannels);
     connect(process_.get(), &QProcess::finished, this, [this] {
-        QFile log(QDir(dir_->path()).filePath(QString::fromLatin1(files::kResultsLog)));
+        QFile log(folder_->filePath(files::kResultsLog));
         if (log.open(QIODevice::ReadOnly)) {
             const QByteArray all = log.readAll();
             const QString text =

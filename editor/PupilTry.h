@@ -4,8 +4,9 @@
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <memory>
+
+class ScratchFolder;
 
 // Runs the real program on a temporary copy of the test in a temporary folder, so that the
 // teacher's own folder and results log are never touched; when it ends, reads the results log
@@ -38,7 +39,7 @@ signals:
     void finished();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ScratchFolder> folder_;
     std::unique_ptr<QProcess> process_;
     QString program_;
     QString error_;

@@ -5,11 +5,13 @@
 #include "FileCheck.h"
 #include "OneLineValidator.h"
 #include "Rig.h"
+#include "ScratchFolder.h"
 #include "StepDriver.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -107,6 +109,18 @@ QStringList whatWasRead(const ShownQuestion& q) {
     return out;
 }
 
+// Every file of a folder by name, with its bytes.
+QMap<QString, QByteArray> filesIn(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QFile f(dir.filePath(name));
+        out.insert(name, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+    }
+    return out;
+}
+
 } // namespace
 
 class CheckerTest : public QObject {
@@ -128,6 +142,8 @@ private slots:
     void readLines();
     void repeatedCaptionsScoreFull();
     void workingFolderIsKept();
+    void scratchFolderHoldsTheTest_data();
+    void scratchFolderHoldsTheTest();
     void conversion_data();
     void conversion();
     void typedAnswerAgreesWithTheAnswerBox_data();
@@ -442,7 +458,10 @@ void CheckerTest::brokenFiles() {
                      (exact ? got[i].mid(head.size()) == words.mid(1) : got[i].contains(words)),
                  qPrintable(got[i] + QStringLiteral("\n  expected: ") + expected[i]));
     }
-    QCOMPARE(check.exitStatus(), status);
+    // The column holds the checker's exit code: 0 clean, 1 warnings, 2 errors.
+    const FileCheck::Status named[] = {FileCheck::Status::Clean, FileCheck::Status::Warnings,
+                                       FileCheck::Status::Errors};
+    QCOMPARE(check.exitStatus(), named[status]);
 }
 
 // The real windows take the test in each broken file: the start button, then the forward button
@@ -527,7 +546,7 @@ void CheckerTest::cleanFiles() {
     const FileCheck check = checkQuestionBytes(file);
     QVERIFY2(described(check).isEmpty(), qPrintable(described(check).join(QLatin1Char('\n'))));
     QCOMPARE(described(check, true), notes);
-    QCOMPARE(check.exitStatus(), 0);
+    QCOMPARE(check.exitStatus(), FileCheck::Status::Clean);
     QVERIFY(check.reachesEnd);
     std::vector<int> styles(4);
     for (const ShownQuestion& q : check.questions)
@@ -708,6 +727,54 @@ void CheckerTest::workingFolderIsKept() {
     const QString before = QDir::currentPath();
     checkQuestionBytes(cp1251Text(kExampleTest));
     QCOMPARE(QDir::currentPath(), before);
+}
+
+void CheckerTest::scratchFolderHoldsTheTest_data() {
+    QTest::addColumn<bool>("withPictures");
+    QTest::addColumn<QStringList>("picturesThere"); // in the folder the pictures come from
+    QTest::addColumn<bool>("valid");
+
+    const QString start = QStringLiteral("start.bmp");
+    const QString then = QStringLiteral("then.bmp");
+    QTest::newRow("no pictures asked for") << false << QStringList() << true;
+    QTest::newRow("both pictures") << true << QStringList{start, then} << true;
+    QTest::newRow("then.bmp missing") << true << QStringList{start} << false;
+    QTest::newRow("start.bmp missing") << true << QStringList{then} << false;
+}
+
+void CheckerTest::scratchFolderHoldsTheTest() {
+    QFETCH(bool, withPictures);
+    QFETCH(QStringList, picturesThere);
+    QFETCH(bool, valid);
+    WorkDir pictures;
+    for (const QString& name : picturesThere)
+        pictures.write(name.toLatin1().constData(),
+                       assetBytes(name.toLatin1().constData()).toStdString());
+    const QMap<QString, QByteArray> picturesBefore = filesIn(pictures.folderPath());
+    QCOMPARE(ScratchFolder::hasPictures(pictures.folderPath()), picturesThere.size() == 2);
+
+    const QByteArray test = cp1251Text(kExampleTest);
+    const QByteArray settings = "but2=1\r\nclose;\r\n";
+    QString path;
+    {
+        const ScratchFolder scratch(test, settings,
+                                    withPictures ? pictures.folderPath() : QString());
+        QCOMPARE(scratch.isValid(), valid);
+        path = scratch.path();
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QString::fromStdString(scratch.sessionFolder()), path);
+        if (valid) {
+            QMap<QString, QByteArray> expected{{QStringLiteral("QWST.TVX"), test},
+                                               {QStringLiteral("conf.cfg"), settings},
+                                               {QStringLiteral("PROFILE.pro"), QByteArray()}};
+            for (const QString& name : picturesThere)
+                expected.insert(name, assetBytes(name.toLatin1().constData()));
+            QCOMPARE(filesIn(path), expected);
+        }
+    }
+    QVERIFY2(!QFileInfo::exists(path), "the scratch folder outlived its owner");
+    // The folder the pictures come from is left as it was.
+    QCOMPARE(filesIn(pictures.folderPath()), picturesBefore);
 }
 
 void CheckerTest::conversion_data() {

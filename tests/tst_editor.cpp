@@ -4,6 +4,7 @@
 #include "Examples.h"
 #include "LogLines.h"
 #include "PreviewPane.h"
+#include "PreviewRenderer.h"
 #include "PupilTry.h"
 #include "QuestionFileReader.h"
 #include "QuestionForm.h"
@@ -160,6 +161,8 @@ private slots:
     void listCommandsKeepEveryQuestion();
     void fourStylesWrittenFromANewTest();
     void previewIsTheProgramsWindow();
+    void previewWithoutPicturesSaysWhy_data();
+    void previewWithoutPicturesSaysWhy();
     void giftOpensWithLeftOutListed();
     void badInputLeavesEditorAsItWas_data();
     void badInputLeavesEditorAsItWas();
@@ -536,6 +539,34 @@ void EditorTest::previewIsTheProgramsWindow() {
     QVERIFY(e.window.preview()->image() != preview);
 }
 
+void EditorTest::previewWithoutPicturesSaysWhy_data() {
+    QTest::addColumn<QStringList>("picturesThere");
+    QTest::addColumn<bool>("folderGiven");
+    QTest::newRow("no folder found") << QStringList() << false;
+    QTest::newRow("then.bmp missing") << QStringList{QStringLiteral("start.bmp")} << true;
+    QTest::newRow("start.bmp missing") << QStringList{QStringLiteral("then.bmp")} << true;
+}
+
+void EditorTest::previewWithoutPicturesSaysWhy() {
+    QFETCH(QStringList, picturesThere);
+    QFETCH(bool, folderGiven);
+    WorkDir pictures;
+    for (const QString& name : picturesThere)
+        QVERIFY(QFile::copy(assets(name.toLatin1().constData()), pictures.path(name)));
+    const QString folder = folderGiven ? pictures.folderPath() : QString();
+    const QString why = QStringLiteral("нет картинок программы start.bmp и then.bmp: просмотр "
+                                       "невозможен");
+    // Sliced, the run is over at once, whatever the time given.
+    PreviewRun run(assetBytes("QWST.TVX"), 1, folder);
+    QVERIFY(run.advance(QDeadlineTimer(0)));
+    QCOMPARE(run.shot().error, why);
+    QVERIFY(run.shot().image.isNull());
+    const PreviewShot whole = renderQuestion(assetBytes("QWST.TVX"), 1, folder);
+    QCOMPARE(whole.error, why);
+    QVERIFY(whole.image.isNull());
+    QCOMPARE(whole.shownNumber, 0);
+}
+
 void EditorTest::giftOpensWithLeftOutListed() {
     WorkDir dir;
     const QString path = dir.path("bank.gift");
@@ -572,7 +603,7 @@ void EditorTest::badInputLeavesEditorAsItWas_data() {
     QTest::newRow("device") << QStringLiteral("device") << QStringLiteral("не обычный файл");
     QTest::newRow("binary") << QStringLiteral("binary") << QStringLiteral("не текстовый");
     QTest::newRow("huge") << QStringLiteral("huge") << QStringLiteral("больше 4 МБ");
-    QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("файла нет");
+    QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("нет такого файла");
     QTest::newRow("not a test") << QStringLiteral("text") << QStringLiteral("не тест");
 }
 

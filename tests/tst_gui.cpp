@@ -3,6 +3,7 @@
 #include "Cp1251.h"
 #include "Examples.h"
 #include "PaintPlan.h"
+#include "QuestionRender.h"
 #include "StepDriver.h"
 #include "TestSupport.h"
 
@@ -65,6 +66,22 @@ void answerRight(AppRig& app) {
     }
 }
 
+// A folder of its own holding the sample test as it ships: the test, its settings, the
+// pictures and the results log.
+void copySample(const WorkDir& dir) {
+    for (const char* name : {"QWST.TVX", "conf.cfg", "start.bmp", "then.bmp", "PROFILE.pro"})
+        QVERIFY(QFile::copy(QDir(qEnvironmentVariable("ASSETS_DIR")).filePath(QLatin1String(name)),
+                            dir.path(name)));
+}
+
+// What the window shows with no pointer over it and no control holding the focus.
+QImage restingPicture(AppRig& app) {
+    QTest::mouseMove(app.form1->windowHandle(), QPoint(5, 5));
+    if (QWidget* focused = app.form1->focusWidget())
+        focused->clearFocus();
+    return app.form1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 class GuiTest : public QObject {
@@ -95,6 +112,9 @@ private slots:
     void matchingBoardPaint();
     void screenFollowsTheBand();
     void pointerTrackingThroughTheWindow();
+    void renderedQuestionIsTheWindowAtIt_data();
+    void renderedQuestionIsTheWindowAtIt();
+    void renderTakesTheFailureInPlaceOfABox();
 };
 
 void GuiTest::sampleTestFromSignInToExit() {
@@ -657,6 +677,72 @@ void GuiTest::pointerTrackingThroughTheWindow() {
     QCOMPARE(app.form1->paintPlan().lineCount, 6); // the frame and the band
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(-40, 330));
     QVERIFY(app.form1->session().state.linking); // the drag clicked nothing
+}
+
+void GuiTest::renderedQuestionIsTheWindowAtIt_data() {
+    QTest::addColumn<int>("question");
+    QTest::newRow("first: no press") << 0;
+    QTest::newRow("second") << 1;
+    QTest::newRow("last of ten") << 9;
+}
+
+void GuiTest::renderedQuestionIsTheWindowAtIt() {
+    QFETCH(int, question);
+    // The pupil's way to the question through the window.
+    AppRig app;
+    app.form1->skipIntro();
+    signIn(app, QStringLiteral("Ученик"));
+    click(app.control(Ctl::Button4));
+    for (int i = 0; i < question; ++i)
+        click(app.control(Ctl::Button1));
+    QCOMPARE(app.form1->session().state.question_no, question + 1);
+    const QImage program = restingPicture(app);
+
+    // The same test in a folder of its own, taken there a slice at a time with no time to spare
+    // in any slice: the window, the sign-in and the start are a slice each, then one press a
+    // slice.
+    WorkDir dir;
+    copySample(dir);
+    QuestionRender render(dir.folderPath(), question);
+    int slices = 1;
+    while (!render.advance(QDeadlineTimer(0))) {
+        ++slices;
+        QVERIFY2(slices <= 3 + question, "a slice did not get on");
+    }
+    QCOMPARE(slices, 3 + question);
+    QVERIFY(render.done());
+    QCOMPARE(render.picture().error, QString());
+    QCOMPARE(render.picture().shownNumber, question + 1);
+    QCOMPARE(render.picture().image.size(), program.size());
+    QCOMPARE(render.picture().image.convertToFormat(QImage::Format_RGB32), program);
+    QVERIFY(AppRig::closeBoxes().isEmpty());
+    // The whole way at once draws the same.
+    QCOMPARE(renderQuestion(dir.folderPath(), question).image.convertToFormat(QImage::Format_RGB32),
+             program);
+}
+
+void GuiTest::renderTakesTheFailureInPlaceOfABox() {
+    // The start button in a folder without the question file: the program's error box.
+    AppRig app;
+    app.dir.remove("QWST.TVX");
+    app.form1->skipIntro();
+    signIn(app, QStringLiteral("Ученик"));
+    click(app.control(Ctl::Button4));
+    const QStringList boxes = AppRig::closeBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QString failure = app.form1->gate().lastFailure();
+    QVERIFY(!failure.isEmpty());
+    const QImage program = restingPicture(app);
+
+    WorkDir dir;
+    copySample(dir);
+    dir.remove("QWST.TVX");
+    const QuestionPicture picture = renderQuestion(dir.folderPath(), 3);
+    QCOMPARE(picture.error, failure.replace(app.dir.folderPath(), dir.folderPath()));
+    QVERIFY2(AppRig::closeBoxes().isEmpty(), "the render left an error box up");
+    // The window as the failure left it: no question reached.
+    QCOMPARE(picture.shownNumber, 0);
+    QCOMPARE(picture.image.convertToFormat(QImage::Format_RGB32), program);
 }
 
 QTEST_MAIN(GuiTest)
