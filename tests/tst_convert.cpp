@@ -797,6 +797,20 @@ void ConvertTest::formats_data() {
                           << int(FileFormat::Gift);
     QTest::newRow("Aiken") << QStringLiteral("bank.txt")
                            << QByteArray("Q?\nA) a\nB) b\nANSWER: A\n") << int(FileFormat::Aiken);
+    // Braces in an Aiken question do not make it GIFT while its answer lines are more.
+    QTest::newRow("Aiken with a brace block")
+        << QStringLiteral("bank.txt")
+        << QByteArray("Q {1}?\nA) a\nB) b\nANSWER: A\n\nR?\nA) c\nB) d\nANSWER: B\n")
+        << int(FileFormat::Aiken);
+    QTest::newRow("Aiken in code page 1251 with a brace block")
+        << QStringLiteral("bank.txt")
+        << QByteArray("Q {1}?\nA) a\nB) b\n\xCE\xD2\xC2\xC5\xD2: A\n\nR?\nA) c\nB) d\n"
+                      "\xEE\xF2\xE2\xE5\xF2: B\n")
+        << int(FileFormat::Aiken);
+    QTest::newRow("GIFT with as many answer lines as blocks")
+        << QStringLiteral("bank.txt")
+        << QByteArray("::1::Q?{=A ~B}\nANSWER: A\n\n::2::R?{=C ~D}\nОТВЕТ: B\n")
+        << int(FileFormat::Gift);
     QTest::newRow("escaped braces only")
         << QStringLiteral("bank.txt") << QByteArray("Q \\{ not a block \\}")
         << int(FileFormat::Unknown);
