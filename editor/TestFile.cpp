@@ -4,7 +4,6 @@
 #include "Cp1251.h"
 #include "FileCheck.h"
 #include "GiftReader.h"
-#include "InputFile.h"
 #include "QuestionFileReader.h"
 #include "RegularFile.h"
 
@@ -84,17 +83,9 @@ TestCheck checkOfFile(const FileCheck& check) {
 OpenedTest openTest(const QString& path) {
     OpenedTest out;
     const QString name = QFileInfo(path).fileName();
-    if (QFileInfo(path).isFile() && QFileInfo(path).size() > kMaxTestBytes) {
-        out.error = tr("«%1» больше %2 МБ: это не тест").arg(name).arg(kMaxTestBytes >> 20);
-        return out;
-    }
-    const InputFile in = readInputFile(path);
+    const RegularFile in = readRegularFile(path, kMaxTestBytes);
     if (!in.ok()) {
         out.error = tr("Не удалось открыть «%1»: %2").arg(name, in.error);
-        return out;
-    }
-    if (in.bytes.size() > kMaxTestBytes) {
-        out.error = tr("«%1» больше %2 МБ: это не тест").arg(name).arg(kMaxTestBytes >> 20);
         return out;
     }
     if (in.bytes.isEmpty()) {
@@ -162,15 +153,11 @@ OpenedTest openTest(const QString& path) {
 }
 
 QString saveWhole(const QString& path, const QByteArray& bytes) {
-    const QFileInfo info(path);
-    // Only a regular file is replaced: a device or a pipe under the test's name is no test.
-    if (info.exists() && !info.isFile())
-        return tr("«%1» — не обычный файл").arg(path);
-    // A file replaced keeps its permissions; a new one may be read by all, written by its owner.
-    const QFileDevice::Permissions permissions =
-        info.exists()
-            ? info.permissions()
-            : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                  QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    return writeWholeFile(path, bytes, permissions);
+    // A file replaced keeps its permissions; a new one may be read by all (the program may run
+    // under a pupil's account), written by its owner.
+    WholeFileOptions options;
+    options.newFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                 QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                 QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    return writeWholeFile(path, bytes, options);
 }

@@ -42,7 +42,7 @@ TestCheck checkFileBytes(const QByteArray& cp1251Bytes);
 // The same for a file already walked.
 TestCheck checkOfFile(const FileCheck& check);
 
-// Writes `bytes` to `path` whole or not at all: a temporary file beside it is renamed into
-// place, so a failure leaves the file on disk as it was. Returns the reason of a failure, or an
-// empty text.
+// Writes a test or an export through the one whole-file writer: whole or not at all, never in
+// place of a device, a pipe or a folder; a new file readable by all. Returns the reason of a
+// failure, or an empty text.
 QString saveWhole(const QString& path, const QByteArray& bytes);

@@ -25,7 +25,8 @@ void check(const QByteArray& bytes, const ImportOptions& options) {
         // A question that came over is named only in remarks of what changed in it.
         FUZZ_CHECK(r.question == -1 || r.kind == Remark::Kind::Changed);
     }
-    FUZZ_CHECK(result.exitStatus() == 2 || !result.test.questions.empty());
+    FUZZ_CHECK(result.exitStatus() == ImportResult::Status::Nothing ||
+               !result.test.questions.empty());
     for (const Question& q : result.test.questions) {
         FUZZ_CHECK(rules::whyNotWritable(q).isEmpty());
         FUZZ_CHECK(q.sourceLine >= 1 && q.sourceLine <= lines);

@@ -13,10 +13,10 @@ int FileCheck::count(Finding::Severity severity) const {
     }));
 }
 
-int FileCheck::exitStatus() const {
+FileCheck::Status FileCheck::exitStatus() const {
     if (count(Finding::Severity::Error) > 0)
-        return 2;
-    return count(Finding::Severity::Warning) > 0 ? 1 : 0;
+        return Status::Errors;
+    return count(Finding::Severity::Warning) > 0 ? Status::Warnings : Status::Clean;
 }
 
 int FileCheck::reachedCount() const {

@@ -113,8 +113,13 @@ struct FileCheck {
     int count(Finding::Severity severity) const;
     // The questions the pupil reaches with the forward button.
     int reachedCount() const;
-    // 0 clean (notes at most), 1 warnings, 2 errors.
-    int exitStatus() const;
+    // How the check ends, which the checker's exit code tells.
+    enum class Status {
+        Clean,    // notes at most
+        Warnings, // warnings, no error
+        Errors,
+    };
+    Status exitStatus() const;
     // Adds a finding unless the same text is already there for the same line.
     void add(int line, Finding::Severity severity, const QString& text);
     void add(int line, Finding::Severity severity, const Wording& wording);

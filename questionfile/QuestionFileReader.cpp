@@ -14,7 +14,7 @@ ImportResult readQuestionFile(const QByteArray& cp1251Bytes) {
     ImportResult result;
     const FileCheck check = checkQuestionBytes(cp1251Bytes);
     result.questionsFound = static_cast<int>(check.questions.size());
-    const bool refused = check.exitStatus() == 2;
+    const bool refused = check.exitStatus() == FileCheck::Status::Errors;
     for (const Finding& f : check.findings)
         if (f.severity != Finding::Severity::Note) // how the test scores, not how it was read
             result.add(f.line, refused ? Remark::Kind::Fatal : Remark::Kind::Changed, f.text);

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,37 +18,6 @@ RegularFile::Failure kindOf(mode_t mode) {
     if (S_ISSOCK(mode))
         return RegularFile::Failure::Socket;
     return RegularFile::Failure::Device;
-}
-
-QString describe(const RegularFile& file, qint64 maxBytes) {
-    auto notRegular = [](const char* kind) {
-        return QStringLiteral("это %1, а не обычный файл с текстом теста")
-            .arg(QString::fromUtf8(kind));
-    };
-    switch (file.failure) {
-    case RegularFile::Failure::None:
-        return {};
-    case RegularFile::Failure::Folder:
-        return notRegular("папка");
-    case RegularFile::Failure::Pipe:
-        return notRegular("именованный канал");
-    case RegularFile::Failure::Socket:
-        return notRegular("сокет");
-    case RegularFile::Failure::Device:
-        return notRegular("устройство");
-    case RegularFile::Failure::TooLarge:
-        return QStringLiteral("файл больше %1 МБ").arg(maxBytes / (1024 * 1024));
-    case RegularFile::Failure::System:
-        break;
-    }
-    switch (file.systemError) {
-    case ENOENT:
-        return QStringLiteral("такого файла нет");
-    case EACCES:
-        return QStringLiteral("нет прав на чтение");
-    default:
-        return QString::fromLocal8Bit(std::strerror(file.systemError));
-    }
 }
 
 RegularFile failed(RegularFile::Failure failure, int systemError = 0) {
@@ -111,7 +79,7 @@ RegularFile read(const QString& path, qint64 maxBytes) {
 
 RegularFile readRegularFile(const QString& path, qint64 maxBytes) {
     RegularFile result = read(path, maxBytes);
-    result.error = describe(result, maxBytes);
+    result.error = readFailureText(result.failure, result.systemError, maxBytes);
     if (result.ok())
         result.permissions = QFileInfo(path).permissions();
     return result;
@@ -122,19 +90,12 @@ QString wholeFileRefusal(const QString& path, const WholeFileOptions& options) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    if (!S_ISREG(st.st_mode)) {
-        const RegularFile::Failure kind = kindOf(st.st_mode);
-        const char* what = kind == RegularFile::Failure::Folder ? "папка"
-                           : kind == RegularFile::Failure::Pipe ? "именованный канал"
-                           : kind == RegularFile::Failure::Socket ? "сокет"
-                                                                  : "устройство";
-        return QStringLiteral("это %1, а не обычный файл: на его место файл не пишется")
-            .arg(QString::fromUtf8(what));
-    }
+    if (!S_ISREG(st.st_mode))
+        return refusalText(kindOf(st.st_mode));
     if (options.notOver && *options.notOver == FileIdentity{st.st_dev, st.st_ino})
-        return QStringLiteral("это тот же файл, что и исходный: он не заменяется");
+        return refusalText(FileFailure::Input);
     if (!options.replace)
-        return QStringLiteral("файл уже есть");
+        return refusalText(FileFailure::Exists);
     return {};
 }
 
@@ -143,17 +104,19 @@ QString writeWholeFile(const QString& path, const QByteArray& bytes,
     const QString refusal = wholeFileRefusal(path, options);
     if (!refusal.isEmpty())
         return refusal;
+    std::optional<QFileDevice::Permissions> permissions = options.permissions;
+    if (!permissions && options.newFilePermissions && !QFileInfo::exists(path))
+        permissions = options.newFilePermissions;
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
-    if ((options.permissions && !out.setPermissions(*options.permissions)) ||
-        out.write(bytes) != bytes.size()) {
-        const QString why = out.errorString();
+        return writeFailureText(path, out.errorString());
+    if ((permissions && !out.setPermissions(*permissions)) || out.write(bytes) != bytes.size()) {
+        const QString why = writeFailureText(path, out.errorString());
         out.cancelWriting();
         return why;
     }
     if (!out.commit())
-        return out.errorString();
+        return writeFailureText(path, out.errorString());
     return {};
 }
 

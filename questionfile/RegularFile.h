@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileFailure.h"
+
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
@@ -17,21 +19,13 @@ struct FileIdentity {
 // A teacher's file read whole. Only a regular file is read: a named pipe would wait for a writer
 // forever and a device such as /dev/zero never ends, so those are refused at their open.
 struct RegularFile {
-    enum class Failure {
-        None,
-        System, // the open or a read failed: `systemError` says why
-        Folder, // no regular file: what it is instead
-        Pipe,
-        Device,
-        Socket,
-        TooLarge, // longer than the reader's limit
-    };
+    using Failure = FileFailure; // None, System, or what stands there instead: Folder, Pipe, ...
 
     QByteArray bytes;
     QFileDevice::Permissions permissions;
     Failure failure = Failure::None;
     int systemError = 0;   // errno, for Failure::System
-    QString error;         // empty when the file was read; else why not, in Russian
+    QString error;         // empty when the file was read; else why not, in the teacher's words
     FileIdentity identity; // of the file that was read
 
     bool ok() const { return failure == Failure::None; }
@@ -42,15 +36,19 @@ RegularFile readRegularFile(const QString& path, qint64 maxBytes = -1);
 
 // How a whole file is written.
 struct WholeFileOptions {
-    // Those the file gets; none: those of the file it replaces, or the usual ones for a new file.
+    // Those the file gets; none: those of the file it replaces, or `newFilePermissions` for a
+    // new file.
     std::optional<QFileDevice::Permissions> permissions;
+    // Those a new file gets when no `permissions` are given; none: what the umask leaves.
+    std::optional<QFileDevice::Permissions> newFilePermissions;
     // A file that must not be replaced, whatever name it goes by: the one the output is made from.
     std::optional<FileIdentity> notOver;
     // Off: a file already there is not replaced.
     bool replace = true;
 };
 
-// Why `path` cannot take a whole file written with `options`, or an empty text: an existing
+// Why `path` cannot take a whole file written with `options`, or an empty text (worded by
+// refusalText): an existing
 // target that is no regular file (a device, a pipe, a folder: replacing it would put a regular
 // file in its place), the file `notOver`, or any existing file when `replace` is off.
 QString wholeFileRefusal(const QString& path, const WholeFileOptions& options);

@@ -5,6 +5,7 @@
 #include "WindowPair.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -58,14 +59,30 @@ int runProgram(int& argc, char** argv, const FirstSteps& firstSteps) {
 StartOptions parseStartOptions(const QStringList& arguments) {
     StartOptions options;
     options.folder = QDir::currentPath();
+    QCommandLineParser parser;
+    const QCommandLineOption folder(QStringLiteral("folder"), QString(), QStringLiteral("folder"));
+    const QCommandLineOption noIntro(QStringLiteral("no-intro"));
+    parser.addOptions({folder, noIntro});
+    // Each argument is parsed where it stands, with the next one when it is an option that
+    // wants a value, so that those set aside keep their order and one the program does not know
+    // never stops the lesson.
+    const QString program = arguments.value(0);
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        if (a == QLatin1String("--no-intro"))
+        const QString& argument = arguments[i];
+        bool taken = parser.parse({program, argument});
+        // Refused with nothing unknown in it: a known option without its value.
+        const bool wantsValue = !taken && parser.unknownOptionNames().isEmpty() &&
+                                parser.positionalArguments().isEmpty();
+        if (wantsValue && i + 1 < arguments.size()) {
+            taken = parser.parse({program, argument, arguments[i + 1]});
+            i += taken ? 1 : 0;
+        }
+        if (taken && parser.isSet(folder))
+            options.folder = QDir(parser.value(folder)).absolutePath();
+        else if (taken && parser.isSet(noIntro))
             options.skipIntro = true;
-        else if (a == QLatin1String("--folder") && i + 1 < arguments.size())
-            options.folder = QDir(arguments[++i]).absolutePath();
         else
-            options.ignored << a;
+            options.ignored << argument;
     }
     return options;
 }

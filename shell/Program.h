@@ -12,9 +12,9 @@ struct StartOptions {
     QStringList ignored;    // the arguments the program does not know, in their order
 };
 
-// Reads "--folder FOLDER" and "--no-intro". Any other argument (a file a launcher or shortcut
-// passes, say, or "--folder" without its folder) is set aside in `ignored`: the lesson starts
-// all the same.
+// Reads "--folder FOLDER" (or "--folder=FOLDER") and "--no-intro". Any other argument (a file a
+// launcher or shortcut passes, say, or "--folder" without its folder) is set aside in `ignored`:
+// the lesson starts all the same.
 StartOptions parseStartOptions(const QStringList& arguments);
 
 class MainWindow;

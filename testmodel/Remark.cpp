@@ -7,10 +7,11 @@ bool ImportResult::has(Remark::Kind kind) const {
                        [&](const Remark& r) { return r.kind == kind; });
 }
 
-int ImportResult::exitStatus() const {
+ImportResult::Status ImportResult::exitStatus() const {
     if (has(Remark::Kind::Fatal) || test.questions.empty())
-        return 2;
-    return has(Remark::Kind::LeftOut) || has(Remark::Kind::Changed) ? 1 : 0;
+        return Status::Nothing;
+    return has(Remark::Kind::LeftOut) || has(Remark::Kind::Changed) ? Status::Changed
+                                                                    : Status::Clean;
 }
 
 void ImportResult::add(int line, Remark::Kind kind, const QString& text) {

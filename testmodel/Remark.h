@@ -36,8 +36,13 @@ struct ImportResult {
     int questionsFound = 0;      // questions seen in the file, converted or not
 
     bool has(Remark::Kind kind) const;
-    // 0 every question came over unchanged, 1 some were left out or changed, 2 none came over.
-    int exitStatus() const;
+    // How the reading ends, which the converter's exit code tells.
+    enum class Status {
+        Clean,   // every question came over unchanged
+        Changed, // some were left out or changed
+        Nothing, // none came over
+    };
+    Status exitStatus() const;
     void add(int line, Remark::Kind kind, const QString& text);
     void sort();
 };

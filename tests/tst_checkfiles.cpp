@@ -3,6 +3,7 @@
 #include "Examples.h"
 #include "Fakes.h"
 #include "FileCheck.h"
+#include "InputFile.h"
 #include "QuestionFix.h"
 #include "RegularFile.h"
 #include "Rig.h"
@@ -107,6 +108,11 @@ private slots:
     void fixRefused();
     void command_data();
     void command();
+    void commandLine_data();
+    void commandLine();
+    void writeFailures_data();
+    void writeFailures();
+    void newFilePermissions();
 };
 
 // The check's whole output for a file in each encoding.
@@ -270,15 +276,16 @@ void CheckFilesTest::specialFiles_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("refusal");
     QTest::newRow("named pipe") << QStringLiteral("fifo")
-                                << QStringLiteral(
-                                       "это именованный канал, а не обычный файл с текстом теста");
+                                << QStringLiteral("это именованный канал, а не обычный файл");
     QTest::newRow("device") << QStringLiteral("/dev/zero")
-                            << QStringLiteral("это устройство, а не обычный файл с текстом теста");
+                            << QStringLiteral("это устройство, а не обычный файл");
     QTest::newRow("folder") << QStringLiteral("dir")
-                            << QStringLiteral("это папка, а не обычный файл с текстом теста");
-    QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("такого файла нет");
+                            << QStringLiteral("это папка, а не обычный файл");
+    QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("нет такого файла");
     QTest::newRow("socket") << QStringLiteral("socket")
-                            << QStringLiteral("это сокет, а не обычный файл с текстом теста");
+                            << QStringLiteral("это сокет, а не обычный файл");
+    QTest::newRow("a file where a folder should be")
+        << QStringLiteral("plain/Q.TVX") << QStringLiteral("нет такого файла");
 }
 
 // A file that is no regular file is refused at its open: a pipe without a writer would wait
@@ -297,16 +304,20 @@ void CheckFilesTest::specialFiles() {
         QVERIFY(QDir().mkdir(dir.path("dir")));
     else if (kind == QStringLiteral("socket"))
         QVERIFY(bindSocket(sock, dir.path("socket")));
+    else if (kind == QStringLiteral("plain/Q.TVX"))
+        dir.write("plain", "EXIT\r\n");
     if (!path.startsWith(QLatin1Char('/')))
         path = dir.path(qPrintable(kind));
     const RegularFile file = readRegularFile(path);
     QCOMPARE(file.error, refusal);
     QVERIFY(file.bytes.isEmpty());
+    // The converters and the editor read through their own limit, in the same words.
+    QCOMPARE(readInputFile(path).error, refusal);
     const FileCheck check = checkQuestionFile(path);
     QCOMPARE(formatCheck(check, QStringLiteral("Q.TVX")),
              QStringLiteral("Q.TVX: ошибка: не удалось открыть файл: ") + refusal +
                  QStringLiteral("\n"));
-    QCOMPARE(check.exitStatus(), 2);
+    QCOMPARE(check.exitStatus(), FileCheck::Status::Errors);
 }
 
 void CheckFilesTest::permissionsKept_data() {
@@ -640,6 +651,105 @@ void CheckFilesTest::command() {
         files[name] = f.readAll();
     }
     QCOMPARE(files, after);
+}
+
+// The command line: each way of giving it wrongly ends with the usage text on the error stream
+// and status 2; --help prints it on the output; options stand anywhere among the names.
+void CheckFilesTest::commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // a piece of what it says; empty: the usage text on stderr
+    const QString usage = QStringLiteral("qwst-check --fix [--in-place] QWST.TVX");
+    QTest::newRow("no arguments") << QStringList() << 2 << QString();
+    QTest::newRow("--help") << utf8Lines({"--help"}) << 0 << usage;
+    QTest::newRow("--help after a name") << utf8Lines({"Q.TVX", "--help"}) << 0 << usage;
+    QTest::newRow("an option it does not know")
+        << utf8Lines({"--quick", "Q.TVX"}) << 2 << QString();
+    QTest::newRow("a short option") << utf8Lines({"-f", "Q.TVX"}) << 2 << QString();
+    QTest::newRow("two files to check") << utf8Lines({"Q.TVX", "Q.TVX"}) << 2 << QString();
+    QTest::newRow("--fix without a file") << utf8Lines({"--fix"}) << 2 << QString();
+    QTest::newRow("--fix with two files")
+        << utf8Lines({"--fix", "Q.TVX", "Q.TVX"}) << 2 << QString();
+    QTest::newRow("--in-place without --fix")
+        << utf8Lines({"--in-place", "Q.TVX"}) << 2 << QString();
+    QTest::newRow("--convert and --fix at once")
+        << utf8Lines({"--convert", "--fix", "Q.TVX"}) << 2 << QString();
+    QTest::newRow("--convert with three files")
+        << utf8Lines({"--convert", "Q.TVX", "A.TVX", "B.TVX"}) << 2 << QString();
+    QTest::newRow("--fix after the file")
+        << utf8Lines({"Q.TVX", "--fix"}) << 0
+        << QStringLiteral("Исправленный файл записан: Q.fixed.TVX");
+    QTest::newRow("--convert into another file") // taken as a conversion: nothing to convert
+        << utf8Lines({"--convert", "Q.TVX", "A.TVX"}) << 2
+        << QStringLiteral("файл, видимо, уже в Windows-1251");
+}
+
+void CheckFilesTest::commandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    WorkDir dir;
+    dir.write("Q.TVX", cp1251Text(with(kTyped, 1, QStringLiteral("STYLE 4 "))).toStdString());
+    QProcess checker;
+    checker.setWorkingDirectory(dir.folderPath());
+    checker.start(QStringLiteral(CHECKER_PATH), args);
+    QVERIFY(checker.waitForFinished(20000));
+    const QString said = QString::fromUtf8(checker.readAllStandardOutput());
+    const QString err = QString::fromUtf8(checker.readAllStandardError());
+    QCOMPARE(checker.exitCode(), status);
+    if (out.isEmpty()) {
+        QVERIFY2(err.startsWith(QStringLiteral("Проверка файла с вопросами теста:")),
+                 qPrintable(err));
+        QCOMPARE(said, QString());
+    } else {
+        QVERIFY2((said + err).contains(out), qPrintable(said + err));
+    }
+}
+
+// A write that fails says why in the teacher's words, and leaves nothing behind.
+void CheckFilesTest::writeFailures_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("into a missing folder")
+        << QStringLiteral("missing/Q.TVX") << QStringLiteral("нет такой папки");
+    QTest::newRow("into a file where a folder should be")
+        << QStringLiteral("plain/Q.TVX") << QStringLiteral("нет такой папки");
+}
+
+void CheckFilesTest::writeFailures() {
+    QFETCH(QString, target);
+    QFETCH(QString, error);
+    WorkDir dir;
+    dir.write("plain", "x");
+    QCOMPARE(writeWholeFile(dir.path(target), "EXIT\r\n"), error);
+    QCOMPARE(dir.read("plain"), std::string("x"));
+    QCOMPARE(QDir(dir.folderPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{QStringLiteral("plain")});
+}
+
+// The editor's permissions for a new file hold whatever the umask, and never replace those of
+// a file that is already there.
+void CheckFilesTest::newFilePermissions() {
+    WorkDir dir;
+    dir.write("OLD.TVX", "old\r\n");
+    QCOMPARE(::chmod(dir.file("OLD.TVX").c_str(), 0600), 0);
+    const mode_t umaskBefore = ::umask(077);
+    const auto restore = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+    WholeFileOptions options;
+    options.newFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                 QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                 QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QCOMPARE(writeWholeFile(dir.path("NEW.TVX"), "EXIT\r\n", options), QString());
+    QCOMPARE(writeWholeFile(dir.path("OLD.TVX"), "EXIT\r\n", options), QString());
+    QCOMPARE(writeWholeFile(dir.path("PLAIN.TVX"), "EXIT\r\n"), QString());
+    const auto mode = [&dir](const char* name) {
+        struct stat st {};
+        return ::stat(dir.file(name).c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    QCOMPARE(mode("NEW.TVX"), 0644);
+    QCOMPARE(mode("OLD.TVX"), 0600);
+    QCOMPARE(mode("PLAIN.TVX"), 0600); // without them, what the umask leaves
+    QCOMPARE(dir.read("OLD.TVX"), std::string("EXIT\r\n"));
 }
 
 QTEST_MAIN(CheckFilesTest)

@@ -133,6 +133,8 @@ private slots:
     void questionFileWithErrorsIsRefused();
     void tool_data();
     void tool();
+    void commandLine_data();
+    void commandLine();
     void inputThatIsNoTextFile_data();
     void inputThatIsNoTextFile();
     void outputThatIsNotReplaced_data();
@@ -466,7 +468,7 @@ void ConvertTest::unreadableText() {
     for (const ImportResult& r : {readGift(bytes), readAiken(bytes)}) {
         compareRemarks(r.remarks, {remark});
         QVERIFY(r.test.questions.empty());
-        QCOMPARE(r.exitStatus(), 2);
+        QCOMPARE(r.exitStatus(), ImportResult::Status::Nothing);
     }
 }
 
@@ -546,7 +548,7 @@ void ConvertTest::encodings() {
     if (text.isEmpty()) {
         compareRemarks(got.remarks, {refusal});
         QVERIFY(got.test.questions.empty());
-        QCOMPARE(got.exitStatus(), 2);
+        QCOMPARE(got.exitStatus(), ImportResult::Status::Nothing);
         return;
     }
     const ImportResult want = readAs(format, text.toUtf8());
@@ -930,10 +932,10 @@ void ConvertTest::supportedGiftComesBack() {
     const ImportResult fromGift = readGift(kSupportedGift);
     compareRemarks(fromGift.remarks, {QStringLiteral("2|N|категории")});
     QCOMPARE(fromGift.test.questions.size(), size_t(6));
-    QCOMPARE(fromGift.exitStatus(), 0);
+    QCOMPARE(fromGift.exitStatus(), ImportResult::Status::Clean);
     const QByteArray file = writeQuestionFile(fromGift.test);
     const FileCheck check = checkQuestionBytes(file);
-    QCOMPARE(check.exitStatus(), 0);
+    QCOMPARE(check.exitStatus(), FileCheck::Status::Clean);
     QVERIFY(check.reachesEnd);
     const ImportResult back = readQuestionFile(file);
     QVERIFY(back.remarks.empty());
@@ -986,7 +988,7 @@ void ConvertTest::questionFileWithErrorsIsRefused() {
     const ImportResult read = readQuestionFile(questionFile(lines.mid(0, lines.size() - 1)));
     compareRemarks(read.remarks, {QStringLiteral("53|F|Напишите «ТОКИО»")});
     QVERIFY(read.test.questions.empty());
-    QCOMPARE(read.exitStatus(), 2);
+    QCOMPARE(read.exitStatus(), ImportResult::Status::Nothing);
     const GiftExport gift = writeGift(read.test);
     QCOMPARE(gift.written, 0);
 }
@@ -1087,7 +1089,7 @@ void ConvertTest::tool_data() {
         << QStringList{QStringLiteral("qwst-convert ИСХОДНЫЙ ГОТОВЫЙ")} << QStringLiteral("");
     QTest::newRow("missing input")
         << QStringLiteral("") << QByteArray() << utf8Lines({"nothing.gift", "QWST.TVX"}) << 2
-        << QStringList{QStringLiteral("nothing.gift: не удалось прочитать: файла нет")}
+        << QStringList{QStringLiteral("nothing.gift: не удалось прочитать: нет такого файла")}
         << QStringLiteral("");
     QTest::newRow("an existing output without --force")
         << QStringLiteral("bank.gift") << clean << utf8Lines({"bank.gift", "QWST.TVX"}) << 2
@@ -1181,7 +1183,7 @@ void ConvertTest::tool() {
     QVERIFY(run.out.contains(QStringLiteral("перенесено вопросов")));
     if (outKind == QStringLiteral("qwst")) {
         const FileCheck check = checkQuestionBytes(written);
-        QCOMPARE(check.exitStatus(), 0);
+        QCOMPARE(check.exitStatus(), FileCheck::Status::Clean);
         QVERIFY(check.reachesEnd);
     } else {
         QCOMPARE(readGift(written).test, readQuestionFile(in).test);
@@ -1195,8 +1197,9 @@ void ConvertTest::inputThatIsNoTextFile_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("это папка");
     QTest::newRow("pipe without a writer")
-        << QStringLiteral("pipe") << QStringLiteral("это не обычный файл");
-    QTest::newRow("device") << QStringLiteral("device") << QStringLiteral("это не обычный файл");
+        << QStringLiteral("pipe") << QStringLiteral("это именованный канал, а не обычный файл");
+    QTest::newRow("device") << QStringLiteral("device")
+                            << QStringLiteral("это устройство, а не обычный файл");
     QTest::newRow("binary garbage")
         << QStringLiteral("garbage") << QStringLiteral("это не текстовый файл");
     QTest::newRow("too big") << QStringLiteral("big") << QStringLiteral("файл больше 64 МБ");
@@ -1296,6 +1299,54 @@ void ConvertTest::outputThatIsNotReplaced() {
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_rdev, before.st_rdev);
+}
+
+// The command line: each way of giving it wrongly ends with the usage text on the error stream
+// and status 2, the output untouched; --help prints it on the output; options stand anywhere.
+void ConvertTest::commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // a piece of the output; empty: the usage text on stderr
+    const QString usage = QStringLiteral("qwst-convert ИСХОДНЫЙ ГОТОВЫЙ [--from");
+    QTest::newRow("--help") << utf8Lines({"--help"}) << 0 << usage;
+    QTest::newRow("--help among the others")
+        << utf8Lines({"bank.gift", "QWST.TVX", "--help"}) << 0 << usage;
+    QTest::newRow("no arguments") << QStringList() << 2 << QString();
+    QTest::newRow("one name") << utf8Lines({"bank.gift"}) << 2 << QString();
+    QTest::newRow("three names") << utf8Lines({"bank.gift", "QWST.TVX", "X.TVX"}) << 2 << QString();
+    QTest::newRow("an option it does not know")
+        << utf8Lines({"bank.gift", "QWST.TVX", "--quick"}) << 2 << QString();
+    QTest::newRow("--to aiken") << utf8Lines({"bank.gift", "QWST.TVX", "--to", "aiken"}) << 2
+                                << QString();
+    QTest::newRow("--from without its format")
+        << utf8Lines({"bank.gift", "QWST.TVX", "--from"}) << 2 << QString();
+    QTest::newRow("options before the names")
+        << utf8Lines({"--force", "--from", "gift", "--fit", "bank.gift", "QWST.TVX"}) << 0
+        << QStringLiteral("перенесено вопросов: 6 из 6");
+    QTest::newRow("--fill with its text after an equals sign")
+        << utf8Lines({"bank.gift", "QWST.TVX", "--force", "--fit", "--fill=Все неверны"}) << 0
+        << QStringLiteral("перенесено вопросов: 6 из 6");
+}
+
+void ConvertTest::commandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFile(dir.filePath(QStringLiteral("bank.gift")),
+              QString::fromUtf8(kSupportedGift).toUtf8());
+    writeFile(dir.filePath(QStringLiteral("QWST.TVX")), kOldOut);
+    const ToolRun run = runTool(args, dir.path());
+    QVERIFY2(run.status == status,
+             qPrintable(QStringLiteral("status %1\n%2").arg(run.status).arg(run.err)));
+    if (out.isEmpty()) {
+        QVERIFY2(run.err.startsWith(QStringLiteral("Перевод банка вопросов")), qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("QWST.TVX"))), kOldOut);
+    } else {
+        QVERIFY2(run.out.contains(out), qPrintable(run.out + run.err));
+    }
 }
 
 QTEST_MAIN(ConvertTest)

@@ -183,6 +183,10 @@ private slots:
     void twoLogsMerged();
     void csvBytes();
     void chartShowsTheGrades();
+    void commandLine_data();
+    void commandLine();
+    void tableNotWrittenOverAFolder_data();
+    void tableNotWrittenOverAFolder();
 };
 
 void ReportTest::writersGiveTheExampleLog() {
@@ -559,7 +563,7 @@ void makeQuestionPath(const QString& kind, const QString& path, const QTemporary
     }
 }
 
-const QString kNotRegular = QStringLiteral("это не обычный файл (канал, устройство или сокет)");
+const QString kPipe = QStringLiteral("это именованный канал, а не обычный файл");
 
 void ReportTest::questionFile_data() {
     QTest::addColumn<QString>("kind");
@@ -569,11 +573,12 @@ void ReportTest::questionFile_data() {
         << QStringLiteral("link to a file") << QStringLiteral("");
     QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("нет такого файла");
     QTest::newRow("folder") << QStringLiteral("folder")
-                            << QStringLiteral("это папка, а не файл вопросов");
+                            << QStringLiteral("это папка, а не обычный файл");
     QTest::newRow("link to a folder")
-        << QStringLiteral("link to a folder") << QStringLiteral("это папка, а не файл вопросов");
-    QTest::newRow("named pipe with no writer") << QStringLiteral("named pipe") << kNotRegular;
-    QTest::newRow("device") << QStringLiteral("device") << kNotRegular;
+        << QStringLiteral("link to a folder") << QStringLiteral("это папка, а не обычный файл");
+    QTest::newRow("named pipe with no writer") << QStringLiteral("named pipe") << kPipe;
+    QTest::newRow("device") << QStringLiteral("device")
+                            << QStringLiteral("это устройство, а не обычный файл");
     QTest::newRow("unreadable") << QStringLiteral("unreadable")
                                 << QStringLiteral("нет прав на чтение");
 }
@@ -605,8 +610,8 @@ void ReportTest::commandRefusesQuestionFile_data() {
     QTest::newRow("missing") << QStringLiteral("missing") << 2
                              << QStringLiteral("нет такого файла");
     QTest::newRow("folder") << QStringLiteral("folder") << 2
-                            << QStringLiteral("это папка, а не файл вопросов");
-    QTest::newRow("named pipe with no writer") << QStringLiteral("named pipe") << 2 << kNotRegular;
+                            << QStringLiteral("это папка, а не обычный файл");
+    QTest::newRow("named pipe with no writer") << QStringLiteral("named pipe") << 2 << kPipe;
 }
 
 void ReportTest::commandRefusesQuestionFile() {
@@ -829,6 +834,74 @@ void ReportTest::pupilsCsv() {
                                 "Жуков 5А;1;;\r\n"
                                 "иванов  5а ;3;3;5\r\n")
                      .toUtf8());
+}
+
+// The command line: each way of giving it wrongly ends with the usage text on the error stream
+// and status 2; --help prints it on the output; options stand anywhere among the logs.
+void ReportTest::commandLine_data() {
+    QTest::addColumn<QStringList>("args"); // "LOG" stands for the log, "OUT" for the folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // a piece of the output; empty: the usage text on stderr
+    const QString usage = QStringLiteral("profile-report PROFILE.pro [ещё журналы…]");
+    QTest::newRow("--help") << utf8Lines({"--help"}) << 0 << usage;
+    QTest::newRow("--help after a log") << utf8Lines({"LOG", "--help"}) << 0 << usage;
+    QTest::newRow("no arguments") << QStringList() << 2 << QString();
+    QTest::newRow("no --out") << utf8Lines({"LOG"}) << 2 << QString();
+    QTest::newRow("no log") << utf8Lines({"--out", "OUT"}) << 2 << QString();
+    QTest::newRow("--out without its folder") << utf8Lines({"LOG", "--out"}) << 2 << QString();
+    QTest::newRow("an option it does not know")
+        << utf8Lines({"LOG", "--out", "OUT", "--quick"}) << 2 << QString();
+    QTest::newRow("--out before the log")
+        << utf8Lines({"--out", "OUT", "LOG"}) << 0 << QStringLiteral("Журналов: 1,");
+}
+
+void ReportTest::commandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    Logs logs;
+    const QString log = logs.write(QStringLiteral("PROFILE.pro"), cp1251Text(exampleLog()));
+    const QString folder = logs.dir.filePath(QStringLiteral("report"));
+    args.replaceInStrings(QStringLiteral("LOG"), log);
+    args.replaceInStrings(QStringLiteral("OUT"), folder);
+    QProcess report;
+    report.start(QStringLiteral(REPORT_PATH), args);
+    QVERIFY(report.waitForFinished(30000));
+    QCOMPARE(report.exitStatus(), QProcess::NormalExit);
+    const QString said = QString::fromUtf8(report.readAllStandardOutput());
+    const QString err = QString::fromUtf8(report.readAllStandardError());
+    QCOMPARE(report.exitCode(), status);
+    if (out.isEmpty()) {
+        QVERIFY2(err.startsWith(QStringLiteral("Сводка по журналам")), qPrintable(err));
+        QCOMPARE(said, QString());
+        QVERIFY(!QFileInfo::exists(folder));
+    } else {
+        QVERIFY2(said.contains(out), qPrintable(said + err));
+    }
+}
+
+// A folder under a table's or the chart's name is not replaced: the report fails, saying why.
+void ReportTest::tableNotWrittenOverAFolder_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a table") << QStringLiteral("pupils.csv");
+    QTest::newRow("the chart") << QStringLiteral("chart.png");
+}
+
+void ReportTest::tableNotWrittenOverAFolder() {
+    QFETCH(QString, name);
+    Logs logs;
+    const QString log = logs.write(QStringLiteral("PROFILE.pro"), cp1251Text(exampleLog()));
+    const QDir folder(logs.dir.filePath(QStringLiteral("report")));
+    QVERIFY(folder.mkpath(name));
+    QProcess report;
+    report.start(QStringLiteral(REPORT_PATH), {log, QStringLiteral("--out"), folder.path()});
+    QVERIFY(report.waitForFinished(30000));
+    QCOMPARE(report.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(report.readAllStandardError()),
+             folder.filePath(name) +
+                 QStringLiteral(": не удалось записать: это папка, а не обычный файл: на его "
+                                "место файл не пишется\n"));
+    QVERIFY(QFileInfo(folder.filePath(name)).isDir());
 }
 
 QTEST_MAIN(ReportTest)

@@ -6,6 +6,8 @@
 #include "ReportChart.h"
 #include "ResultsLog.h"
 
+#include <QBuffer>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -27,19 +29,44 @@ const char kUsage[] =
     "баллы сверх максимума), problems.txt.\n"
     "Код выхода: 0 — всё прочитано, 1 — есть замечания, 2 — сбой.\n";
 
+QByteArray pngOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 // Qt's own notes (a missing runtime folder and the like) mean nothing to a teacher.
 void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg)
         print(stderr, message + QLatin1Char('\n'));
 }
 
-// Written whole or not at all; a device or a folder under the report's name is not replaced.
-bool save(const QString& path, const QByteArray& bytes) {
-    const QString error = writeWholeFile(path, bytes);
-    if (error.isEmpty())
-        return true;
-    print(stderr, QStringLiteral("%1: не удалось записать: %2\n").arg(path, error));
-    return false;
+// What the command line asks for.
+struct Request {
+    bool help = false;
+    bool valid = false; // one log at least and the folder
+    QStringList logs;
+    QString questions;
+    QString out;
+};
+
+Request parse(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringLiteral("help"));
+    const QCommandLineOption questions(QStringLiteral("questions"), QString(),
+                                       QStringLiteral("file"));
+    const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("folder"));
+    parser.addOptions({help, questions, out});
+    Request request;
+    const bool parsed = parser.parse(arguments);
+    request.help = parser.isSet(help);
+    request.logs = parser.positionalArguments();
+    request.questions = parser.value(questions);
+    request.out = parser.value(out);
+    request.valid = parsed && !request.logs.isEmpty() && !request.out.isEmpty();
+    return request;
 }
 
 } // namespace
@@ -54,28 +81,18 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     QGuiApplication app(argc, argv);
-    QStringList logs;
-    QString questionsPath;
-    QString outDir;
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--questions") && i + 1 < args.size())
-            questionsPath = args[++i];
-        else if (args[i] == QLatin1String("--out") && i + 1 < args.size())
-            outDir = args[++i];
-        else if (args[i] == QLatin1String("--help")) {
-            print(stdout, QString::fromUtf8(kUsage));
-            return 0;
-        } else if (args[i].startsWith(QLatin1String("--"))) {
-            logs.clear();
-            break;
-        } else
-            logs << args[i];
+    const Request request = parse(QCoreApplication::arguments());
+    if (request.help) {
+        print(stdout, QString::fromUtf8(kUsage));
+        return 0;
     }
-    if (logs.isEmpty() || outDir.isEmpty()) {
+    if (!request.valid) {
         print(stderr, QString::fromUtf8(kUsage));
-        return 2;
+        return kUsageError;
     }
+    const QStringList& logs = request.logs;
+    const QString& questionsPath = request.questions;
+    const QString& outDir = request.out;
 
     ClassLogs read;
     for (const QString& log : logs) {
@@ -113,16 +130,14 @@ int main(int argc, char** argv) {
                     p.text + QLatin1Char('\n');
     const QString problemsPath = out.filePath(QStringLiteral("problems.txt"));
     QFile::remove(problemsPath);
-    if (!save(out.filePath(QStringLiteral("attempts.csv")), report.attemptsCsv()) ||
-        !save(out.filePath(QStringLiteral("questions.csv")), report.questionsCsv()) ||
-        !save(out.filePath(QStringLiteral("pupils.csv")), report.pupilsCsv()) ||
-        (!problems.isEmpty() && !save(problemsPath, "\xEF\xBB\xBF" + problems.toUtf8())))
+    // Each written whole or not at all; a device or a folder under a table's name is not
+    // replaced.
+    if (!writeOrSay(out.filePath(QStringLiteral("attempts.csv")), report.attemptsCsv()) ||
+        !writeOrSay(out.filePath(QStringLiteral("questions.csv")), report.questionsCsv()) ||
+        !writeOrSay(out.filePath(QStringLiteral("pupils.csv")), report.pupilsCsv()) ||
+        (!problems.isEmpty() && !writeOrSay(problemsPath, "\xEF\xBB\xBF" + problems.toUtf8())) ||
+        !writeOrSay(out.filePath(QStringLiteral("chart.png")), pngOf(drawReportChart(report))))
         return 2;
-    const QString chartPath = out.filePath(QStringLiteral("chart.png"));
-    if (!drawReportChart(report).save(chartPath, "PNG")) {
-        print(stderr, QStringLiteral("%1: не удалось записать\n").arg(chartPath));
-        return 2;
-    }
 
     int restarts = 0;
     int countdowns = 0;

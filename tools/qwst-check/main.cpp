@@ -4,6 +4,7 @@
 #include "QuestionFix.h"
 #include "RegularFile.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +34,20 @@ const char kUsage[] =
     "    Файл пишется целиком или не пишется совсем.\n"
     "Код выхода: 0 — замечаний нет, 1 — только предупреждения, 2 — ошибки.\n";
 
-int check(const QString& path) {
+// The exit code of each ending of the check, as the usage text states it.
+int exitCode(FileCheck::Status status) {
+    switch (status) {
+    case FileCheck::Status::Clean:
+        return 0;
+    case FileCheck::Status::Warnings:
+        return 1;
+    case FileCheck::Status::Errors:
+        break;
+    }
+    return 2;
+}
+
+FileCheck::Status check(const QString& path) {
     const FileCheck result = checkQuestionFile(path);
     print(stdout, formatCheck(result, QFileInfo(path).fileName()));
     return result.exitStatus();
@@ -43,15 +57,14 @@ int check(const QString& path) {
 bool readInput(const QString& path, RegularFile& file) {
     file = readRegularFile(path);
     if (!file.ok())
-        print(stderr, QStringLiteral("%1: не удалось открыть: %2\n").arg(path, file.error));
+        printReadFailure(path, file.error);
     return file.ok();
 }
 
 bool write(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions) {
-    const QString error = writeWholeFile(path, bytes, permissions);
-    if (!error.isEmpty())
-        print(stderr, QStringLiteral("%1: не удалось записать: %2\n").arg(path, error));
-    return error.isEmpty();
+    WholeFileOptions options;
+    options.permissions = permissions;
+    return writeOrSay(path, bytes, options);
 }
 
 void printRefusals(const QString& path, const std::vector<Finding>& refusals) {
@@ -59,19 +72,20 @@ void printRefusals(const QString& path, const std::vector<Finding>& refusals) {
         print(stderr, QStringLiteral("%1:%2: %3\n").arg(path).arg(f.line).arg(f.text));
 }
 
-int convert(const QString& source, const QString& target) {
+// A file that cannot be read, converted or written ends as one with errors.
+FileCheck::Status convert(const QString& source, const QString& target) {
     RegularFile in;
     if (!readInput(source, in))
-        return 2;
+        return FileCheck::Status::Errors;
     const FileEncoding from = guessEncoding(in.bytes).encoding;
     const Conversion conversion = toCp1251(in.bytes);
     if (!conversion.ok()) {
         printRefusals(source, conversion.refusals);
         print(stderr, QStringLiteral("Файл не переведён.\n"));
-        return 2;
+        return FileCheck::Status::Errors;
     }
     if (!write(target, conversion.bytes, in.permissions))
-        return 2;
+        return FileCheck::Status::Errors;
     if (from == FileEncoding::Cp1251)
         print(stdout, QStringLiteral("Файл %1 записан в Windows-1251.\n\n").arg(target));
     else
@@ -90,15 +104,15 @@ QString fixedName(const QString& path) {
     return info.path() == QLatin1String(".") ? name : info.dir().filePath(name);
 }
 
-int fix(const QString& path, bool inPlace) {
+FileCheck::Status fix(const QString& path, bool inPlace) {
     RegularFile in;
     if (!readInput(path, in))
-        return 2;
+        return FileCheck::Status::Errors;
     const QuestionFix fixed = fixQuestionBytes(in.bytes);
     if (!fixed.ok()) {
         printRefusals(path, fixed.refusals);
         print(stderr, QStringLiteral("Файл не исправлен.\n"));
-        return 2;
+        return FileCheck::Status::Errors;
     }
     const QString name = QFileInfo(path).fileName();
     for (const QuestionFix::Change& c : fixed.changes) {
@@ -111,12 +125,52 @@ int fix(const QString& path, bool inPlace) {
     }
     const QString target = inPlace ? path : fixedName(path);
     if (!write(target, fixed.bytes, in.permissions))
-        return 2;
+        return FileCheck::Status::Errors;
     print(stdout, inPlace
                       ? QStringLiteral("Исправления записаны в %1.\n\n").arg(target)
                       : QStringLiteral("Исправленный файл записан: %1 (исходный не изменён).\n\n")
                             .arg(target));
     return check(target);
+}
+
+// What the command line asks for.
+struct Request {
+    enum class Action { Usage, Help, Check, Convert, Fix } action = Action::Usage;
+    QString source;
+    QString target; // --convert: where the converted file goes
+    bool inPlace = false;
+};
+
+Request parse(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringLiteral("help"));
+    const QCommandLineOption convert(QStringLiteral("convert"));
+    const QCommandLineOption fix(QStringLiteral("fix"));
+    const QCommandLineOption inPlace(QStringLiteral("in-place"));
+    parser.addOptions({help, convert, fix, inPlace});
+    Request request;
+    const bool parsed = parser.parse(arguments);
+    if (parser.isSet(help)) {
+        request.action = Request::Action::Help;
+        return request;
+    }
+    const QStringList names = parser.positionalArguments();
+    if (!parsed || names.isEmpty() || (parser.isSet(convert) && parser.isSet(fix)))
+        return request;
+    request.source = names[0];
+    if (parser.isSet(convert)) {
+        // Without a second name the file is converted in place.
+        if (names.size() <= 2 && !parser.isSet(inPlace)) {
+            request.action = Request::Action::Convert;
+            request.target = names.value(1, names[0]);
+        }
+    } else if (names.size() == 1) {
+        request.action = parser.isSet(fix)       ? Request::Action::Fix
+                         : parser.isSet(inPlace) ? Request::Action::Usage
+                                                 : Request::Action::Check;
+        request.inPlace = parser.isSet(inPlace);
+    }
+    return request;
 }
 
 } // namespace
@@ -126,18 +180,20 @@ int main(int argc, char** argv) {
     SetConsoleOutputCP(CP_UTF8);
 #endif
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.size() == 1 && args[0] != QLatin1String("--help") &&
-        !args[0].startsWith(QLatin1Char('-')))
-        return check(args[0]);
-    if ((args.size() == 2 || args.size() == 3) && args[0] == QLatin1String("--convert"))
-        return convert(args[1], args.value(2, args[1]));
-    if (!args.isEmpty() && args[0] == QLatin1String("--fix")) {
-        args.removeFirst();
-        const bool inPlace = args.removeAll(QStringLiteral("--in-place")) > 0;
-        if (args.size() == 1 && !args[0].startsWith(QLatin1Char('-')))
-            return fix(args[0], inPlace);
+    const Request request = parse(QCoreApplication::arguments());
+    switch (request.action) {
+    case Request::Action::Help:
+        print(stdout, QString::fromUtf8(kUsage));
+        return 0;
+    case Request::Action::Usage:
+        print(stderr, QString::fromUtf8(kUsage));
+        return kUsageError;
+    case Request::Action::Check:
+        return exitCode(check(request.source));
+    case Request::Action::Convert:
+        return exitCode(convert(request.source, request.target));
+    case Request::Action::Fix:
+        return exitCode(fix(request.source, request.inPlace));
     }
-    print(args.value(0) == QLatin1String("--help") ? stdout : stderr, QString::fromUtf8(kUsage));
-    return args.value(0) == QLatin1String("--help") ? 0 : 2;
+    return kUsageError;
 }

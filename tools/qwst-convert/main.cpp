@@ -9,6 +9,7 @@
 #include "QuestionRules.h"
 #include "RegularFile.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
@@ -44,28 +45,37 @@ struct Options {
     bool force = false;
 };
 
-bool parse(const QStringList& args, Options& o) {
-    QStringList names;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if ((a == QLatin1String("--from") || a == QLatin1String("--to")) && i + 1 < args.size()) {
-            const FileFormat f = formatFromWord(args[++i]);
-            if (f == FileFormat::Unknown || (a == QLatin1String("--to") && f == FileFormat::Aiken))
-                return false;
-            (a == QLatin1String("--from") ? o.from : o.to) = f;
-        } else if (a == QLatin1String("--fill") && i + 1 < args.size()) {
-            o.import.fill = args[++i];
-            o.fillGiven = true;
-        } else if (a == QLatin1String("--fit")) {
-            o.import.fit = true;
-        } else if (a == QLatin1String("--force")) {
-            o.force = true;
-        } else if (a.startsWith(QLatin1String("--"))) {
+// Reads the command line into `o`; false when it is given wrongly. `help` tells whether --help
+// was among the arguments.
+bool parse(const QStringList& arguments, Options& o, bool& help) {
+    QCommandLineParser parser;
+    const QCommandLineOption helpOption(QStringLiteral("help"));
+    const QCommandLineOption from(QStringLiteral("from"), QString(), QStringLiteral("format"));
+    const QCommandLineOption to(QStringLiteral("to"), QString(), QStringLiteral("format"));
+    const QCommandLineOption fill(QStringLiteral("fill"), QString(), QStringLiteral("text"));
+    const QCommandLineOption fit(QStringLiteral("fit"));
+    const QCommandLineOption force(QStringLiteral("force"));
+    parser.addOptions({helpOption, from, to, fill, fit, force});
+    const bool parsed = parser.parse(arguments);
+    help = parser.isSet(helpOption);
+    if (!parsed)
+        return false;
+    if (parser.isSet(from)) {
+        o.from = formatFromWord(parser.value(from));
+        if (o.from == FileFormat::Unknown)
             return false;
-        } else {
-            names << a;
-        }
     }
+    if (parser.isSet(to)) {
+        o.to = formatFromWord(parser.value(to));
+        if (o.to == FileFormat::Unknown || o.to == FileFormat::Aiken)
+            return false;
+    }
+    o.import.fit = parser.isSet(fit);
+    o.fillGiven = parser.isSet(fill);
+    if (o.fillGiven)
+        o.import.fill = parser.value(fill);
+    o.force = parser.isSet(force);
+    const QStringList names = parser.positionalArguments();
     if (names.size() != 2 || (o.fillGiven && !o.import.fit))
         return false;
     o.in = names[0];
@@ -106,7 +116,7 @@ QString whyNoFill(const QString& fill) {
     return rules::whyNotWritable(probe);
 }
 
-WholeFileOptions writing(const Options& o, const InputFile& in) {
+WholeFileOptions writing(const Options& o, const RegularFile& in) {
     WholeFileOptions w;
     w.notOver = in.identity;
     w.replace = o.force;
@@ -125,28 +135,33 @@ QString whyNotOver(const QString& path, const WholeFileOptions& options) {
     return why + QStringLiteral("; чтобы заменить его, добавьте --force");
 }
 
-bool save(const QString& path, const QByteArray& bytes, const WholeFileOptions& options) {
-    // Written whole or not at all: a temporary file beside it is renamed into place.
-    const QString error = writeWholeFile(path, bytes, options);
-    if (error.isEmpty())
-        return true;
-    print(stderr, QStringLiteral("%1: не удалось записать: %2\n").arg(path, error));
-    return false;
+// The exit code of each ending of a conversion, as the usage text states it.
+int exitCode(ImportResult::Status status) {
+    switch (status) {
+    case ImportResult::Status::Clean:
+        return 0;
+    case ImportResult::Status::Changed:
+        return 1;
+    case ImportResult::Status::Nothing:
+        break;
+    }
+    return 2;
 }
 
-int run(const Options& o) {
+// Every failure ends as a conversion of nothing: the output is not written then.
+ImportResult::Status run(const Options& o) {
     const QString inName = QFileInfo(o.in).fileName();
-    InputFile in = readInputFile(o.in);
+    RegularFile in = readInputFile(o.in);
     if (!in.ok()) {
-        print(stderr, QStringLiteral("%1: не удалось прочитать: %2\n").arg(o.in, in.error));
-        return 2;
+        printReadFailure(o.in, in.error);
+        return ImportResult::Status::Nothing;
     }
     // The output is looked at before anything is converted: the same file as the input, a device
     // or an existing file without --force is refused at once.
     const WholeFileOptions target = writing(o, in);
     if (const QString why = whyNotOver(o.out, target); !why.isEmpty()) {
         print(stderr, QStringLiteral("%1: не записан: %2\n").arg(o.out, why));
-        return 2;
+        return ImportResult::Status::Nothing;
     }
     FileFormat from = o.from != FileFormat::Unknown ? o.from : guessFormat(o.in, in.bytes);
     if (from == FileFormat::Unknown) {
@@ -154,7 +169,7 @@ int run(const Options& o) {
                                      "(.TVX), не GIFT (нет ответов в {…}) и не Aiken (нет строк "
                                      "«ANSWER:»). Укажите его: --from gift|aiken|qwst\n")
                           .arg(o.in));
-        return 2;
+        return ImportResult::Status::Nothing;
     }
     FileFormat to = o.to;
     if (to == FileFormat::Unknown)
@@ -163,7 +178,7 @@ int run(const Options& o) {
         print(stderr, QStringLiteral("Перевод «%1» → «%2» не делается: переводится GIFT или Aiken "
                                      "в файл вопросов и файл вопросов в GIFT\n")
                           .arg(formatName(from), formatName(to)));
-        return 2;
+        return ImportResult::Status::Nothing;
     }
 
     const ImportResult read = from == FileFormat::Gift    ? readGift(in.bytes, o.import)
@@ -171,17 +186,17 @@ int run(const Options& o) {
                                                           : readQuestionFile(in.bytes);
     in.bytes = QByteArray(); // the test is read: its file is no longer needed
     printRemarks(read.remarks, inName);
-    if (read.exitStatus() == 2) {
+    if (read.exitStatus() == ImportResult::Status::Nothing) {
         if (from == FileFormat::QuestionFile && read.has(Remark::Kind::Fatal))
             print(stderr, QStringLiteral("В файле вопросов есть ошибки (их показывает и "
                                          "qwst-check): исправьте их, и файл переведётся.\n"));
         print(stderr, QStringLiteral("Ничего не переведено, %1 не записан.\n").arg(o.out));
-        return 2;
+        return ImportResult::Status::Nothing;
     }
 
     QByteArray bytes;
     int written = 0;
-    int status = read.exitStatus();
+    ImportResult::Status status = read.exitStatus();
     if (to == FileFormat::QuestionFile) {
         bytes = writeQuestionFile(read.test);
         written = static_cast<int>(read.test.questions.size());
@@ -192,13 +207,13 @@ int run(const Options& o) {
         written = gift.written;
         if (written == 0) {
             print(stderr, QStringLiteral("Ничего не переведено, %1 не записан.\n").arg(o.out));
-            return 2;
+            return ImportResult::Status::Nothing;
         }
         if (!gift.remarks.empty())
-            status = 1;
+            status = ImportResult::Status::Changed;
     }
-    if (!save(o.out, bytes, target))
-        return 2;
+    if (!writeOrSay(o.out, bytes, target))
+        return ImportResult::Status::Nothing;
     const int skipped = read.questionsFound - written;
     print(stdout,
           QStringLiteral("%1 → %2: перенесено вопросов: %3 из %4%5.\n")
@@ -213,19 +228,20 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.value(0) == QLatin1String("--help")) {
+    Options options;
+    bool help = false;
+    const bool parsed = parse(QCoreApplication::arguments(), options, help);
+    if (help) {
         print(stdout, QString::fromUtf8(kUsage));
         return 0;
     }
-    Options options;
-    if (!parse(args, options)) {
+    if (!parsed) {
         print(stderr, QString::fromUtf8(kUsage));
-        return 2;
+        return kUsageError;
     }
     if (const QString why = whyNoFill(options.import.fill); !why.isEmpty()) {
         print(stderr, QStringLiteral("--fill «%1»: %2\n").arg(options.import.fill, why));
-        return 2;
+        return kUsageError;
     }
-    return run(options);
+    return exitCode(run(options));
 }
