@@ -2,6 +2,7 @@
 #include "CaptionLabel.h"
 #include "Cp1251.h"
 #include "Examples.h"
+#include "MediaThreads.h"
 #include "PaintPlan.h"
 #include "QuestionRender.h"
 #include "StepDriver.h"
@@ -88,6 +89,7 @@ class GuiTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { installFontSubstitutes(); }
+    void cleanupTestCase() { endIdleMediaThreads(); }
     void cleanup() { AppRig::closeBoxes(); }
 
     void sampleTestFromSignInToExit();
@@ -114,6 +116,7 @@ private slots:
     void pointerTrackingThroughTheWindow();
     void renderedQuestionIsTheWindowAtIt_data();
     void renderedQuestionIsTheWindowAtIt();
+    void renderTakesTheFailureInPlaceOfABox_data();
     void renderTakesTheFailureInPlaceOfABox();
 };
 
@@ -721,27 +724,43 @@ void GuiTest::renderedQuestionIsTheWindowAtIt() {
              program);
 }
 
+void GuiTest::renderTakesTheFailureInPlaceOfABox_data() {
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("question file: the start fails") << QStringLiteral("QWST.TVX");
+    QTest::newRow("results log: the sign-in fails") << QStringLiteral("PROFILE.pro");
+}
+
 void GuiTest::renderTakesTheFailureInPlaceOfABox() {
-    // The start button in a folder without the question file: the program's error box.
+    QFETCH(QString, missing);
+    const QByteArray name = missing.toLatin1();
+    // The pupil's way through the window in a folder without the file: the program's error
+    // boxes, each closed before the next step.
     AppRig app;
-    app.dir.remove("QWST.TVX");
+    app.dir.remove(name.constData());
     app.form1->skipIntro();
-    signIn(app, QStringLiteral("Ученик"));
+    typeText(app.form2->edit(), QStringLiteral("Ученик"));
+    click(app.form2->okButton());
+    int boxes = AppRig::closeBoxes().size();
     click(app.control(Ctl::Button4));
-    const QStringList boxes = AppRig::closeBoxes();
-    QCOMPARE(boxes.size(), 1);
+    boxes += AppRig::closeBoxes().size();
+    QVERIFY(boxes > 0);
     QString failure = app.form1->gate().lastFailure();
     QVERIFY(!failure.isEmpty());
     const QImage program = restingPicture(app);
 
+    // Taken a slice at a time: no box comes up between the slices, and the picture holds the
+    // program's last failure.
     WorkDir dir;
     copySample(dir);
-    dir.remove("QWST.TVX");
-    const QuestionPicture picture = renderQuestion(dir.folderPath(), 3);
-    QCOMPARE(picture.error, failure.replace(app.dir.folderPath(), dir.folderPath()));
+    dir.remove(name.constData());
+    QuestionRender render(dir.folderPath(), 3);
+    while (!render.advance(QDeadlineTimer(0)))
+        QVERIFY2(AppRig::closeBoxes().isEmpty(), "an error box came up between the slices");
     QVERIFY2(AppRig::closeBoxes().isEmpty(), "the render left an error box up");
-    // The window as the failure left it: no question reached.
-    QCOMPARE(picture.shownNumber, 0);
+    const QuestionPicture& picture = render.picture();
+    QCOMPARE(picture.error, failure.replace(app.dir.folderPath(), dir.folderPath()));
+    // The window as the failure left it: no press after it.
+    QCOMPARE(picture.shownNumber, app.form1->session().state.question_no);
     QCOMPARE(picture.image.convertToFormat(QImage::Format_RGB32), program);
 }
 
