@@ -2,7 +2,6 @@
 #include "CaptionLabel.h"
 #include "Cp1251.h"
 #include "Examples.h"
-#include "MediaThreads.h"
 #include "PaintPlan.h"
 #include "QuestionRender.h"
 #include "StepDriver.h"
@@ -89,7 +88,6 @@ class GuiTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { installFontSubstitutes(); }
-    void cleanupTestCase() { endIdleMediaThreads(); }
     void cleanup() { AppRig::closeBoxes(); }
 
     void sampleTestFromSignInToExit();
