@@ -23,10 +23,24 @@ ctest --test-dir build/ci --output-on-failure --timeout 300
 echo "== sanitizer build"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DWARNINGS_AS_ERRORS=ON -DSANITIZE=ON
 cmake --build build/asan -j "$jobs"
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
-LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir build/asan --output-on-failure --timeout 600
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+asan_log=$(mktemp)
+if ! ctest --test-dir build/asan --output-on-failure --timeout 600 2>&1 | tee "$asan_log"; then
+    # The leak checker stops every thread of a process at its exit to look for leaks; now and
+    # then its own tracer crashes there ("Tracer caught signal 11"), after every test of the
+    # program has passed (seen in the GUI test, whose process runs the media framework's
+    # threads, about one run in ten). A run that failed so is repeated once for the tests that
+    # failed; any other failure stands, and a test that fails again fails the run.
+    if ! grep -q 'LeakSanitizer has encountered a fatal error' "$asan_log"; then
+        exit 1
+    fi
+    echo "== the leak checker itself failed; the failed tests once more"
+    ctest --test-dir build/asan --output-on-failure --timeout 600 --rerun-failed
+fi
+rm -f "$asan_log"
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 echo "== fuzzing"
 # Each target from its seed corpus for a short while. New inputs and any crash go to a
 # temporary directory only; the seeds in the repository stay as they are.
