@@ -1,6 +1,8 @@
 #pragma once
 
+#include "FileCheck.h"
 #include "RegularFile.h"
+#include "Remark.h"
 
 #include <QString>
 #include <cstdio>
@@ -12,9 +14,34 @@ inline void print(FILE* to, const QString& text) {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
 }
 
-// The exit status of a command given wrongly (an option it does not know, a name too many or
-// too few), the same in every command.
+// The commands' exit codes, as their usage texts state them: 0 nothing to remark, 1 remarks (a
+// check's warnings, questions changed or left out), 2 a failure (errors, nothing converted, a
+// file that cannot be read or written, the command given wrongly).
 inline constexpr int kUsageError = 2;
+
+inline int exitCode(FileCheck::Status status) {
+    switch (status) {
+    case FileCheck::Status::Clean:
+        return 0;
+    case FileCheck::Status::Warnings:
+        return 1;
+    case FileCheck::Status::Errors:
+        break;
+    }
+    return 2;
+}
+
+inline int exitCode(ImportResult::Status status) {
+    switch (status) {
+    case ImportResult::Status::Clean:
+        return 0;
+    case ImportResult::Status::Changed:
+        return 1;
+    case ImportResult::Status::Nothing:
+        break;
+    }
+    return 2;
+}
 
 // Says on the error stream that `path` could not be read, and why.
 inline void printReadFailure(const QString& path, const QString& why) {

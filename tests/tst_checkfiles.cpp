@@ -676,6 +676,9 @@ void CheckFilesTest::commandLine_data() {
         << utf8Lines({"--convert", "--fix", "Q.TVX"}) << 2 << QString();
     QTest::newRow("--convert with three files")
         << utf8Lines({"--convert", "Q.TVX", "A.TVX", "B.TVX"}) << 2 << QString();
+    QTest::newRow("a check with a warning only")
+        << utf8Lines({"W.TVX"}) << 1
+        << QStringLiteral(": предупреждение: после «EXIT» есть строки");
     QTest::newRow("--fix after the file")
         << utf8Lines({"Q.TVX", "--fix"}) << 0
         << QStringLiteral("Исправленный файл записан: Q.fixed.TVX");
@@ -690,6 +693,7 @@ void CheckFilesTest::commandLine() {
     QFETCH(QString, out);
     WorkDir dir;
     dir.write("Q.TVX", cp1251Text(with(kTyped, 1, QStringLiteral("STYLE 4 "))).toStdString());
+    dir.write("W.TVX", (cp1251Text(kTyped) + "after\r\n").toStdString());
     QProcess checker;
     checker.setWorkingDirectory(dir.folderPath());
     checker.start(QStringLiteral(CHECKER_PATH), args);

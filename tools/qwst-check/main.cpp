@@ -34,19 +34,6 @@ const char kUsage[] =
     "    Файл пишется целиком или не пишется совсем.\n"
     "Код выхода: 0 — замечаний нет, 1 — только предупреждения, 2 — ошибки.\n";
 
-// The exit code of each ending of the check, as the usage text states it.
-int exitCode(FileCheck::Status status) {
-    switch (status) {
-    case FileCheck::Status::Clean:
-        return 0;
-    case FileCheck::Status::Warnings:
-        return 1;
-    case FileCheck::Status::Errors:
-        break;
-    }
-    return 2;
-}
-
 FileCheck::Status check(const QString& path) {
     const FileCheck result = checkQuestionFile(path);
     print(stdout, formatCheck(result, QFileInfo(path).fileName()));

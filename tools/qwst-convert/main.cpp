@@ -135,19 +135,6 @@ QString whyNotOver(const QString& path, const WholeFileOptions& options) {
     return why + QStringLiteral("; чтобы заменить его, добавьте --force");
 }
 
-// The exit code of each ending of a conversion, as the usage text states it.
-int exitCode(ImportResult::Status status) {
-    switch (status) {
-    case ImportResult::Status::Clean:
-        return 0;
-    case ImportResult::Status::Changed:
-        return 1;
-    case ImportResult::Status::Nothing:
-        break;
-    }
-    return 2;
-}
-
 // Every failure ends as a conversion of nothing: the output is not written then.
 ImportResult::Status run(const Options& o) {
     const QString inName = QFileInfo(o.in).fileName();
