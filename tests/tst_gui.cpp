@@ -184,6 +184,10 @@ void GuiTest::startOptions_data() {
     QTest::newRow("relative folder made absolute")
         << utf8Lines({"--folder", "try"}) << QDir(here).filePath(QStringLiteral("try")) << false
         << QStringList{};
+    QTest::newRow("folder after an equals sign")
+        << utf8Lines({"--folder=/tmp/try"}) << QStringLiteral("/tmp/try") << false << QStringList{};
+    QTest::newRow("the end of options is set aside, what follows still read")
+        << utf8Lines({"--", "--no-intro"}) << here << true << utf8Lines({"--"});
     QTest::newRow("folder without its value") << QStringList{QStringLiteral("--folder")} << here
                                               << false << QStringList{QStringLiteral("--folder")};
     QTest::newRow("a file a shortcut passes") << utf8Lines({"/home/pupil/Тест.TVX"}) << here
