@@ -65,6 +65,17 @@ QLineEdit* QuestionForm::lineEdit(QWidget* parent, Place::Field field, int index
 
 void QuestionForm::build() {
     auto* layout = new QVBoxLayout(this);
+    buildHead(layout);
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(severalRightPage());
+    pages_->addWidget(oneRightPage());
+    pages_->addWidget(matchingPage());
+    pages_->addWidget(typedAnswerPage());
+    layout->addWidget(pages_, 1);
+    setKeyboardOrder();
+}
+
+void QuestionForm::buildHead(QVBoxLayout* layout) {
     auto* head = new QFormLayout;
     style_ = new QComboBox(this);
     style_->addItems({tr("1 — несколько верных ответов (флажки)"),
@@ -99,100 +110,103 @@ void QuestionForm::build() {
     layout->addWidget(textLabel);
     layout->addWidget(text_, 1);
     layout->addWidget(hiddenRows_);
+}
 
-    pages_ = new QStackedWidget(this);
-    // Style 1: four options, each with its own "right" box.
-    {
-        auto* page = new QWidget(pages_);
-        auto* grid = new QGridLayout(page);
-        grid->addWidget(new QLabel(tr("Варианты ответа:"), page), 0, 0, 1, 2);
-        for (int i = 0; i < 4; ++i) {
-            const auto si = static_cast<size_t>(i);
-            severalText_[si] = lineEdit(page, Place::Field::Option, i);
-            severalText_[si]->setObjectName(QStringLiteral("several%1").arg(i + 1));
-            checks_[si] = new QCheckBox(tr("верный"), page);
-            checks_[si]->installEventFilter(this);
-            connect(checks_[si], &QCheckBox::toggled, this, [this, i](bool on) {
-                if (!loading_ && q_ >= 0)
-                    doc_.setRight(q_, i, on);
-            });
-            grid->addWidget(new QLabel(QString::number(i + 1), page), i + 1, 0);
-            grid->addWidget(severalText_[si], i + 1, 1);
-            grid->addWidget(checks_[si], i + 1, 2);
-        }
-        grid->addWidget(markHint(page), 5, 0, 1, 3);
-        grid->setRowStretch(6, 1);
-        pages_->addWidget(page);
+QWidget* QuestionForm::severalRightPage() {
+    // Four options, each with its own "right" box.
+    auto* page = new QWidget(pages_);
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(new QLabel(tr("Варианты ответа:"), page), 0, 0, 1, 2);
+    for (int i = 0; i < 4; ++i) {
+        const auto si = static_cast<size_t>(i);
+        severalText_[si] = lineEdit(page, Place::Field::Option, i);
+        severalText_[si]->setObjectName(QStringLiteral("several%1").arg(i + 1));
+        checks_[si] = new QCheckBox(tr("верный"), page);
+        checks_[si]->installEventFilter(this);
+        connect(checks_[si], &QCheckBox::toggled, this, [this, i](bool on) {
+            if (!loading_ && q_ >= 0)
+                doc_.setRight(q_, i, on);
+        });
+        grid->addWidget(new QLabel(QString::number(i + 1), page), i + 1, 0);
+        grid->addWidget(severalText_[si], i + 1, 1);
+        grid->addWidget(checks_[si], i + 1, 2);
     }
-    // Style 2: four options, one of them right.
-    {
-        auto* page = new QWidget(pages_);
-        auto* grid = new QGridLayout(page);
-        grid->addWidget(new QLabel(tr("Варианты ответа (верный — один):"), page), 0, 0, 1, 2);
-        for (int i = 0; i < 4; ++i) {
-            const auto si = static_cast<size_t>(i);
-            oneText_[si] = lineEdit(page, Place::Field::Option, i);
-            oneText_[si]->setObjectName(QStringLiteral("one%1").arg(i + 1));
-            radios_[si] = new QRadioButton(tr("верный"), page);
-            radios_[si]->installEventFilter(this);
-            // The document keeps one option right; the buttons only show it. Buttons that Qt
-            // made exclusive would leave all but the checked one out of the Tab order.
-            radios_[si]->setAutoExclusive(false);
-            connect(radios_[si], &QRadioButton::clicked, this, [this, i] {
-                if (loading_ || q_ < 0)
-                    return;
-                doc_.setRight(q_, i, true);
-                load(); // a click on the right one leaves it as it was
-            });
-            grid->addWidget(new QLabel(QString::number(i + 1), page), i + 1, 0);
-            grid->addWidget(oneText_[si], i + 1, 1);
-            grid->addWidget(radios_[si], i + 1, 2);
-        }
-        grid->addWidget(markHint(page), 5, 0, 1, 3);
-        grid->setRowStretch(6, 1);
-        pages_->addWidget(page);
-    }
-    // Style 3: the left items beside their partners.
-    {
-        auto* page = new QWidget(pages_);
-        auto* grid = new QGridLayout(page);
-        grid->addWidget(new QLabel(tr("Левый пункт"), page), 0, 1);
-        grid->addWidget(new QLabel(tr("его пара"), page), 0, 3);
-        for (int i = 0; i < 4; ++i) {
-            const auto si = static_cast<size_t>(i);
-            left_[si] = lineEdit(page, Place::Field::Left, i);
-            left_[si]->setObjectName(QStringLiteral("left%1").arg(i + 1));
-            right_[si] = lineEdit(page, Place::Field::Right, i);
-            right_[si]->setObjectName(QStringLiteral("right%1").arg(i + 1));
-            grid->addWidget(new QLabel(QString::number(i + 1), page), i + 1, 0);
-            grid->addWidget(left_[si], i + 1, 1);
-            grid->addWidget(new QLabel(QStringLiteral("—"), page), i + 1, 2);
-            grid->addWidget(right_[si], i + 1, 3);
-        }
-        auto* shuffled = new QLabel(tr("Ученик видит левые пункты в перемешанном порядке."), page);
-        shuffled->setWordWrap(true);
-        grid->addWidget(shuffled, 5, 0, 1, 4);
-        grid->setRowStretch(6, 1);
-        pages_->addWidget(page);
-    }
-    // Style 4: the answer, in capitals as the answer box makes every typed letter.
-    {
-        auto* page = new QWidget(pages_);
-        auto* box = new QVBoxLayout(page);
-        auto* label = new QLabel(tr("&Верный ответ (заглавными буквами, как его введёт поле "
-                                    "ответа):"),
-                                 page);
-        label->setWordWrap(true);
-        answer_ = lineEdit(page, Place::Field::Answer, 0);
-        answer_->setObjectName(QStringLiteral("answer"));
-        label->setBuddy(answer_);
-        box->addWidget(label);
-        box->addWidget(answer_);
-        box->addStretch(1);
-        pages_->addWidget(page);
-    }
-    layout->addWidget(pages_, 1);
+    grid->addWidget(markHint(page), 5, 0, 1, 3);
+    grid->setRowStretch(6, 1);
+    return page;
+}
 
+QWidget* QuestionForm::oneRightPage() {
+    // Four options, one of them right.
+    auto* page = new QWidget(pages_);
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(new QLabel(tr("Варианты ответа (верный — один):"), page), 0, 0, 1, 2);
+    for (int i = 0; i < 4; ++i) {
+        const auto si = static_cast<size_t>(i);
+        oneText_[si] = lineEdit(page, Place::Field::Option, i);
+        oneText_[si]->setObjectName(QStringLiteral("one%1").arg(i + 1));
+        radios_[si] = new QRadioButton(tr("верный"), page);
+        radios_[si]->installEventFilter(this);
+        // The document keeps one option right; the buttons only show it. Buttons that Qt made
+        // exclusive would leave all but the checked one out of the Tab order.
+        radios_[si]->setAutoExclusive(false);
+        connect(radios_[si], &QRadioButton::clicked, this, [this, i] {
+            if (loading_ || q_ < 0)
+                return;
+            doc_.setRight(q_, i, true);
+            load(); // a click on the right one leaves it as it was
+        });
+        grid->addWidget(new QLabel(QString::number(i + 1), page), i + 1, 0);
+        grid->addWidget(oneText_[si], i + 1, 1);
+        grid->addWidget(radios_[si], i + 1, 2);
+    }
+    grid->addWidget(markHint(page), 5, 0, 1, 3);
+    grid->setRowStretch(6, 1);
+    return page;
+}
+
+QWidget* QuestionForm::matchingPage() {
+    // The left items beside their partners.
+    auto* page = new QWidget(pages_);
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(new QLabel(tr("Левый пункт"), page), 0, 1);
+    grid->addWidget(new QLabel(tr("его пара"), page), 0, 3);
+    for (int i = 0; i < 4; ++i) {
+        const auto si = static_cast<size_t>(i);
+        left_[si] = lineEdit(page, Place::Field::Left, i);
+        left_[si]->setObjectName(QStringLiteral("left%1").arg(i + 1));
+        right_[si] = lineEdit(page, Place::Field::Right, i);
+        right_[si]->setObjectName(QStringLiteral("right%1").arg(i + 1));
+        grid->addWidget(new QLabel(QString::number(i + 1), page), i + 1, 0);
+        grid->addWidget(left_[si], i + 1, 1);
+        grid->addWidget(new QLabel(QStringLiteral("—"), page), i + 1, 2);
+        grid->addWidget(right_[si], i + 1, 3);
+    }
+    auto* shuffled = new QLabel(tr("Ученик видит левые пункты в перемешанном порядке."), page);
+    shuffled->setWordWrap(true);
+    grid->addWidget(shuffled, 5, 0, 1, 4);
+    grid->setRowStretch(6, 1);
+    return page;
+}
+
+QWidget* QuestionForm::typedAnswerPage() {
+    // The answer, in capitals as the answer box makes every typed letter.
+    auto* page = new QWidget(pages_);
+    auto* box = new QVBoxLayout(page);
+    auto* label = new QLabel(tr("&Верный ответ (заглавными буквами, как его введёт поле "
+                                "ответа):"),
+                             page);
+    label->setWordWrap(true);
+    answer_ = lineEdit(page, Place::Field::Answer, 0);
+    answer_->setObjectName(QStringLiteral("answer"));
+    label->setBuddy(answer_);
+    box->addWidget(label);
+    box->addWidget(answer_);
+    box->addStretch(1);
+    return page;
+}
+
+void QuestionForm::setKeyboardOrder() {
     // The keyboard goes through the form in reading order: the type, the text, then each
     // option and its mark (each item and its partner; the answer). The pages not shown are
     // passed over.

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 // The form of one question, laid out for its style. Every change the teacher makes goes to the
 // document at once; the form follows the document when it changes otherwise (undo, redo).
@@ -41,7 +42,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The type and the text above, then a page of fields for each style, in style order.
     void build();
+    void buildHead(QVBoxLayout* layout);
+    QWidget* severalRightPage();
+    QWidget* oneRightPage();
+    QWidget* matchingPage();
+    QWidget* typedAnswerPage();
+    void setKeyboardOrder();
     void load();
     void markHiddenRows();
     QLineEdit* lineEdit(QWidget* parent, Place::Field field, int index);
