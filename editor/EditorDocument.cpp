@@ -92,12 +92,19 @@ private:
     int to_;
 };
 
-Bytes encodeNoting(const QString& text, EditedQuestion& e, int key) {
-    if (const auto missing = rules::missingCharacter(text))
-        e.unencodable.insert(key, *missing);
-    else
+// The characters of a field that code page 1251 cannot hold, each named once, for the check;
+// a field without any has no entry.
+void noteMissing(const QStringList& missing, EditedQuestion& e, int key) {
+    if (missing.isEmpty())
         e.unencodable.remove(key);
-    return cp1251::encode(text);
+    else
+        e.unencodable.insert(key, missing);
+}
+
+Bytes encodeNoting(const QString& text, EditedQuestion& e, int key) {
+    Bytes encoded;
+    noteMissing(rules::missingCharacters(text, encoded), e, key);
+    return encoded;
 }
 
 } // namespace
@@ -173,16 +180,17 @@ void EditorDocument::setText(int q, const QString& rows) {
     EditedQuestion after = entry(q);
     after.question.text.clear();
     const int key = fieldKey(Place::Field::Text, 0);
-    after.unencodable.remove(key);
+    // Every row's characters are named, each once, in the order of the rows.
+    QStringList missing;
     if (!rows.isEmpty())
-        for (const QString& row : rows.split(QLatin1Char('\n')))
-            after.question.text.push_back(encodeNoting(row, after, key));
-    // A second row with a bad character must not hide the first one's note.
-    for (const QString& row : rows.split(QLatin1Char('\n')))
-        if (const auto missing = rules::missingCharacter(row)) {
-            after.unencodable.insert(key, *missing);
-            break;
+        for (const QString& row : rows.split(QLatin1Char('\n'))) {
+            Bytes encoded;
+            for (const QString& c : rules::missingCharacters(row, encoded))
+                if (!missing.contains(c))
+                    missing << c;
+            after.question.text.push_back(std::move(encoded));
         }
+    noteMissing(missing, after, key);
     replace(q, after, key, fieldEditName(q, Place::Field::Text, 0));
 }
 

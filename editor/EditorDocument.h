@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUndoStack>
 #include <vector>
 
@@ -27,7 +28,7 @@ int fieldKey(Place::Field field, int index);
 // hold: the question keeps "?" in their place, and the note says which character it was.
 struct EditedQuestion {
     Question question;
-    QMap<int, QString> unencodable; // by fieldKey: the first such character, described
+    QMap<int, QStringList> unencodable; // by fieldKey: every such character, described
 
     bool operator==(const EditedQuestion&) const = default;
 };

@@ -294,10 +294,14 @@ void TestCheck::addFormFindings(const std::vector<EditedQuestion>& entries) {
         for (auto it = entries[qi].unencodable.cbegin(); it != entries[qi].unencodable.cend();
              ++it) {
             const Place place{q, static_cast<Place::Field>(it.key() / 16), it.key() % 16};
+            const bool several = it.value().size() > 1;
             findings.push_back(
                 {place, Finding::Severity::Error,
-                 tr("знак %1 не записывается в кодировке Windows-1251: в файл пойдёт «?»")
-                     .arg(it.value())});
+                 (several ? tr("знаки %1 не записываются в кодировке Windows-1251: в файл "
+                               "пойдёт «?» вместо каждого")
+                          : tr("знак %1 не записывается в кодировке Windows-1251: в файл "
+                               "пойдёт «?»"))
+                     .arg(it.value().join(QStringLiteral(", ")))});
             ++errors;
         }
     }

@@ -158,6 +158,7 @@ private slots:
     void stallingFileFindingAtItsQuestion();
     void findingsInTeachersTerms_data();
     void findingsInTeachersTerms();
+    void everyCharacterOutsideTheCodePageNamed();
     void listCommandsKeepEveryQuestion();
     void fourStylesWrittenFromANewTest();
     void previewIsTheProgramsWindow();
@@ -348,6 +349,37 @@ void EditorTest::findingsInTeachersTerms_data() {
         << true
         << utf8Lines({"Вопрос 5, текст, строка 1 — заполните вопрос: впишите текст и варианты "
                       "ответа"});
+}
+
+// Each character that code page 1251 cannot hold is named, once, however many a field holds
+// and on whichever row of the text it stands.
+void EditorTest::everyCharacterOutsideTheCodePageNamed() {
+    EditorDocument doc;
+    TestModel test;
+    test.questions.resize(1);
+    doc.reset(test);
+    doc.setField(0, Place::Field::Option, 1, QStringLiteral("x ≤ y ≤ z, √2"));
+    doc.setText(0, QStringLiteral("Сравните ≠\nи ∞ тоже ≠"));
+    TestCheck check;
+    check.addFormFindings(doc.entries());
+    QStringList shown;
+    for (const EditorFinding& f : check.findings)
+        shown << TestCheck::placeName(f.place) + QStringLiteral(" — ") + f.text;
+    QCOMPARE(shown,
+             QStringList(
+                 {QStringLiteral("Вопрос 1, текст, строка 1 — знаки «≠» (U+2260), «∞» (U+221E) не "
+                                 "записываются в кодировке Windows-1251: в файл пойдёт "
+                                 "«?» вместо каждого"),
+                  QStringLiteral("Вопрос 1, вариант 2 — знаки «≤» (U+2264), «√» (U+221A) "
+                                 "не записываются в кодировке Windows-1251: в файл "
+                                 "пойдёт «?» вместо каждого")}));
+    // One character left: the finding speaks of one.
+    doc.setField(0, Place::Field::Option, 1, QStringLiteral("x ≤ y"));
+    TestCheck one;
+    one.addFormFindings(doc.entries());
+    QCOMPARE(one.findings.back().text,
+             QStringLiteral("знак «≤» (U+2264) не записывается в кодировке Windows-1251: в файл "
+                            "пойдёт «?»"));
 }
 
 // Findings name questions, fields and options, never a line of the file nor a control of the
