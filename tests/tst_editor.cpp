@@ -117,13 +117,18 @@ QStringList takeBoxes() {
     return texts;
 }
 
-// The box on screen, left open; none when there is none.
-QMessageBox* shownBox() {
+// The window of type W on screen, left open; none when there is none.
+template <class W> W* shown() {
     QCoreApplication::processEvents();
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
-            return box;
+        if (auto* found = qobject_cast<W*>(w); found && found->isVisible())
+            return found;
     return nullptr;
+}
+
+// The box on screen, left open; none when there is none.
+QMessageBox* shownBox() {
+    return shown<QMessageBox>();
 }
 
 struct Editor {
@@ -850,11 +855,7 @@ QList<bool> rights(const Question& q) {
 }
 
 QFileDialog* shownFileDialog() {
-    QCoreApplication::processEvents();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-            return d;
-    return nullptr;
+    return shown<QFileDialog>();
 }
 
 QPushButton* buttonNamed(QWidget* window, const QString& text) {
