@@ -98,38 +98,6 @@ QString withAmpersandsPlain(const QString& text) {
     return out;
 }
 
-std::optional<QString> missingCharacter(const QString& text) {
-    Bytes encoded;
-    return missingCharacter(QStringView(text), encoded);
-}
-
-std::optional<QString> missingCharacter(QStringView text, Bytes& encoded) {
-    encoded = cp1251::encode(text);
-    const Bytes& bytes = encoded;
-    // A character without a byte becomes "?": as many question marks as in the text, and
-    // one byte a UTF-16 unit, means every character has its own byte.
-    if (bytes.size() == static_cast<size_t>(text.size()) &&
-        std::count(bytes.begin(), bytes.end(), '?') == text.count(QLatin1Char('?')))
-        return std::nullopt;
-    // One byte a code point: the first byte that does not give its character back marks it.
-    qsizetype unit = 0;
-    for (size_t b = 0; b < bytes.size(); ++b) {
-        const char32_t c = text.at(unit).isHighSurrogate() && unit + 1 < text.size()
-                               ? QChar::surrogateToUcs4(text.at(unit), text.at(unit + 1))
-                               : text.at(unit).unicode();
-        const qsizetype width = c > 0xFFFF ? 2 : 1;
-        if (width == 2 || cp1251::decode(Bytes(1, bytes[b])) != text.mid(unit, 1)) {
-            const QString code =
-                QStringLiteral("%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
-            const QString shown = QChar::isPrint(c) ? QString::fromUcs4(&c, 1) : QString();
-            return shown.isEmpty() ? QStringLiteral("U+%1 (невидимый знак)").arg(code)
-                                   : QStringLiteral("«%1» (U+%2)").arg(shown, code);
-        }
-        unit += width;
-    }
-    return QStringLiteral("знак без места в кодировке");
-}
-
 QString whyNotWritable(const Question& q) {
     for (const Bytes& row : q.text)
         if (bad(row))

@@ -4,20 +4,12 @@
 
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 // What every converter checks before a question goes into a question file.
 namespace rules {
 
-// The first character of `text` that code page 1251 cannot hold, described for the teacher
-// as «≤» (U+2264); none when every character has its byte.
-std::optional<QString> missingCharacter(const QString& text);
-// The same, leaving the text's bytes in `encoded` (as cp1251::encode gives them), so that a
-// caller that writes the text need not encode it twice.
-std::optional<QString> missingCharacter(QStringView text, Bytes& encoded);
-
 // Every character of `text` that code page 1251 cannot hold, each once, in the order they first
-// stand, described as missingCharacter describes one.
+// stand, described for the teacher as «≤» (U+2264); empty when every character has its byte.
 QStringList missingCharacters(QStringView text);
 // The same, leaving the text's bytes in `encoded`.
 QStringList missingCharacters(QStringView text, Bytes& encoded);

@@ -144,6 +144,15 @@ struct Editor {
         QVERIFY(QTest::qWaitForWindowActive(&window));
     }
     ~Editor() { takeBoxes(); }
+    // Checks the test at once, expects no finding, and saves it to `path`.
+    void saveClean(const QString& path) {
+        window.checkNow();
+        QCOMPARE(window.lastCheck().errors, 0);
+        QCOMPARE(window.lastCheck().warnings, 0);
+        bool saved = false;
+        window.saveTo(path, [&saved](bool ok) { saved = ok; });
+        QVERIFY(saved);
+    }
     QStringList listTexts() const {
         QStringList out;
         for (int i = 0; i < window.list()->count(); ++i)
@@ -508,14 +517,10 @@ void EditorTest::fourStylesWrittenFromANewTest() {
     type(w, QStringLiteral("Самое глубокое озеро?"));
     fill(form->answerEdit(), "байкал");
     QCOMPARE(form->answerEdit()->text(), QStringLiteral("БАЙКАЛ"));
-    e.window.checkNow();
-    QCOMPARE(e.window.lastCheck().errors, 0);
-    QCOMPARE(e.window.lastCheck().warnings, 0);
-
     const QString path = dir.path("QWST.TVX");
-    bool saved = false;
-    e.window.saveTo(path, [&saved](bool ok) { saved = ok; });
-    QVERIFY(saved);
+    e.saveClean(path);
+    if (QTest::currentTestFailed())
+        return;
     // One block a question, each written whole by the editor.
     const QStringList expected =
         utf8Lines({"STYLE 2", "#", "QWST:", "Столица России?", "END.", "GOTHIC:", "+", "Москва",
@@ -1104,13 +1109,10 @@ void EditorTest::sixQuestionsTypedByKeyboardAlone() {
     tab();
     text("Д");
 
-    e.window.checkNow();
-    QCOMPARE(e.window.lastCheck().errors, 0);
-    QCOMPARE(e.window.lastCheck().warnings, 0);
     const QString path = dir.path("QWST.TVX");
-    bool saved = false;
-    e.window.saveTo(path, [&saved](bool ok) { saved = ok; });
-    QVERIFY(saved);
+    e.saveClean(path);
+    if (QTest::currentTestFailed())
+        return;
     const QStringList expected =
         utf8Lines({"STYLE 2", "#", "QWST:", "Столица России?", "Выберите один ответ.", "END.",
                    "GOTHIC:", "+", "Москва", "-", "Казань", "-", "Омск", "-", "Тула", "END."}) +
