@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2
   xvfb xauth xdotool x11-apps imagemagick ffmpeg python3
   desktop-file-utils dpkg-dev lintian
+  qt6-svg-dev chromium libxml2-utils
 )
 
 if [ "$(id -u)" -ne 0 ]; then
