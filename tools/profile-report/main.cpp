@@ -2,11 +2,9 @@
 #include "ConsoleText.h"
 #include "FileCheck.h"
 #include "QuestionFile.h"
-#include "RegularFile.h"
-#include "ReportChart.h"
+#include "ReportFiles.h"
 #include "ResultsLog.h"
 
-#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -28,14 +26,6 @@ const char kUsage[] =
     "верных ответов) и, если есть замечания (непонятные строки, повторный журнал,\n"
     "баллы сверх максимума), problems.txt.\n"
     "Код выхода: 0 — всё прочитано, 1 — есть замечания, 2 — сбой.\n";
-
-QByteArray pngOf(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // Qt's own notes (a missing runtime folder and the like) mean nothing to a teacher.
 void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -118,27 +108,11 @@ int main(int argc, char** argv) {
     }
     const ClassReport report(std::move(read), questions ? &*questions : nullptr);
 
-    if (!QDir().mkpath(outDir)) {
-        print(stderr, QStringLiteral("%1: не удалось создать папку\n").arg(outDir));
+    const ReportWritten written = writeReportFiles(report, outDir);
+    if (!written.ok) {
+        print(stderr, written.failure + QLatin1Char('\n'));
         return 2;
     }
-    const QDir out(outDir);
-    QString problems;
-    for (const LogProblem& p : report.logs().problems)
-        problems += (p.line > 0 ? QStringLiteral("%1:%2: ").arg(p.source).arg(p.line)
-                                : QStringLiteral("%1: ").arg(p.source)) +
-                    p.text + QLatin1Char('\n');
-    const QString problemsPath = out.filePath(QStringLiteral("problems.txt"));
-    QFile::remove(problemsPath);
-    // Each written whole or not at all; a device or a folder under a table's name is not
-    // replaced.
-    if (!writeOrSay(out.filePath(QStringLiteral("attempts.csv")), report.attemptsCsv()) ||
-        !writeOrSay(out.filePath(QStringLiteral("questions.csv")), report.questionsCsv()) ||
-        !writeOrSay(out.filePath(QStringLiteral("pupils.csv")), report.pupilsCsv()) ||
-        (!problems.isEmpty() && !writeOrSay(problemsPath, "\xEF\xBB\xBF" + problems.toUtf8())) ||
-        !writeOrSay(out.filePath(QStringLiteral("chart.png")), pngOf(drawReportChart(report))))
-        return 2;
-
     int restarts = 0;
     int countdowns = 0;
     int cut = 0;
@@ -159,14 +133,13 @@ int main(int argc, char** argv) {
                       .arg(report.countFromFile()
                                ? QString()
                                : QStringLiteral(" (по журналам; точнее — с --questions)")));
-    print(stdout, QStringLiteral("Записано в %1: attempts.csv, questions.csv, pupils.csv, "
-                                 "chart.png%2\n")
-                      .arg(QDir::toNativeSeparators(out.absolutePath()),
-                           problems.isEmpty() ? QString() : QStringLiteral(", problems.txt")));
-    if (!problems.isEmpty()) {
+    print(stdout, QStringLiteral("Записано в %1: %2\n")
+                      .arg(QDir::toNativeSeparators(QDir(outDir).absolutePath()),
+                           written.files.join(QStringLiteral(", "))));
+    if (written.hasProblems) {
         std::fflush(stdout);
-        print(stderr,
-              QStringLiteral("\nЗамечания по журналам (они же в problems.txt):\n") + problems);
+        print(stderr, QStringLiteral("\nЗамечания по журналам (они же в problems.txt):\n") +
+                          problemsText(report));
     }
-    return problems.isEmpty() ? 0 : 1;
+    return written.hasProblems ? 1 : 0;
 }
