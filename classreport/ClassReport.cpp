@@ -1,6 +1,9 @@
 #include "ClassReport.h"
 
+#include "Cp1251.h"
+#include "CsvText.h"
 #include "FileCheck.h"
+#include "ItemAnalysis.h"
 #include "TestEnd.h"
 
 #include <QCollator>
@@ -8,6 +11,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 QString styleName(int style) {
     switch (style) {
@@ -26,7 +30,9 @@ QString styleName(int style) {
 
 namespace {
 
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+using csv::decimal;
+using csv::kByteOrderMark;
+using csv::row;
 
 // The pupil of an attempt that has no name line before it.
 const QString kNoName = QStringLiteral("(без имени)");
@@ -43,39 +49,6 @@ std::vector<const QuestionCheck*> checksOf(const Attempt& a) {
     if (a.atTimeOut)
         checks.push_back(&*a.atTimeOut);
     return checks;
-}
-
-// A text that a spreadsheet would take for a formula (a pupil may type "=..." as a name) is
-// kept as text by a leading apostrophe; numbers pass as they are.
-QString notAFormula(const QString& text) {
-    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
-    if (text.isEmpty() || !kFormulaStarts.contains(text.front()))
-        return text;
-    bool number = false;
-    QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&number);
-    return number ? text : QLatin1Char('\'') + text;
-}
-
-QString field(const QString& raw) {
-    const QString text = notAFormula(raw);
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-void row(QByteArray& out, const QStringList& fields) {
-    QStringList escaped;
-    for (const QString& f : fields)
-        escaped << field(f);
-    out += escaped.join(QLatin1Char(';')).toUtf8() + "\r\n";
-}
-
-// A number with a decimal comma, as a Russian-locale spreadsheet reads it.
-QString decimal(double value) {
-    return QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 QString endText(const Attempt& a, int maximum) {
@@ -100,6 +73,21 @@ QString endText(const Attempt& a, int maximum) {
     return text;
 }
 
+QString decoded(const ReadLine& line) {
+    return cp1251::decode(line.bytes.toStdString());
+}
+
+QuestionInfo infoOf(const ShownQuestion& q) {
+    QuestionInfo info{q.style, q.rows.join(QLatin1Char(' ')).simplified(), {}};
+    if (q.style == 1 || q.style == 2)
+        for (const ReadOption& o : q.options)
+            info.options << decoded(o.caption);
+    else if (q.style == 3)
+        for (size_t i = 0; i < q.left.size(); ++i)
+            info.options << decoded(q.left[i]) + QStringLiteral(" — ") + decoded(q.right[i]);
+    return info;
+}
+
 } // namespace
 
 ClassReport::ClassReport(ClassLogs logs, const FileCheck* questions)
@@ -109,8 +97,7 @@ ClassReport::ClassReport(ClassLogs logs, const FileCheck* questions)
         questionCount_ = questions->questionCount;
         for (const ShownQuestion& q : questions->questions)
             if (!q.pastStall) // never shown, so never in a log
-                questions_.try_emplace(
-                    q.number, QuestionInfo{q.style, q.rows.join(QLatin1Char(' ')).simplified()});
+                questions_.try_emplace(q.number, infoOf(q));
     }
     setAsideDamagedNumbers(questions);
     if (!countFromFile_) {
@@ -207,28 +194,46 @@ void ClassReport::setAsideDamagedNumbers(const FileCheck* questions) {
 }
 
 std::vector<ClassReport::QuestionRow> ClassReport::questionRows() const {
-    std::vector<QuestionRow> rows;
-    for (int n = 1; n <= questionCount_; ++n) {
-        QuestionRow r;
-        r.number = n;
-        if (const auto it = questions_.find(n); it != questions_.end())
-            r.info = it->second;
-        int sum = 0;
-        for (const Attempt& a : logs_.attempts) {
-            const auto byQuestion = a.pointsByQuestion();
-            if (const auto it = byQuestion.find(n); it != byQuestion.end()) {
-                ++r.attempts;
-                sum += it->second;
-                r.right += it->second >= 4 ? 1 : 0;
+    std::vector<QuestionRow> rows(static_cast<size_t>(questionCount_));
+    std::vector<int> sums(rows.size());
+    for (const Attempt& a : logs_.attempts) {
+        const std::vector<const QuestionCheck*> checks = a.checksByQuestion(questionCount_);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (const QuestionCheck* c = checks[i + 1]) {
+                ++rows[i].attempts;
+                sums[i] += c->points;
+                rows[i].right += c->points >= 4 ? 1 : 0;
             }
         }
-        r.average = r.attempts > 0 ? static_cast<double>(sum) / r.attempts : 0;
-        rows.push_back(r);
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        QuestionRow& r = rows[i];
+        r.number = static_cast<int>(i) + 1;
+        r.info = questionInfo(r.number);
+        r.average = r.attempts > 0 ? static_cast<double>(sums[i]) / r.attempts : 0;
     }
     std::stable_sort(rows.begin(), rows.end(), [](const QuestionRow& a, const QuestionRow& b) {
         return a.share() < b.share();
     });
     return rows;
+}
+
+QuestionInfo ClassReport::questionInfo(int number) const {
+    const auto it = questions_.find(number);
+    return it != questions_.end() ? it->second : QuestionInfo{};
+}
+
+std::vector<const Attempt*> ClassReport::countedAttempts(CountedAttempts which) const {
+    std::vector<const Attempt*> counted;
+    std::set<QString> pupils;
+    for (const Attempt& a : logs_.attempts) {
+        if (!a.grade)
+            continue;
+        if (which == CountedAttempts::FirstOfEachPupil && !pupils.insert(pupilKey(a.pupil)).second)
+            continue;
+        counted.push_back(&a);
+    }
+    return counted;
 }
 
 std::array<int, 4> ClassReport::gradeCounts() const {
@@ -253,7 +258,7 @@ QByteArray ClassReport::attemptsCsv() const {
         header << QStringLiteral("В%1").arg(n);
     row(out, header);
     for (const Attempt& a : logs_.attempts) {
-        QStringList fields{a.pupil.isEmpty() ? kNoName : a.pupil,
+        QStringList fields{shownName(a.pupil),
                            a.source,
                            QString::number(a.line),
                            a.restart ? QStringLiteral("да") : QString(),
@@ -272,25 +277,42 @@ QByteArray ClassReport::attemptsCsv() const {
 }
 
 QByteArray ClassReport::questionsCsv() const {
+    return questionsCsv(ItemAnalysis(*this, CountedAttempts::FirstOfEachPupil));
+}
+
+QByteArray ClassReport::questionsCsv(const ItemAnalysis& analysis) const {
     QByteArray out(kByteOrderMark);
     row(out, {QStringLiteral("Вопрос"), QStringLiteral("Тип"), QStringLiteral("Текст"),
               QStringLiteral("Ответов"), QStringLiteral("Верно"), QStringLiteral("Доля верных, %"),
-              QStringLiteral("Средний балл")});
-    for (const QuestionRow& r : questionRows())
+              QStringLiteral("Средний балл"), QStringLiteral("Доля баллов, %"),
+              QStringLiteral("Различение, %"), QStringLiteral("Замечание")});
+    const auto optional = [](const std::optional<double>& value) {
+        return value ? decimal(*value) : QString();
+    };
+    for (const QuestionRow& r : questionRows()) {
+        const QuestionFigures& f = analysis.question(r.number);
         row(out, {QString::number(r.number), styleName(r.info.style), r.info.text,
                   QString::number(r.attempts), QString::number(r.right),
-                  QString::number(std::lround(r.share())), decimal(r.average)});
+                  QString::number(std::lround(r.share())), decimal(r.average), optional(f.facility),
+                  optional(f.discrimination), f.remark});
+    }
     return out;
 }
 
+QString shownName(const QString& pupil) {
+    return pupil.isEmpty() ? kNoName : pupil;
+}
+
+QString pupilKey(const QString& name) {
+    return name.simplified().toCaseFolded();
+}
+
 std::vector<ClassReport::PupilRow> ClassReport::pupilRows() const {
-    // Names typed with other blanks or other letter case are the same pupil; the row shows the
-    // spelling of the pupil's last attempt.
+    // One row for each pupil (pupilKey), under the spelling of the pupil's last attempt.
     std::vector<PupilRow> rows;
     std::map<QString, size_t> byName;
     for (const Attempt& a : logs_.attempts) {
-        const QString key = a.pupil.simplified().toCaseFolded();
-        const auto [it, added] = byName.try_emplace(key, rows.size());
+        const auto [it, added] = byName.try_emplace(pupilKey(a.pupil), rows.size());
         if (added)
             rows.emplace_back();
         PupilRow& r = rows[it->second];
@@ -316,7 +338,7 @@ QByteArray ClassReport::pupilsCsv() const {
         return g ? QString::number(*g) : QString();
     };
     for (const PupilRow& r : pupilRows())
-        row(out, {r.name.isEmpty() ? kNoName : r.name, QString::number(r.attempts),
-                  grade(r.lastGrade), grade(r.bestGrade)});
+        row(out, {shownName(r.name), QString::number(r.attempts), grade(r.lastGrade),
+                  grade(r.bestGrade)});
     return out;
 }

@@ -4,17 +4,29 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <map>
 #include <optional>
 #include <vector>
 
 struct FileCheck;
+class ItemAnalysis;
+
+// Which attempts the analysis of the questions rests on. Only attempts that reached a grade
+// count: one cut short tells nothing of the questions the pupil never reached.
+enum class CountedAttempts {
+    FirstOfEachPupil, // each pupil's first graded attempt, before the pupil had seen the test
+    All,              // every graded attempt
+};
 
 // A question of the test as the report names it.
 struct QuestionInfo {
     int style = 0;
     QString text; // its rows joined; empty without the question file
+    // From the question file: the captions of the options (styles 1 and 2) or the key pairs as
+    // "left — right" (style 3), in file order.
+    QStringList options;
 };
 
 // How a class did: one row per attempt, one per question.
@@ -34,6 +46,10 @@ public:
     };
 
     const ClassLogs& logs() const { return logs_; }
+    // The attempts the analysis counts, in the order of the logs and their lines.
+    std::vector<const Attempt*> countedAttempts(CountedAttempts which) const;
+    // The question with its text and style; an empty one for a number the report does not know.
+    QuestionInfo questionInfo(int number) const;
     int questionCount() const { return questionCount_; }
     bool countFromFile() const { return countFromFile_; }
     // Hardest first: the lowest share of right answers, then the question number.
@@ -54,6 +70,9 @@ public:
     // The tables as a Russian-locale spreadsheet opens them: UTF-8 with a byte order mark,
     // ";" between fields, CR LF after each row.
     QByteArray attemptsCsv() const;
+    // With the figures of `analysis` (of this report) beside each question; without, of each
+    // pupil's first graded attempt.
+    QByteArray questionsCsv(const ItemAnalysis& analysis) const;
     QByteArray questionsCsv() const;
     QByteArray pupilsCsv() const;
 
@@ -67,6 +86,13 @@ private:
     bool countFromFile_ = false;
     std::map<int, QuestionInfo> questions_;
 };
+
+// The pupil a name stands for: names typed with other blanks or other letter case are the
+// same pupil.
+QString pupilKey(const QString& name);
+
+// A pupil's name as the tables show it: "(без имени)" for an attempt with no name line.
+QString shownName(const QString& pupil);
 
 // The name of a question style for the tables.
 QString styleName(int style);

@@ -2,8 +2,10 @@
 
 #include "ClassReport.h"
 
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
 
@@ -40,6 +42,19 @@ QColor gradeColour(int grade) {
 QColor shareColour(double share) {
     const double t = std::clamp(share / 100.0, 0.0, 1.0);
     return QColor::fromHsvF(static_cast<float>(t / 3.0), 0.65f, 0.85f);
+}
+
+// Where the grade bars end below `top`.
+int gradesBottom(int top) {
+    return top + 40 + kGradeArea + 24 + 40;
+}
+
+// The bar of a share: grey to its full length, coloured as far as the share goes.
+void drawShareBar(QPainter& p, const QRect& bar, double share) {
+    p.fillRect(bar, QColor(0xEE, 0xEE, 0xEE));
+    const int w =
+        static_cast<int>(std::lround(std::clamp(share, 0.0, 100.0) * bar.width() / 100.0));
+    p.fillRect(QRect(bar.left(), bar.top(), w, bar.height()), shareColour(share));
 }
 
 int drawGrades(QPainter& p, const ClassReport& report, int top) {
@@ -90,9 +105,7 @@ int drawQuestions(QPainter& p, const ClassReport& report, int top) {
         p.setPen(Qt::black);
         p.drawText(QRect(kMargin, y, labelWidth - 6, kRowHeight - 4),
                    Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("В%1").arg(r.number));
-        p.fillRect(barLeft, y + 3, barWidth, kRowHeight - 10, QColor(0xEE, 0xEE, 0xEE));
-        const int w = static_cast<int>(std::lround(r.share() * barWidth / 100.0));
-        p.fillRect(barLeft, y + 3, w, kRowHeight - 10, shareColour(r.share()));
+        drawShareBar(p, QRect(barLeft, y + 3, barWidth, kRowHeight - 10), r.share());
         p.setFont(font(16));
         p.drawText(QRect(valueLeft, y, 145, kRowHeight - 4), Qt::AlignLeft | Qt::AlignVCenter,
                    r.attempts > 0 ? QStringLiteral("%1 % (%2 из %3)")
@@ -122,4 +135,40 @@ QImage drawReportChart(const ClassReport& report) {
     int top = drawGrades(p, report, kMargin - 10);
     drawQuestions(p, report, top);
     return image;
+}
+
+namespace {
+
+// What `paint` draws on a picture of `size`, as an SVG element to stand in a page: without the
+// XML declaration, and scaling to the width it is given.
+template <typename Paint> QByteArray svgOf(QSize size, const QString& title, Paint paint) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setTitle(title);
+    {
+        QPainter p(&svg);
+        p.setRenderHint(QPainter::Antialiasing);
+        paint(p);
+    }
+    buffer.close();
+    const qsizetype start = bytes.indexOf("<svg");
+    return start >= 0 ? bytes.mid(start) : QByteArray();
+}
+
+} // namespace
+
+QByteArray gradeChartSvg(const ClassReport& report) {
+    const int top = kMargin - 10;
+    return svgOf(QSize(kWidth, gradesBottom(top)), QStringLiteral("Оценки"),
+                 [&](QPainter& p) { drawGrades(p, report, top); });
+}
+
+QByteArray shareBarSvg(double share, int width, int height) {
+    return svgOf(QSize(width, height), QStringLiteral("%1 %").arg(share, 0, 'f', 1),
+                 [&](QPainter& p) { drawShareBar(p, QRect(0, 0, width, height), share); });
 }

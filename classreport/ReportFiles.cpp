@@ -1,8 +1,10 @@
 #include "ReportFiles.h"
 
 #include "ClassReport.h"
+#include "ItemAnalysis.h"
 #include "RegularFile.h"
 #include "ReportChart.h"
+#include "ReportPage.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -32,7 +34,6 @@ QString problemsText(const ClassReport& report) {
 
 ReportWritten writeReportFiles(const ClassReport& report, const QString& outDir,
                                const ReportOptions& options) {
-    (void)options;
     ReportWritten written;
     if (!QDir().mkpath(outDir)) {
         written.failure = QStringLiteral("%1: не удалось создать папку").arg(outDir);
@@ -55,11 +56,16 @@ ReportWritten writeReportFiles(const ClassReport& report, const QString& outDir,
         written.files << name;
         return true;
     };
+    const ItemAnalysis analysis(report, options.allAttempts ? CountedAttempts::All
+                                                            : CountedAttempts::FirstOfEachPupil);
     if (!write(QStringLiteral("attempts.csv"), report.attemptsCsv()) ||
-        !write(QStringLiteral("questions.csv"), report.questionsCsv()) ||
+        !write(QStringLiteral("questions.csv"), report.questionsCsv(analysis)) ||
+        !write(QStringLiteral("answers.csv"), analysis.answersCsv()) ||
+        !write(QStringLiteral("summary.csv"), analysis.summaryCsv()) ||
         !write(QStringLiteral("pupils.csv"), report.pupilsCsv()) ||
         (written.hasProblems && !write(problemsName, "\xEF\xBB\xBF" + problems.toUtf8())) ||
-        !write(QStringLiteral("chart.png"), pngOf(drawReportChart(report))))
+        !write(QStringLiteral("chart.png"), pngOf(drawReportChart(report))) ||
+        !write(QStringLiteral("report.html"), reportPage(report, analysis, problems)))
         return written;
     // The teacher hears of problems.txt last, after the files every report has.
     if (written.hasProblems)

@@ -26,8 +26,9 @@ struct ReportWritten {
 // holds them; empty when there are none.
 QString problemsText(const ClassReport& report);
 
-// Writes every file of the report into `outDir`, making the folder if need be: the tables, the
-// chart, and problems.txt when the logs have problems (an old problems.txt is removed when they
+// Writes every file of the report into `outDir`, making the folder if need be: the tables
+// (attempts, questions, answers, summary, pupils), the chart, the page report.html, and
+// problems.txt when the logs have problems (an old problems.txt is removed when they
 // have none). Each file is written whole or not at all; a folder or a device under a file's name
 // is not replaced, and the first file that cannot be written ends the report. Paints the chart,
 // so it needs a running QGuiApplication.

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <algorithm>
 
 int Attempt::points() const {
     int sum = 0;
@@ -22,6 +23,19 @@ std::map<int, int> Attempt::pointsByQuestion() const {
             byNumber[c.number] = c.points;
     if (atTimeOut && atTimeOut->complete && !atTimeOut->numberDamaged)
         byNumber[atTimeOut->number] = atTimeOut->points;
+    return byNumber;
+}
+
+std::vector<const QuestionCheck*> Attempt::checksByQuestion(int count) const {
+    std::vector<const QuestionCheck*> byNumber(static_cast<size_t>(std::max(count, 0)) + 1);
+    const auto take = [&](const QuestionCheck& c) {
+        if (c.complete && !c.numberDamaged && c.number >= 1 && c.number <= count)
+            byNumber[static_cast<size_t>(c.number)] = &c;
+    };
+    for (const QuestionCheck& c : beforeGrade)
+        take(c);
+    if (atTimeOut)
+        take(*atTimeOut);
     return byNumber;
 }
 
@@ -147,7 +161,10 @@ void LogParser::wholeLine(int n, const Bytes& text) {
         return;
     }
     if (const auto header = loglines::readQuestionHeader(text)) {
-        pending_ = Pending{{header->question_no, header->style, 0, n, true, false}, 0};
+        pending_ = Pending{};
+        pending_->check.number = header->question_no;
+        pending_->check.style = header->style;
+        pending_->check.line = n;
         if (verdictLines(pending_->check.style) == 0) {
             place(pending_->check);
             pending_.reset();
@@ -176,6 +193,7 @@ bool LogParser::verdict(const Bytes& text) {
         if (const auto v = loglines::readOptionVerdict(text); v && v->option == p.read + 1) {
             fits = true;
             c.points += v->right ? 1 : 0;
+            c.judgedRight |= v->right ? 1u << p.read : 0u;
         }
         break;
     case 2:
@@ -188,7 +206,10 @@ bool LogParser::verdict(const Bytes& text) {
         if (p.read == 0) {
             fits = loglines::readRightAnswerLine(text).has_value();
         } else if (p.read == 1) {
-            fits = loglines::readTypedAnswerLine(text).has_value();
+            if (const auto typed = loglines::readTypedAnswerLine(text)) {
+                fits = true;
+                c.typed = cp1251::decode(*typed);
+            }
         } else if (const auto right = loglines::readTypedVerdict(text)) {
             fits = true;
             c.points = *right ? 4 : 0;

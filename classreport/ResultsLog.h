@@ -16,6 +16,11 @@ struct QuestionCheck {
     // Its header names a question the test cannot have (a damaged line): its points count in
     // the attempt's sum, as the program counted them, but under no question.
     bool numberDamaged = false;
+    // What the log records of the answer beyond its points. Styles 1 and 3: the options or key
+    // pairs judged right, bit n - 1 for option n (the log keeps the verdicts, not the ticks).
+    // Style 4: the text typed, as logged.
+    unsigned judgedRight = 0;
+    QString typed;
 };
 
 // One pass through the test by one pupil.
@@ -42,6 +47,9 @@ struct Attempt {
     // Points of each question, by its number; the later check of a number wins, a broken
     // check counts as no answer, and a check with a damaged number counts nowhere.
     std::map<int, int> pointsByQuestion() const;
+    // The checks pointsByQuestion counts, by number from 1 to `count` (element 0 is unused); a
+    // null where the attempt has no such check.
+    std::vector<const QuestionCheck*> checksByQuestion(int count) const;
 };
 
 // A line of a log that belongs nowhere.

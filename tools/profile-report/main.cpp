@@ -20,11 +20,16 @@ namespace {
 
 const char kUsage[] =
     "Сводка по журналам результатов класса:\n"
-    "  profile-report PROFILE.pro [ещё журналы…] [--questions QWST.TVX] --out ПАПКА\n"
-    "В папке появятся attempts.csv (попытки), questions.csv (вопросы, трудные первыми),\n"
-    "pupils.csv (ученики: попыток, последняя и лучшая оценка), chart.png (оценки и доля\n"
-    "верных ответов) и, если есть замечания (непонятные строки, повторный журнал,\n"
-    "баллы сверх максимума), problems.txt.\n"
+    "  profile-report PROFILE.pro [ещё журналы…] [--questions QWST.TVX] [--all-attempts]\n"
+    "                 --out ПАПКА\n"
+    "В папке появятся report.html (весь отчёт одной страницей: открыть в браузере, напечатать),\n"
+    "attempts.csv (попытки), questions.csv (вопросы, трудные первыми: доля баллов, различение,\n"
+    "замечание), answers.csv (что отвечали ученики), summary.csv (тест в целом: средний балл,\n"
+    "разброс, альфа Кронбаха), pupils.csv (ученики: попыток, последняя и лучшая оценка),\n"
+    "chart.png (оценки и доля верных ответов) и, если есть замечания (непонятные строки,\n"
+    "повторный журнал, баллы сверх максимума), problems.txt.\n"
+    "Разбор вопросов идёт по первой попытке каждого ученика, дошедшей до оценки;\n"
+    "--all-attempts — по всем попыткам, дошедшим до оценки.\n"
     "Код выхода: 0 — всё прочитано, 1 — есть замечания, 2 — сбой.\n";
 
 // Qt's own notes (a missing runtime folder and the like) mean nothing to a teacher.
@@ -40,6 +45,7 @@ struct Request {
     QStringList logs;
     QString questions;
     QString out;
+    bool allAttempts = false;
 };
 
 Request parse(const QStringList& arguments) {
@@ -48,13 +54,15 @@ Request parse(const QStringList& arguments) {
     const QCommandLineOption questions(QStringLiteral("questions"), QString(),
                                        QStringLiteral("file"));
     const QCommandLineOption out(QStringLiteral("out"), QString(), QStringLiteral("folder"));
-    parser.addOptions({help, questions, out});
+    const QCommandLineOption allAttempts(QStringLiteral("all-attempts"));
+    parser.addOptions({help, questions, out, allAttempts});
     Request request;
     const bool parsed = parser.parse(arguments);
     request.help = parser.isSet(help);
     request.logs = parser.positionalArguments();
     request.questions = parser.value(questions);
     request.out = parser.value(out);
+    request.allAttempts = parser.isSet(allAttempts);
     request.valid = parsed && !request.logs.isEmpty() && !request.out.isEmpty();
     return request;
 }
@@ -108,7 +116,7 @@ int main(int argc, char** argv) {
     }
     const ClassReport report(std::move(read), questions ? &*questions : nullptr);
 
-    const ReportWritten written = writeReportFiles(report, outDir);
+    const ReportWritten written = writeReportFiles(report, outDir, {request.allAttempts});
     if (!written.ok) {
         print(stderr, written.failure + QLatin1Char('\n'));
         return 2;

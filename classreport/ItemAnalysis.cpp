@@ -1,0 +1,253 @@
+#include "ItemAnalysis.h"
+
+#include "CsvText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+namespace {
+
+// The most points a question gives.
+constexpr int kQuestionPoints = 4;
+
+// Rounded to one decimal, as every figure is shown; never "-0,0".
+double tenth(double value) {
+    return std::round(value * 10.0) / 10.0 + 0.0;
+}
+
+// Sums over the counted attempts of two series, in integers, so that "no spread" is exact.
+struct Sums {
+    std::int64_t n = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
+    void add(std::int64_t a, std::int64_t b) {
+        ++n;
+        x += a;
+        y += b;
+        xx += a * a;
+        yy += b * b;
+        xy += a * b;
+    }
+    // n² times the sample variance times (n − 1) / n: zero exactly when there is no spread.
+    std::int64_t spreadX() const { return n * xx - x * x; }
+    std::int64_t spreadY() const { return n * yy - y * y; }
+    // Pearson's correlation × 100; none where either side has no spread.
+    std::optional<double> correlation() const {
+        if (n < 2 || spreadX() == 0 || spreadY() == 0)
+            return std::nullopt;
+        const double covariance = static_cast<double>(n * xy - x * y);
+        return 100.0 * covariance /
+               std::sqrt(static_cast<double>(spreadX()) * static_cast<double>(spreadY()));
+    }
+    double sampleVarianceX() const {
+        return static_cast<double>(spreadX()) / static_cast<double>(n * (n - 1));
+    }
+};
+
+QString remarkOf(const QuestionFigures& f, bool& problem) {
+    QStringList remarks;
+    problem = false;
+    if (f.facility && *f.facility >= 90)
+        remarks << QStringLiteral("почти все справились");
+    if (f.facility && *f.facility <= 20) {
+        remarks << QStringLiteral("почти никто не справился");
+        problem = true;
+    }
+    if (f.discrimination && *f.discrimination < 0) {
+        remarks << QStringLiteral(
+            "сильные ученики ошибаются чаще слабых: проверьте, верно ли отмечен ответ");
+        problem = true;
+    } else if (f.discrimination && *f.discrimination < 20) {
+        remarks << QStringLiteral("вопрос плохо отличает знающих");
+        problem = true;
+    }
+    return remarks.join(QStringLiteral("; "));
+}
+
+double median(std::vector<int> values) {
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2.0;
+}
+
+} // namespace
+
+QString oneAnswerRowText() {
+    return QStringLiteral("(журнал хранит только «верно» или «неверно», не выбранный вариант)");
+}
+
+QString emptyTypedText() {
+    return QStringLiteral("(ничего не введено)");
+}
+
+ItemAnalysis::ItemAnalysis(const ClassReport& report, CountedAttempts which)
+    : which_(which) {
+    const int k = report.questionCount();
+    const std::vector<const Attempt*> counted = report.countedAttempts(which);
+    const size_t n = counted.size();
+    test_.attempts = static_cast<int>(n);
+    test_.questions = k;
+
+    // Points of each counted attempt on each question (0 where it has no check of it), and
+    // the totals as the sum of those.
+    std::vector<std::vector<int>> points(n);
+    std::vector<int> totals(n, 0);
+    for (size_t a = 0; a < n; ++a) {
+        const std::vector<const QuestionCheck*> checks = counted[a]->checksByQuestion(k);
+        points[a].resize(static_cast<size_t>(k) + 1, 0);
+        for (int q = 1; q <= k; ++q) {
+            const QuestionCheck* c = checks[static_cast<size_t>(q)];
+            points[a][static_cast<size_t>(q)] = c != nullptr ? c->points : 0;
+            totals[a] += points[a][static_cast<size_t>(q)];
+        }
+    }
+
+    double itemVariances = 0;
+    for (int q = 1; q <= k; ++q) {
+        QuestionFigures f;
+        f.number = q;
+        f.style = report.questionInfo(q).style;
+        Sums sums;
+        for (size_t a = 0; a < n; ++a) {
+            const int x = points[a][static_cast<size_t>(q)];
+            sums.add(x, totals[a] - x);
+        }
+        if (n > 0)
+            f.facility = tenth(100.0 * static_cast<double>(sums.x) /
+                               (static_cast<double>(n) * kQuestionPoints));
+        if (const auto r = sums.correlation())
+            f.discrimination = tenth(*r);
+        f.remark = remarkOf(f, f.problem);
+        if (n >= 2)
+            itemVariances += sums.sampleVarianceX();
+        questions_.push_back(f);
+    }
+
+    if (n == 0)
+        return;
+    Sums whole;
+    for (int t : totals)
+        whole.add(t, 0);
+    test_.mean = tenth(static_cast<double>(whole.x) / static_cast<double>(n));
+    test_.median = tenth(median(totals));
+    if (n >= 2) {
+        const double variance = whole.sampleVarianceX();
+        const double deviation = std::sqrt(variance);
+        test_.deviation = tenth(deviation);
+        if (k >= 2 && whole.spreadX() > 0) {
+            const double alpha = k / (k - 1.0) * (1.0 - itemVariances / variance);
+            test_.alpha = tenth(100.0 * alpha);
+            test_.standardError = tenth(deviation * std::sqrt(1.0 - alpha));
+        }
+    }
+    countAnswers(report, counted);
+}
+
+void ItemAnalysis::countAnswers(const ClassReport& report,
+                                const std::vector<const Attempt*>& counted) {
+    const int k = report.questionCount();
+    std::vector<std::vector<const QuestionCheck*>> checks;
+    checks.reserve(counted.size());
+    for (const Attempt* a : counted)
+        checks.push_back(a->checksByQuestion(k));
+    for (int q = 1; q <= k; ++q) {
+        const QuestionInfo info = report.questionInfo(q);
+        int answered = 0;
+        std::array<int, 4> right{};
+        std::map<QString, std::pair<int, int>> typed; // text: right, wrong
+        for (const auto& byNumber : checks) {
+            const QuestionCheck* c = byNumber[static_cast<size_t>(q)];
+            // A check in another style comes from a log of another question file.
+            if (c == nullptr || c->style != info.style)
+                continue;
+            ++answered;
+            if (info.style == 1 || info.style == 3) {
+                for (size_t i = 0; i < 4; ++i)
+                    right[i] += (c->judgedRight >> i) & 1u;
+            } else if (info.style == 2) {
+                right[0] += c->points >= kQuestionPoints ? 1 : 0;
+            } else if (info.style == 4) {
+                auto& [yes, no] = typed[c->typed];
+                (c->points >= kQuestionPoints ? yes : no) += 1;
+            }
+        }
+        if (answered == 0)
+            continue;
+        const auto share = [answered](int count) { return tenth(100.0 * count / answered); };
+        if (info.style == 1 || info.style == 3) {
+            for (int i = 0; i < 4; ++i) {
+                const QString label = i < info.options.size()
+                                          ? QStringLiteral("%1. %2").arg(i + 1).arg(info.options[i])
+                                          : (info.style == 1 ? QStringLiteral("вариант %1")
+                                                             : QStringLiteral("пара %1"))
+                                                .arg(i + 1);
+                const int yes = right[static_cast<size_t>(i)];
+                answers_.push_back({q, info.style, label, yes, answered - yes, share(yes)});
+            }
+        } else if (info.style == 2) {
+            answers_.push_back(
+                {q, 2, oneAnswerRowText(), right[0], answered - right[0], share(right[0])});
+        } else {
+            std::vector<AnswerRow> rows;
+            for (const auto& [text, counts] : typed)
+                rows.push_back({q, 4, text.isEmpty() ? emptyTypedText() : text, counts.first,
+                                counts.second, share(counts.first + counts.second)});
+            // The most frequent first; of as many, the right ones first.
+            std::stable_sort(rows.begin(), rows.end(), [](const AnswerRow& a, const AnswerRow& b) {
+                if (a.right + a.wrong != b.right + b.wrong)
+                    return a.right + a.wrong > b.right + b.wrong;
+                return a.right > b.right;
+            });
+            answers_.insert(answers_.end(), rows.begin(), rows.end());
+        }
+    }
+}
+
+const QuestionFigures& ItemAnalysis::question(int number) const {
+    static const QuestionFigures none;
+    if (number < 1 || number > static_cast<int>(questions_.size()))
+        return none;
+    return questions_[static_cast<size_t>(number - 1)];
+}
+
+QString ItemAnalysis::basisText() const {
+    const int n = test_.attempts;
+    QString text = (which_ == CountedAttempts::FirstOfEachPupil
+                        ? QStringLiteral("Расчёт по первой попытке каждого ученика, дошедшей до "
+                                         "оценки: попыток в расчёте — %1.")
+                        : QStringLiteral("Расчёт по всем попыткам, дошедшим до оценки: попыток в "
+                                         "расчёте — %1."))
+                       .arg(n);
+    if (n < kFewAttempts)
+        text += QStringLiteral(" Попыток меньше %1: цифры мало что значат, на них не стоит "
+                               "опираться.")
+                    .arg(kFewAttempts);
+    return text;
+}
+
+QByteArray ItemAnalysis::summaryCsv() const {
+    QByteArray out(csv::kByteOrderMark);
+    const auto optional = [](const std::optional<double>& value) {
+        return value ? csv::decimal(*value) : QString();
+    };
+    csv::row(out, {QStringLiteral("Показатель"), QStringLiteral("Значение")});
+    csv::row(out, {QStringLiteral("Попыток в расчёте"), QString::number(test_.attempts)});
+    csv::row(out, {QStringLiteral("Вопросов"), QString::number(test_.questions)});
+    csv::row(out, {QStringLiteral("Средний балл"), optional(test_.mean)});
+    csv::row(out, {QStringLiteral("Медиана"), optional(test_.median)});
+    csv::row(out, {QStringLiteral("Стандартное отклонение"), optional(test_.deviation)});
+    csv::row(out, {QStringLiteral("Альфа Кронбаха, %"), optional(test_.alpha)});
+    csv::row(out, {QStringLiteral("Стандартная ошибка"), optional(test_.standardError)});
+    csv::row(out, {QStringLiteral("Замечание"), basisText()});
+    return out;
+}
+
+QByteArray ItemAnalysis::answersCsv() const {
+    QByteArray out(csv::kByteOrderMark);
+    csv::row(out, {QStringLiteral("Вопрос"), QStringLiteral("Тип"), QStringLiteral("Вариант"),
+                   QStringLiteral("Верно"), QStringLiteral("Неверно"), QStringLiteral("Доля, %")});
+    for (const AnswerRow& r : answers_)
+        csv::row(out, {QString::number(r.question), styleName(r.style), r.option,
+                       QString::number(r.right), QString::number(r.wrong), csv::decimal(r.share)});
+    return out;
+}

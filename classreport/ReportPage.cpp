@@ -1,0 +1,218 @@
+#include "ReportPage.h"
+
+#include "ClassReport.h"
+#include "ItemAnalysis.h"
+#include "ReportChart.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Screen, phone and A4 paper: wide tables scroll sideways on a narrow screen and wrap on paper,
+// each section starts a page of its own, and no row is split between two pages.
+const char kStyle[] = R"(
+body { font-family: "Liberation Sans", "DejaVu Sans", Arial, sans-serif; margin: 1em auto;
+       max-width: 64em; padding: 0 0.8em; color: #222; line-height: 1.35; }
+h1 { font-size: 1.5em; margin: 0.3em 0; }
+h2 { font-size: 1.2em; margin: 1.4em 0 0.4em; border-bottom: 2px solid #ccc; }
+p.note { color: #555; }
+p.few { background: #fff3cd; border-left: 4px solid #f0ad4e; padding: 0.4em 0.6em; }
+.scroll { overflow-x: auto; }
+table { border-collapse: collapse; width: 100%; margin: 0.4em 0; }
+th, td { border: 1px solid #ccc; padding: 0.25em 0.45em; text-align: left; vertical-align: top;
+         overflow-wrap: break-word; }
+th { background: #f2f2f2; }
+td.n { text-align: right; white-space: nowrap; }
+tr.problem td { background: #fdecea; }
+tr.problem td.remark { font-weight: bold; }
+.chart svg { width: 100%; max-width: 40em; height: auto; }
+.bar svg { width: 6em; height: 0.9em; vertical-align: middle; margin-right: 0.3em; }
+.bar { white-space: nowrap; }
+@page { size: A4; margin: 14mm; }
+@media print {
+  body { max-width: none; margin: 0; padding: 0; font-size: 10pt; }
+  section { break-before: page; }
+  section:first-of-type { break-before: auto; }
+  .scroll { overflow: visible; }
+  tr, .chart, h2 { break-inside: avoid; }
+  h2 { break-after: avoid; }
+  thead { display: table-header-group; }
+}
+)";
+
+QString escaped(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+QString number(const std::optional<double>& value) {
+    return value ? QString::number(*value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','))
+                 : QStringLiteral("—");
+}
+
+QString cell(const QString& text, const char* cls = nullptr) {
+    return cls != nullptr ? QStringLiteral("<td class=\"%1\">%2</td>").arg(QLatin1String(cls), text)
+                          : QStringLiteral("<td>%1</td>").arg(text);
+}
+
+QString headerRow(const QStringList& names) {
+    QString out = QStringLiteral("<thead><tr>");
+    for (const QString& n : names)
+        out += QStringLiteral("<th>%1</th>").arg(n);
+    return out + QStringLiteral("</tr></thead>");
+}
+
+QString glance(const ClassReport& report, const ItemAnalysis& analysis) {
+    const TestFigures& t = analysis.test();
+    QString out = QStringLiteral("<section id=\"class\"><h2>Класс в целом</h2>");
+    out += QStringLiteral("<p class=\"%1\">%2</p>")
+               .arg(t.attempts < kFewAttempts ? QStringLiteral("few") : QStringLiteral("note"),
+                    escaped(analysis.basisText()));
+    const int maximum = t.questions * 4;
+    const struct {
+        QString name;
+        QString value;
+        QString meaning;
+    } rows[] = {
+        {QStringLiteral("Попыток в расчёте"), QString::number(t.attempts),
+         QStringLiteral("Сколько попыток вошло в расчёт: чем их больше, тем надёжнее все цифры "
+                        "ниже.")},
+        {QStringLiteral("Вопросов"), QString::number(t.questions),
+         QStringLiteral("За каждый вопрос до 4 баллов, за тест до %1.").arg(maximum)},
+        {QStringLiteral("Средний балл"), number(t.mean),
+         QStringLiteral("Сколько баллов из %1 набрано в среднем за попытку.").arg(maximum)},
+        {QStringLiteral("Медиана"), number(t.median),
+         QStringLiteral("Половина попыток набрала не больше этого, половина — не меньше.")},
+        {QStringLiteral("Стандартное отклонение"), number(t.deviation),
+         QStringLiteral("Как далеко баллы учеников расходятся со средним: примерно две трети "
+                        "попыток лежат не дальше этого от среднего.")},
+        {QStringLiteral("Альфа Кронбаха, %"), number(t.alpha),
+         QStringLiteral("Насколько вопросы согласно измеряют одно и то же: от 70 % тест надёжно "
+                        "различает учеников, ниже 50 % его оценка мало говорит о знаниях.")},
+        {QStringLiteral("Стандартная ошибка"), number(t.standardError),
+         QStringLiteral("На сколько баллов в ту или другую сторону тест может ошибиться в одном "
+                        "ученике: при 3 баллах результат 20 значит «примерно от 17 до 23».")},
+    };
+    out += QStringLiteral("<div class=\"scroll\"><table>") +
+           headerRow({QStringLiteral("Показатель"), QStringLiteral("Значение"),
+                      QStringLiteral("Что это значит")}) +
+           QStringLiteral("<tbody>");
+    for (const auto& r : rows)
+        out += QStringLiteral("<tr>") + cell(r.name) + cell(r.value, "n") + cell(r.meaning) +
+               QStringLiteral("</tr>");
+    out += QStringLiteral("</tbody></table></div>");
+    const std::array<int, 4> grades = report.gradeCounts();
+    out += QStringLiteral("<p>Оценки всех попыток: «5» — %1, «4» — %2, «3» — %3, «2» — %4.</p>")
+               .arg(grades[3])
+               .arg(grades[2])
+               .arg(grades[1])
+               .arg(grades[0]);
+    out += QStringLiteral("<div class=\"chart\">") + QString::fromUtf8(gradeChartSvg(report)) +
+           QStringLiteral("</div></section>");
+    return out;
+}
+
+QString questions(const ClassReport& report, const ItemAnalysis& analysis) {
+    QString out = QStringLiteral(
+        "<section id=\"questions\"><h2>Вопросы</h2>"
+        "<p class=\"note\">Трудные первыми. <b>Доля баллов</b> — сколько баллов из возможных "
+        "набрано за вопрос. <b>Различение</b> — насколько вопрос чаще решают те, кто лучше "
+        "написал остальной тест: от 20 % вопрос хорошо отличает знающих, отрицательное — "
+        "сильные ошибаются чаще слабых, и скорее всего в файле неверно отмечен ответ. Вопросы, "
+        "на которые стоит взглянуть, выделены.</p>"
+        "<div class=\"scroll\"><table>");
+    out += headerRow({QStringLiteral("№"), QStringLiteral("Тип"), QStringLiteral("Вопрос"),
+                      QStringLiteral("Ответов"), QStringLiteral("Доля баллов, %"),
+                      QStringLiteral("Различение, %"), QStringLiteral("Замечание")}) +
+           QStringLiteral("<tbody>");
+    for (const ClassReport::QuestionRow& r : report.questionRows()) {
+        const QuestionFigures& f = analysis.question(r.number);
+        const QString bar = f.facility ? QStringLiteral("<span class=\"bar\">") +
+                                             QString::fromUtf8(shareBarSvg(*f.facility, 120, 18)) +
+                                             number(f.facility) + QStringLiteral("</span>")
+                                       : number(f.facility);
+        out += (f.problem ? QStringLiteral("<tr class=\"problem\">") : QStringLiteral("<tr>")) +
+               cell(QString::number(r.number), "n") + cell(escaped(styleName(r.info.style))) +
+               cell(escaped(r.info.text)) + cell(QString::number(r.attempts), "n") + cell(bar) +
+               cell(number(f.discrimination), "n") +
+               cell((f.problem ? QStringLiteral("⚠ ") : QString()) + escaped(f.remark), "remark") +
+               QStringLiteral("</tr>");
+    }
+    return out + QStringLiteral("</tbody></table></div></section>");
+}
+
+QString answers(const ItemAnalysis& analysis) {
+    QString out = QStringLiteral(
+        "<section id=\"answers\"><h2>Что отвечали ученики</h2>"
+        "<p class=\"note\">По попыткам в расчёте. Для вариантов и пар — сколько раз журнал "
+        "записал их верными и неверными; для введённых ответов — каждый текст, как его ввели, "
+        "частые первыми. О вопросах с одним верным ответом журнал хранит только «верно» или "
+        "«неверно», не выбранный вариант.</p>");
+    if (analysis.answers().empty())
+        return out + QStringLiteral("<p>Ответов в расчёте нет.</p></section>");
+    out +=
+        QStringLiteral("<div class=\"scroll\"><table>") +
+        headerRow({QStringLiteral("Вопрос"), QStringLiteral("Тип"), QStringLiteral("Вариант"),
+                   QStringLiteral("Верно"), QStringLiteral("Неверно"), QStringLiteral("Доля, %")}) +
+        QStringLiteral("<tbody>");
+    for (const AnswerRow& r : analysis.answers())
+        out += QStringLiteral("<tr>") + cell(QString::number(r.question), "n") +
+               cell(escaped(styleName(r.style))) + cell(escaped(r.option)) +
+               cell(QString::number(r.right), "n") + cell(QString::number(r.wrong), "n") +
+               cell(number(r.share), "n") + QStringLiteral("</tr>");
+    return out + QStringLiteral("</tbody></table></div></section>");
+}
+
+QString pupils(const ClassReport& report) {
+    QString out = QStringLiteral("<section id=\"pupils\"><h2>Ученики</h2>"
+                                 "<div class=\"scroll\"><table>") +
+                  headerRow({QStringLiteral("Ученик"), QStringLiteral("Попыток"),
+                             QStringLiteral("Последняя оценка"), QStringLiteral("Лучшая оценка")}) +
+                  QStringLiteral("<tbody>");
+    const auto grade = [](const std::optional<int>& g) {
+        return g ? QString::number(*g) : QStringLiteral("—");
+    };
+    for (const ClassReport::PupilRow& r : report.pupilRows())
+        out += QStringLiteral("<tr>") + cell(escaped(shownName(r.name))) +
+               cell(QString::number(r.attempts), "n") + cell(grade(r.lastGrade), "n") +
+               cell(grade(r.bestGrade), "n") + QStringLiteral("</tr>");
+    return out + QStringLiteral("</tbody></table></div></section>");
+}
+
+QString problemsSection(const QString& problems) {
+    QString out = QStringLiteral("<section id=\"problems\"><h2>Замечания по журналам</h2>");
+    const QStringList lines = problems.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return out +
+               QStringLiteral("<p>Замечаний нет: все строки журналов прочитаны.</p></section>");
+    out += QStringLiteral("<ul>");
+    for (const QString& line : lines)
+        out += QStringLiteral("<li>%1</li>").arg(escaped(line));
+    return out + QStringLiteral("</ul></section>");
+}
+
+} // namespace
+
+QByteArray reportPage(const ClassReport& report, const ItemAnalysis& analysis,
+                      const QString& problems) {
+    QStringList sources;
+    for (const Attempt& a : report.logs().attempts)
+        if (sources.isEmpty() || sources.back() != a.source)
+            sources << a.source;
+    sources.removeDuplicates();
+    QString page =
+        QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">"
+                       "<meta name=\"viewport\" content=\"width=device-width, "
+                       "initial-scale=1\"><title>Отчёт по классу</title><style>") +
+        QString::fromUtf8(kStyle) + QStringLiteral("</style></head><body>");
+    page += QStringLiteral("<h1>Отчёт по классу</h1><p class=\"note\">Попыток в журналах: %1. "
+                           "Журналы: %2.</p>")
+                .arg(report.logs().attempts.size())
+                .arg(sources.isEmpty() ? QStringLiteral("—")
+                                       : escaped(sources.join(QStringLiteral(", "))));
+    page += glance(report, analysis) + questions(report, analysis) + answers(analysis) +
+            pupils(report) + problemsSection(problems);
+    page += QStringLiteral("</body></html>\n");
+    return page.toUtf8();
+}
