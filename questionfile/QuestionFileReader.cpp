@@ -30,6 +30,7 @@ int styleTaken(const ShownQuestion& shown) {
 
 TestModel questionsOf(const FileCheck& check) {
     TestModel test;
+    test.questions.reserve(check.questions.size());
     for (const ShownQuestion& shown : check.questions) {
         const int style = styleTaken(shown);
         if (style == 0)

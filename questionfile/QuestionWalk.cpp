@@ -296,7 +296,12 @@ public:
         , s_(s)
         , rec_(rec)
         , lines_(std::move(lines))
-        , total_(static_cast<int>(lines_.size())) {}
+        , total_(static_cast<int>(lines_.size())) {
+        // Each question the walk meets starts at a "#" line: room for all of them at once, so
+        // that a long test is not moved question by question as it grows.
+        check_.questions.reserve(static_cast<size_t>(std::count_if(
+            lines_.begin(), lines_.end(), [](const Bytes& l) { return l.starts_with('#'); })));
+    }
 
     void run();
 
