@@ -92,4 +92,5 @@ void proverka(Session& s) {
         checkOne(s);
     if (t.style == 3)
         checkMatching(s);
+    s.log.endOfEntry();
 }

@@ -7,11 +7,28 @@
 
 void LogWriter::open_log(const std::string& path) {
     const std::lock_guard lock(mutex_);
+    if (file_.isOpen() && !held_.empty() && held_ == path) {
+        endLastLine();
+        return;
+    }
     // Opening again closes first, so that nothing already written is lost.
     if (file_.isOpen())
         closeLocked();
     used_ = 0;
     file_.openForAppending(path);
+    endLastLine();
+}
+
+void LogWriter::hold(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    if (file_.isOpen())
+        closeLocked();
+    used_ = 0;
+    file_.openForAppending(path);
+    held_ = path;
+}
+
+void LogWriter::endLastLine() {
     // Only a regular file has a last byte to look at; a file that may only be written keeps
     // its end as it is.
     const off_t size = file_.regularFileSize();
@@ -33,6 +50,12 @@ void LogWriter::close_log() {
     closeLocked();
 }
 
+void LogWriter::endOfEntry() {
+    const std::lock_guard lock(mutex_);
+    if (file_.isOpen() && !held_.empty() && used_ > 0)
+        flush();
+}
+
 void LogWriter::writeOutAndClose() noexcept {
     const std::lock_guard lock(mutex_);
     if (!file_.isOpen())
@@ -52,6 +75,7 @@ bool LogWriter::isOpen() const {
 void LogWriter::closeLocked() {
     if (!file_.isOpen())
         throw IoError(IoError::kNotOpen);
+    held_.clear();
     try {
         flush();
     } catch (...) {

@@ -27,10 +27,20 @@ public:
     // line end (a program killed while writing it) gets CR LF first, so that the next line
     // starts a line of its own; what the file holds is never changed.
     void open_log(const std::string& path);
+    // For a computer of a lab, whose log the teacher's window follows: opens the existing file
+    // now, held exclusively, before any line is due, so that a second copy of the program on
+    // the same log is refused at its start. The open_log of the same path that comes later (the
+    // sign-in) goes on with the file held, and from here on each entry is written out as soon
+    // as it is complete (endOfEntry). Fails as open_log does; nothing is written.
+    void hold(const std::string& path);
     // Appends the line and CR LF; fails with code 105 when the log is not open.
     void log_line(const Bytes& line);
     // Writes out the buffer and closes; fails with code 103 when the log is not open.
     void close_log();
+    // The lines of one entry (the name line, a checked question, a grade line) are all in. A
+    // held log writes them out now, the same bytes only sooner, so that a reader sees each
+    // answer as it is given; otherwise they wait in the buffer as usual.
+    void endOfEntry();
 
     // Writes out the buffer and closes without reporting a failure, between two lines; a log
     // that is not open is left alone. For an end of the program that cannot wait for the
@@ -43,9 +53,13 @@ private:
     void closeLocked();
     void put(const char* data, size_t size);
     void flush();
+    // After the open: a file whose last line has no line end gets one first.
+    void endLastLine();
 
     mutable std::mutex mutex_;
     FileHandle file_;
     std::array<char, kBufferSize> buffer_{};
     size_t used_ = 0;
+    // The path hold() opened, while the file is open; empty otherwise.
+    std::string held_;
 };

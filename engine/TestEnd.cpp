@@ -69,4 +69,5 @@ void EXIT_1(Session& s) {
     // The results are on screen: from now on the countdown leaves this test alone.
     t.running = false;
     s.log.log_line(loglines::gradeLine(grade));
+    s.log.endOfEntry();
 }

@@ -329,6 +329,7 @@ void MainWindow::signIn(const Bytes& name) {
     model_.setShown(true);
     log_.open_log(session_.path(files::kResultsLog));
     log_.log_line(loglines::nameLine(student_name));
+    log_.endOfEntry();
 }
 
 void MainWindow::Button3Click() {

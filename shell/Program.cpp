@@ -1,5 +1,7 @@
 #include "Program.h"
 
+#include "ErrorBox.h"
+#include "LabFolder.h"
 #include "MainWindow.h"
 #include "ShutdownSignals.h"
 #include "WindowPair.h"
@@ -11,6 +13,7 @@
 #include <QFontDatabase>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 void installFontSubstitutes() {
     // The stand-ins in order of preference: Liberation Sans comes closest in width to both.
@@ -35,6 +38,23 @@ void installFontSubstitutes() {
     }
 }
 
+namespace {
+
+// A start that cannot go on: the error box alone, on standard error as well for a script that
+// starts the program, until the box is closed or the session ends.
+int reportStartFailure(const QString& text) {
+    std::fprintf(stderr, "knowledge_check: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    LogWriter noLog;
+    ShutdownSignals shutdownSignals(noLog);
+    QApplication::setQuitOnLastWindowClosed(true);
+    showErrorBox(text);
+    QApplication::exec();
+    return 1;
+}
+
+} // namespace
+
 int runProgram(int& argc, char** argv, const FirstSteps& firstSteps) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Мирабор"));
@@ -45,7 +65,21 @@ int runProgram(int& argc, char** argv, const FirstSteps& firstSteps) {
     for (const QString& argument : options.ignored)
         std::fprintf(stderr, "knowledge_check: argument ignored: %s\n",
                      argument.toLocal8Bit().constData());
-    const WindowPair windows = buildWindowPair(options.folder);
+    QString folder = options.folder;
+    std::optional<LabFolder> lab;
+    if (options.lab) {
+        lab.emplace(options.labFolder,
+                    options.computerGiven ? options.computer : LabFolder::machineName());
+        folder = lab->computerFolder();
+    }
+    WindowPair windows = buildWindowPair(folder);
+    if (lab) {
+        const QString failure = lab->open(windows.form1->session().log);
+        if (!failure.isEmpty()) {
+            windows = {};
+            return reportStartFailure(failure);
+        }
+    }
     MainWindow& form1 = *windows.form1;
     form1.create();
     form1.showCentred();
@@ -62,7 +96,11 @@ StartOptions parseStartOptions(const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption folder(QStringLiteral("folder"), QString(), QStringLiteral("folder"));
     const QCommandLineOption noIntro(QStringLiteral("no-intro"));
-    parser.addOptions({folder, noIntro});
+    const QCommandLineOption labFolder(QStringLiteral("lab"), QString(), QStringLiteral("folder"));
+    const QCommandLineOption computer(QStringLiteral("computer"), QString(),
+                                      QStringLiteral("name"));
+    parser.addOptions({folder, noIntro, labFolder, computer});
+    QStringList computerArguments; // set aside when no class folder comes
     // Each argument is parsed where it stands, with the next one when it is an option that
     // wants a value, so that those set aside keep their order and one the program does not know
     // never stops the lesson.
@@ -77,12 +115,27 @@ StartOptions parseStartOptions(const QStringList& arguments) {
             taken = parser.parse({program, argument, arguments[i + 1]});
             i += taken ? 1 : 0;
         }
-        if (taken && parser.isSet(folder))
+        if (taken && parser.isSet(folder)) {
             options.folder = QDir(parser.value(folder)).absolutePath();
-        else if (taken && parser.isSet(noIntro))
+        } else if (taken && parser.isSet(noIntro)) {
             options.skipIntro = true;
-        else
+        } else if (taken && parser.isSet(labFolder)) {
+            const QString value = parser.value(labFolder);
+            options.lab = true;
+            options.labFolder = value.isEmpty() ? QString() : QDir(value).absolutePath();
+        } else if (taken && parser.isSet(computer)) {
+            // An empty name is given, and refused by the lab.
+            options.computerGiven = true;
+            options.computer = parser.value(computer);
+            computerArguments = arguments.mid(i - (wantsValue ? 1 : 0), wantsValue ? 2 : 1);
+        } else {
             options.ignored << argument;
+        }
+    }
+    if (!options.lab && options.computerGiven) {
+        options.computerGiven = false;
+        options.computer.clear();
+        options.ignored << computerArguments;
     }
     return options;
 }

@@ -9,12 +9,20 @@
 struct StartOptions {
     QString folder;         // the working folder, absolute
     bool skipIntro = false; // the sign-in dialog comes at once
-    QStringList ignored;    // the arguments the program does not know, in their order
+    // A computer of a lab: the class folder (absolute; empty when given empty), and the
+    // computer's name where it is not the system's. The working folder is then the computer's
+    // folder inside the class folder, and `folder` is not used.
+    bool lab = false;
+    QString labFolder;
+    bool computerGiven = false;
+    QString computer;
+    QStringList ignored; // the arguments the program does not know, in their order
 };
 
-// Reads "--folder FOLDER" (or "--folder=FOLDER") and "--no-intro". Any other argument (a file a
-// launcher or shortcut passes, say, or "--folder" without its folder) is set aside in `ignored`:
-// the lesson starts all the same.
+// Reads "--folder FOLDER", "--no-intro", "--lab FOLDER" and "--computer NAME" (each option
+// with a value also as "--option=VALUE"). Any other argument (a file a launcher or shortcut
+// passes, say, "--folder" without its folder, or "--computer" without "--lab") is set aside in
+// `ignored`: the lesson starts all the same.
 StartOptions parseStartOptions(const QStringList& arguments);
 
 class MainWindow;

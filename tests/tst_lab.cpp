@@ -1,0 +1,677 @@
+// A computer of a lab: the class folder shared by the class, the computer's folder inside it,
+// the test brought up to date at each start, the log held by one copy and written out as each
+// answer is checked. The program's own starts run the real program under the offscreen
+// platform; a pupil's steps come from the program of lab_pupil_program.cpp.
+#include "Cp1251.h"
+#include "FileHandle.h"
+#include "IoError.h"
+#include "LabFolder.h"
+#include "LogWriter.h"
+#include "Program.h"
+#include "TestSupport.h"
+#include "WorkDir.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTest>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kTestFiles[] = {"QWST.TVX", "conf.cfg", "start.bmp", "then.bmp"};
+
+// Everything under `root`, each entry with its kind, size, inode, time of change and content:
+// two snapshots are equal only when nothing under the root was written, made or taken away.
+QStringList snapshot(const QString& root) {
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+            out << path + QStringLiteral(" gone");
+            continue;
+        }
+        QByteArray hash;
+        if (S_ISREG(st.st_mode)) {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                hash = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex();
+        }
+        out << QStringLiteral("%1 %2 %3 %4 %5.%6 %7")
+                   .arg(path)
+                   .arg(st.st_mode)
+                   .arg(st.st_size)
+                   .arg(st.st_ino)
+                   .arg(st.st_mtim.tv_sec)
+                   .arg(st.st_mtim.tv_nsec)
+                   .arg(QString::fromLatin1(hash));
+    }
+    out.sort();
+    return out;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void put(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// A class folder as a teacher sets it up: the sample test in it, no log.
+void fillClassFolder(const QString& folder) {
+    for (const char* name : kTestFiles) {
+        const QByteArray bytes = assetBytes(name);
+        QVERIFY2(!bytes.isEmpty(), name);
+        put(QDir(folder).filePath(QString::fromLatin1(name)), bytes);
+    }
+}
+
+// A test of one question with four options, the first one right; the restart is offered.
+QByteArray oneQuestionTest(int style, const char* question) {
+    return cp1251Text(utf8Lines({style == 1 ? "STYLE 1" : "STYLE 2", "#", "QWST:", question, "END.",
+                                 "GOTHIC:", "+", "Да", "-", "Нет", "-", "Не знаю", "-", "Не скажу",
+                                 "END.", "EXIT"}));
+}
+
+// Whether a process has a handler of its own for a signal (Linux): the program is in its
+// event loop and ends in order on it.
+bool catches(qint64 pid, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1) & 1;
+    return false;
+}
+
+// Whether a process holds a file open (Linux).
+bool holds(qint64 pid, const QString& file) {
+    const QString target = QFileInfo(file).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System))
+        if (!target.isEmpty() && QFileInfo(fds.filePath(fd)).symLinkTarget() == target)
+            return true;
+    return false;
+}
+
+void start(QProcess& program, const QString& path, const QStringList& arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(path, arguments);
+}
+
+// Sends a step to the pupil's program and waits for it to be done; returns the number of
+// error boxes shown so far, or -1 when the program did not answer.
+int pupilStep(QProcess& pupil, const char* step) {
+    pupil.write(QByteArray(step) + '\n');
+    while (!pupil.canReadLine())
+        if (!pupil.waitForReadyRead(20000))
+            return -1;
+    const QByteArray line = pupil.readLine().trimmed();
+    return line.startsWith("done ") ? line.mid(5).toInt() : -1;
+}
+
+// Ends a program that runs as the offscreen platform leaves it, with its window or box up, as
+// a logout would.
+void end(QProcess& program) {
+    if (program.state() == QProcess::NotRunning)
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), SIGTERM), 20000);
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    if (!program.waitForFinished(20000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+}
+
+} // namespace
+
+class LabTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startOptions_data();
+    void startOptions();
+    void computerNames_data();
+    void computerNames();
+    void testBroughtUpToDate_data();
+    void testBroughtUpToDate();
+    void refusedStartWritesNothing_data();
+    void refusedStartWritesNothing();
+    void logHeldFromStart();
+    void firstStartOfTheRealProgram_data();
+    void firstStartOfTheRealProgram();
+    void secondCopyIsRefused();
+    void refusedRealStartWritesNothing_data();
+    void refusedRealStartWritesNothing();
+    void newTestReachesTheNextStartOnly();
+    void logOnDiskAtEachCheckedQuestion_data();
+    void logOnDiskAtEachCheckedQuestion();
+};
+
+void LabTest::startOptions_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("lab");
+    QTest::addColumn<QString>("labFolder");
+    QTest::addColumn<QString>("computer"); // "-" where none is given
+    QTest::addColumn<QStringList>("ignored");
+    const QString here = QDir::currentPath();
+    const auto args = [](std::initializer_list<const char*> list) { return utf8Lines(list); };
+    QTest::newRow("class folder") << args({"--lab", "/srv/lab"}) << true
+                                  << QStringLiteral("/srv/lab") << QStringLiteral("-")
+                                  << QStringList();
+    QTest::newRow("after an equals sign, with a name")
+        << args({"--lab=/srv/lab", "--computer", "ПК-7"}) << true << QStringLiteral("/srv/lab")
+        << QStringLiteral("ПК-7") << QStringList();
+    QTest::newRow("name first") << args({"--computer=PC1", "--lab", "/srv/lab"}) << true
+                                << QStringLiteral("/srv/lab") << QStringLiteral("PC1")
+                                << QStringList();
+    QTest::newRow("relative class folder")
+        << args({"--lab", "lab"}) << true << QDir(here).filePath(QStringLiteral("lab"))
+        << QStringLiteral("-") << QStringList();
+    QTest::newRow("empty class folder")
+        << args({"--lab="}) << true << QString() << QStringLiteral("-") << QStringList();
+    QTest::newRow("empty name") << args({"--lab", "/srv/lab", "--computer="}) << true
+                                << QStringLiteral("/srv/lab") << QString() << QStringList();
+    QTest::newRow("a name without a class folder")
+        << args({"--computer", "PC1", "x.doc"}) << false << QString() << QStringLiteral("-")
+        << args({"x.doc", "--computer", "PC1"});
+    QTest::newRow("class folder without its folder")
+        << args({"--lab"}) << false << QString() << QStringLiteral("-") << args({"--lab"});
+}
+
+void LabTest::startOptions() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, lab);
+    QFETCH(QString, labFolder);
+    QFETCH(QString, computer);
+    QFETCH(QStringList, ignored);
+    const StartOptions options =
+        parseStartOptions(QStringList{QStringLiteral("knowledge_check")} + arguments);
+    QCOMPARE(options.lab, lab);
+    QCOMPARE(options.labFolder, labFolder);
+    QCOMPARE(options.computerGiven, computer != QStringLiteral("-"));
+    QCOMPARE(options.computer, computer == QStringLiteral("-") ? QString() : computer);
+    QCOMPARE(options.ignored, ignored);
+    QCOMPARE(options.folder, QDir::currentPath());
+}
+
+void LabTest::computerNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusal"); // what the error box says; "" for a good name
+    const QString unusable = QStringLiteral("Имя компьютера \"%1\" не годится в имя папки");
+    const auto good = [](const char* name) {
+        QTest::newRow(name) << QString::fromUtf8(name) << QString();
+    };
+    good("PC-01");
+    good("Кабинет 5, место 3");
+    good("pc1.school.local");
+    good("...");
+    QTest::newRow("empty") << QString() << QStringLiteral("Имя компьютера не задано");
+    for (const char* name : {".", ".."})
+        QTest::newRow(name) << QString::fromLatin1(name) << unusable.arg(QLatin1String(name));
+    const std::pair<const char*, const char*> withSign[] = {
+        {"../PC1", "/"}, {"/tmp", "/"}, {"a\\..\\..\\b", "\\"}, {"C:PC1", ":"}};
+    for (const auto& [name, sign] : withSign)
+        QTest::newRow(name)
+            << QString::fromLatin1(name)
+            << unusable.arg(QLatin1String(name)) +
+                   QStringLiteral(": в нём есть знак \"%1\"").arg(QLatin1String(sign));
+    QTest::newRow("line break") << QStringLiteral("PC\n1")
+                                << QStringLiteral("Имя компьютера не годится в имя папки: в "
+                                                  "нём есть управляющий знак");
+}
+
+// A name that would lead the computer's folder out of the class folder, or is no name, is
+// refused before anything is written; any other is a folder of the class folder.
+void LabTest::computerNames() {
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
+    QCOMPARE(LabFolder::nameProblem(name), refusal);
+    WorkDir root;
+    const QString classFolder = root.path("lab/class");
+    QVERIFY(QDir().mkpath(classFolder));
+    fillClassFolder(classFolder);
+    const QStringList before = snapshot(root.folderPath());
+    const LabFolder lab(classFolder, name);
+    LogWriter log;
+    QCOMPARE(lab.open(log), refusal);
+    QCOMPARE(log.isOpen(), refusal.isEmpty());
+    if (!refusal.isEmpty()) {
+        QCOMPARE(snapshot(root.folderPath()), before);
+        return;
+    }
+    log.close_log();
+    QCOMPARE(QFileInfo(lab.computerFolder()).dir().absolutePath(),
+             QFileInfo(classFolder).absoluteFilePath());
+    QCOMPARE(QFileInfo(lab.computerFolder()).fileName(), name);
+    QCOMPARE(bytesOf(QDir(lab.computerFolder()).filePath(QStringLiteral("PROFILE.pro"))),
+             QByteArray());
+}
+
+void LabTest::testBroughtUpToDate_data() {
+    QTest::addColumn<QString>("file");
+    // "<missing>" for no file, "<pipe>" and "<folder>" for what is no file to copy
+    QTest::addColumn<QByteArray>("inClass");
+    QTest::addColumn<QByteArray>("onComputer");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("failure"); // the start of the box's text; "" for none
+    const QByteArray none("<missing>");
+    const QByteArray missing("<missing>");
+    const QString unreadable = QStringLiteral("Нельзя прочитать файл");
+    QTest::newRow("new") << "QWST.TVX" << QByteArray("A") << none << QByteArray("A") << QString();
+    QTest::newRow("same") << "QWST.TVX" << QByteArray("A") << QByteArray("A") << QByteArray("A")
+                          << QString();
+    QTest::newRow("changed") << "conf.cfg" << QByteArray("but2=1") << QByteArray("close;")
+                             << QByteArray("but2=1") << QString();
+    QTest::newRow("same size, other bytes")
+        << "start.bmp" << QByteArray("AB") << QByteArray("BA") << QByteArray("AB") << QString();
+    QTest::newRow("shorter") << "then.bmp" << QByteArray("A") << QByteArray("AB") << QByteArray("A")
+                             << QString();
+    QTest::newRow("empty") << "QWST.TVX" << QByteArray("") << QByteArray("AB") << QByteArray("")
+                           << QString();
+    QTest::newRow("a megabyte and a byte") << "Venom.wmv" << QByteArray((1 << 20) + 1, 'v')
+                                           << QByteArray((1 << 20) + 1, 'v').append('w')
+                                           << QByteArray((1 << 20) + 1, 'v') << QString();
+    QTest::newRow("last byte of a megabyte differs")
+        << "Venom.wmv" << QByteArray((1 << 20) + 1, 'v') << QByteArray(1 << 20, 'v').append('w')
+        << QByteArray((1 << 20) + 1, 'v') << QString();
+    QTest::newRow("clip taken away")
+        << "Venom.wmv" << none << QByteArray("clip") << missing << QString();
+    QTest::newRow("in neither") << "Venom.wmv" << none << none << missing << QString();
+    QTest::newRow("named pipe in the class folder")
+        << "QWST.TVX" << QByteArray("<pipe>") << QByteArray("A") << QByteArray("A") << unreadable;
+    QTest::newRow("folder in the class folder")
+        << "QWST.TVX" << QByteArray("<folder>") << QByteArray("A") << QByteArray("A") << unreadable;
+}
+
+// Each start takes the files of the test that differ from the class folder, whole; the others
+// are left as they are. A file that cannot be read stops the start before anything changes.
+void LabTest::testBroughtUpToDate() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, inClass);
+    QFETCH(QByteArray, onComputer);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, failure);
+    WorkDir classFolder;
+    const QString computer = classFolder.path("PC1");
+    QVERIFY(QDir().mkpath(computer));
+    put(QDir(computer).filePath(QStringLiteral("PROFILE.pro")), QByteArray());
+    const QString source = classFolder.path(file);
+    const QString target = QDir(computer).filePath(file);
+    if (inClass == "<pipe>")
+        QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+    else if (inClass == "<folder>")
+        QVERIFY(QDir().mkdir(source));
+    else if (inClass != "<missing>")
+        put(source, inClass);
+    // The computer's other files are the class folder's already.
+    for (const char* other : {"QWST.TVX", "conf.cfg"}) {
+        if (QString::fromLatin1(other) == file)
+            continue;
+        put(classFolder.path(other), other);
+        put(QDir(computer).filePath(QString::fromLatin1(other)), other);
+    }
+    QFile old(target);
+    if (onComputer != "<missing>") {
+        put(target, onComputer);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+    }
+    const QStringList before = snapshot(computer);
+
+    LogWriter log;
+    const QString text = LabFolder(classFolder.folderPath(), QStringLiteral("PC1")).open(log);
+    QVERIFY2(failure.isEmpty() ? text.isEmpty() : text.startsWith(failure), qPrintable(text));
+    QCOMPARE(log.isOpen(), failure.isEmpty());
+    QCOMPARE(bytesOf(target), after);
+    if (!failure.isEmpty() || after == onComputer) {
+        // Nothing rewritten, not even a file that was the same.
+        QCOMPARE(snapshot(computer), before);
+        return;
+    }
+    const QStringList now = snapshot(computer);
+    for (const char* other : {"QWST.TVX", "conf.cfg", "PROFILE.pro"})
+        if (QString::fromLatin1(other) != file) {
+            const QString path = QDir(computer).filePath(QString::fromLatin1(other));
+            const auto entry = [&path](const QStringList& all) {
+                return all.filter(path + u' ').value(0);
+            };
+            QCOMPARE(entry(now), entry(before));
+        }
+    // Written whole: one who had the old copy open still reads it all.
+    if (old.isOpen())
+        QCOMPARE(old.readAll(), onComputer);
+    QCOMPARE(QDir(computer).entryList(QDir::Files | QDir::Hidden).size(),
+             before.size() + (after == "<missing>"        ? -1
+                              : onComputer == "<missing>" ? 1
+                                                          : 0));
+}
+
+void LabTest::refusedStartWritesNothing_data() {
+    QTest::addColumn<QString>("classFolder"); // below the test's root
+    QTest::addColumn<QString>("refusal");     // the box's text, "%1" for the class folder's path
+    QTest::newRow("class folder missing")
+        << QStringLiteral("lab/none") << QStringLiteral("Папка класса \"%1\" не найдена");
+    QTest::newRow("missing folder on the way")
+        << QStringLiteral("none/lab") << QStringLiteral("Папка класса \"%1\" не найдена");
+    QTest::newRow("class folder is a file")
+        << QStringLiteral("lab/file")
+        << QStringLiteral("Папка класса \"%1\" не найдена: это файл, а не папка");
+    QTest::newRow("a file on the way")
+        << QStringLiteral("lab/file/lab") << QStringLiteral("Папка класса \"%1\" не найдена");
+    QTest::newRow("class folder not given")
+        << QString() << QStringLiteral("Папка класса не задана");
+}
+
+void LabTest::refusedStartWritesNothing() {
+    QFETCH(QString, classFolder);
+    QFETCH(QString, refusal);
+    WorkDir root;
+    QVERIFY(QDir().mkpath(root.path("lab")));
+    put(root.path("lab/file"), "x");
+    const QString path = classFolder.isEmpty() ? QString() : root.path(classFolder);
+    const QStringList before = snapshot(root.folderPath());
+    LogWriter log;
+    QCOMPARE(LabFolder(path, QStringLiteral("PC1")).open(log),
+             refusal.contains(QLatin1String("%1")) ? refusal.arg(path) : refusal);
+    QVERIFY(!log.isOpen());
+    QCOMPARE(snapshot(root.folderPath()), before);
+}
+
+// The log is held from the start, and the sign-in's open goes on with it: lines are written
+// out as each entry ends, the same bytes as ever, a last line without its end finished first.
+void LabTest::logHeldFromStart() {
+    WorkDir classFolder;
+    const QString computer = classFolder.path("PC1");
+    QVERIFY(QDir().mkpath(computer));
+    const QString logPath = QDir(computer).filePath(QStringLiteral("PROFILE.pro"));
+    put(logPath, "old line");
+    LogWriter log;
+    QCOMPARE(LabFolder(classFolder.folderPath(), QStringLiteral("PC1")).open(log), QString());
+    QVERIFY(log.isOpen());
+    // Another writer (another copy) is refused while the program runs.
+    FileHandle other;
+    const auto refused = thrownBy<IoError>([&] { other.openForAppending(logPath.toStdString()); });
+    QVERIFY(refused);
+    QCOMPARE(refused->code(), IoError::kAccessDenied);
+    QCOMPARE(bytesOf(logPath), QByteArray("old line"));
+
+    log.open_log(QFile::encodeName(logPath).toStdString());
+    log.log_line("name");
+    QCOMPARE(bytesOf(logPath), QByteArray("old line"));
+    log.endOfEntry();
+    QCOMPARE(bytesOf(logPath), QByteArray("old line\r\nname\r\n"));
+    log.log_line("a");
+    log.log_line("b");
+    QCOMPARE(bytesOf(logPath), QByteArray("old line\r\nname\r\n"));
+    log.endOfEntry();
+    QCOMPARE(bytesOf(logPath), QByteArray("old line\r\nname\r\na\r\nb\r\n"));
+    log.close_log();
+
+    // A log opened the usual way keeps its lines in the buffer at the end of an entry.
+    log.open_log(QFile::encodeName(logPath).toStdString());
+    log.log_line("c");
+    log.endOfEntry();
+    QCOMPARE(bytesOf(logPath), QByteArray("old line\r\nname\r\na\r\nb\r\n"));
+    log.close_log();
+    QCOMPARE(bytesOf(logPath), QByteArray("old line\r\nname\r\na\r\nb\r\nc\r\n"));
+}
+
+void LabTest::firstStartOfTheRealProgram_data() {
+    QTest::addColumn<bool>("named"); // --computer given, else the system's name
+    QTest::newRow("--computer") << true;
+    QTest::newRow("the computer's own name") << false;
+}
+
+// The first start on a computer makes its folder, an empty log and the computer's copy of the
+// test; the program then runs on that folder, holding the log.
+void LabTest::firstStartOfTheRealProgram() {
+    QFETCH(bool, named);
+    WorkDir classFolder;
+    fillClassFolder(classFolder.folderPath());
+    const QString name = named ? QStringLiteral("Кабинет 12, ПК 3") : QSysInfo::machineHostName();
+    QVERIFY(!name.isEmpty());
+    QStringList arguments{QStringLiteral("--lab"), classFolder.folderPath()};
+    if (named)
+        arguments << QStringLiteral("--computer") << name;
+    QProcess program;
+    start(program, QStringLiteral(PROGRAM_PATH), arguments);
+    QVERIFY(program.waitForStarted());
+    const QString computer = classFolder.path(name);
+    const QString logPath = QDir(computer).filePath(QStringLiteral("PROFILE.pro"));
+    QTRY_VERIFY_WITH_TIMEOUT(holds(program.processId(), logPath), 20000);
+    QCOMPARE(program.state(), QProcess::Running);
+    for (const char* file : kTestFiles)
+        QCOMPARE(bytesOf(QDir(computer).filePath(QString::fromLatin1(file))), assetBytes(file));
+    QCOMPARE(bytesOf(logPath), QByteArray());
+    end(program);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(bytesOf(logPath), QByteArray());
+    QCOMPARE(QDir(classFolder.folderPath())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                 .size(),
+             int(std::size(kTestFiles)) + 1);
+}
+
+// A second copy with the computer name of one that runs shows the box naming the computer
+// and writes nothing, though the teacher has put a new test into the class folder meanwhile.
+void LabTest::secondCopyIsRefused() {
+    WorkDir root;
+    const QString classFolder = root.path("lab");
+    QVERIFY(QDir().mkpath(classFolder));
+    fillClassFolder(classFolder);
+    const QStringList arguments{QStringLiteral("--lab"), classFolder, QStringLiteral("--computer"),
+                                QStringLiteral("PC1")};
+    QProcess first;
+    start(first, QStringLiteral(PROGRAM_PATH), arguments);
+    QVERIFY(first.waitForStarted());
+    const QString logPath = QDir(classFolder).filePath(QStringLiteral("PC1/PROFILE.pro"));
+    QTRY_VERIFY_WITH_TIMEOUT(holds(first.processId(), logPath), 20000);
+    put(QDir(classFolder).filePath(QStringLiteral("QWST.TVX")), oneQuestionTest(1, "Новый?"));
+    const QStringList before = snapshot(root.folderPath());
+
+    QProcess second;
+    start(second, QStringLiteral(PROGRAM_PATH), arguments);
+    QVERIFY(second.waitForStarted());
+    const QString expected = QStringLiteral("knowledge_check: Компьютер \"PC1\" уже занят: его "
+                                            "журнал \"%1\" держит другая запущенная копия "
+                                            "программы")
+                                 .arg(logPath);
+    QString errors;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (errors += QString::fromLocal8Bit(second.readAllStandardError())).contains(expected) ||
+            second.state() == QProcess::NotRunning,
+        20000);
+    QVERIFY2(errors.contains(expected), qPrintable(errors));
+    // The box is up: the program waits for it to be closed.
+    QCOMPARE(second.state(), QProcess::Running);
+    QVERIFY(!holds(second.processId(), logPath));
+    end(second);
+    QCOMPARE(second.exitCode(), 1);
+    QCOMPARE(snapshot(root.folderPath()), before);
+    QCOMPARE(first.state(), QProcess::Running);
+    end(first);
+}
+
+void LabTest::refusedRealStartWritesNothing_data() {
+    QTest::addColumn<QString>("classFolder"); // below the test's root
+    QTest::addColumn<QString>("computer");
+    QTest::addColumn<QString>("refusal"); // the box's text, "%1" for the class folder's path
+    QTest::newRow("class folder missing") << QStringLiteral("lab/none") << QStringLiteral("PC1")
+                                          << QStringLiteral("Папка класса \"%1\" не найдена");
+    QTest::newRow("name that leaves the class folder")
+        << QStringLiteral("lab/class") << QStringLiteral("..")
+        << QStringLiteral("Имя компьютера \"..\" не годится в имя папки");
+    QTest::newRow("name with a separator")
+        << QStringLiteral("lab/class") << QStringLiteral("../PC1")
+        << QStringLiteral("Имя компьютера \"../PC1\" не годится в имя папки: в нём есть знак "
+                          "\"/\"");
+    QTest::newRow("class folder that cannot be written")
+        << QStringLiteral("lab/locked") << QStringLiteral("PC1")
+        << QStringLiteral("Нельзя записать в папку класса \"%1\": доступ запрещён");
+}
+
+// A start refused by the class folder or the computer's name shows the box and writes nothing.
+void LabTest::refusedRealStartWritesNothing() {
+    QFETCH(QString, classFolder);
+    QFETCH(QString, computer);
+    QFETCH(QString, refusal);
+    WorkDir root;
+    for (const char* folder : {"lab/class", "lab/locked"}) {
+        QVERIFY(QDir().mkpath(root.path(folder)));
+        fillClassFolder(root.path(folder));
+    }
+    QProcess program;
+    if (classFolder == QStringLiteral("lab/locked")) {
+        // The superuser writes into any folder: the program runs as an ordinary user there,
+        // who may read the class folder and not write to it.
+        QCOMPARE(::chmod(QFile::encodeName(root.path("lab/locked")).constData(), 0555), 0);
+        if (::geteuid() == 0) {
+            for (const QString& up : {root.folderPath(), root.path("lab")})
+                QCOMPARE(::chmod(QFile::encodeName(up).constData(), 0755), 0);
+            program.setChildProcessModifier([] {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(120);
+            });
+        }
+    }
+    const QStringList before = snapshot(root.folderPath());
+    const QString path = root.path(classFolder);
+    start(program, QStringLiteral(PROGRAM_PATH),
+          {QStringLiteral("--lab"), path, QStringLiteral("--computer"), computer});
+    QVERIFY(program.waitForStarted());
+    const QString expected = QStringLiteral("knowledge_check: ") +
+                             (refusal.contains(QLatin1String("%1")) ? refusal.arg(path) : refusal) +
+                             u'\n';
+    QString errors;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (errors += QString::fromLocal8Bit(program.readAllStandardError())).contains(expected) ||
+            program.state() == QProcess::NotRunning,
+        20000);
+    QVERIFY2(errors.contains(expected), qPrintable(errors));
+    QCOMPARE(program.state(), QProcess::Running);
+    end(program);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(snapshot(root.folderPath()), before);
+    ::chmod(QFile::encodeName(root.path("lab/locked")).constData(), 0755);
+}
+
+// A pupil's attempt, restarts included, runs on the test the program found at its start; a
+// new test the teacher puts into the class folder meanwhile is the next start's.
+void LabTest::newTestReachesTheNextStartOnly() {
+    WorkDir classFolder;
+    fillClassFolder(classFolder.folderPath());
+    put(classFolder.path("QWST.TVX"), oneQuestionTest(2, "Старый?"));
+    put(classFolder.path("conf.cfg"), "but2=1\r\nclose;\r\n");
+    const QStringList arguments{QStringLiteral("--lab"), classFolder.folderPath(),
+                                QStringLiteral("--computer"), QStringLiteral("PC1")};
+    const QString logPath = classFolder.path("PC1/PROFILE.pro");
+    // The question headers of the log, the one line that tells the two tests apart.
+    const auto headers = [&logPath] {
+        QStringList out;
+        for (const QString& line :
+             cp1251::decode(bytesOf(logPath).toStdString()).split(QStringLiteral("\r\n")))
+            if (line.startsWith(QStringLiteral("  Вопрос")) ||
+                line.startsWith(QStringLiteral("Имя ученика")))
+                out << line;
+        return out;
+    };
+    const QString name = QStringLiteral("Имя ученика: Петров 7А");
+    const auto header = [](int style) { return QStringLiteral("  Вопрос №1   Тип:%1").arg(style); };
+
+    QProcess pupil;
+    start(pupil, QStringLiteral(LAB_PUPIL_PROGRAM_PATH), arguments);
+    QVERIFY(pupil.waitForStarted());
+    for (const char* step : {"intro", "name Петров 7А", "start"})
+        QCOMPARE(pupilStep(pupil, step), 0);
+    put(classFolder.path("QWST.TVX"), oneQuestionTest(1, "Новый?"));
+    for (const char* step : {"forward", "again", "forward"})
+        QCOMPARE(pupilStep(pupil, step), 0);
+    QCOMPARE(headers(), QStringList({name, header(2), header(2)}));
+    QCOMPARE(bytesOf(classFolder.path("PC1/QWST.TVX")), oneQuestionTest(2, "Старый?"));
+    pupil.write("exit\n");
+    QVERIFY(pupil.waitForFinished(20000));
+    QCOMPARE(pupil.exitCode(), 0);
+
+    QProcess next;
+    start(next, QStringLiteral(LAB_PUPIL_PROGRAM_PATH), arguments);
+    QVERIFY(next.waitForStarted());
+    for (const char* step : {"intro", "name Петров 7А", "start", "forward"})
+        QCOMPARE(pupilStep(next, step), 0);
+    QCOMPARE(headers(), QStringList({name, header(2), header(2), name, header(1)}));
+    QCOMPARE(bytesOf(classFolder.path("PC1/QWST.TVX")), oneQuestionTest(1, "Новый?"));
+    end(next);
+}
+
+void LabTest::logOnDiskAtEachCheckedQuestion_data() {
+    QTest::addColumn<bool>("lab"); // else the usual start, in the folder
+    QTest::newRow("lab") << true;
+    QTest::newRow("without --lab, as ever") << false;
+}
+
+// In a lab the log's lines are on disk as soon as the name is confirmed and as each question
+// is checked, while the program runs; otherwise they go out 128 bytes at a time as ever. Both
+// end with the same bytes.
+void LabTest::logOnDiskAtEachCheckedQuestion() {
+    QFETCH(bool, lab);
+    WorkDir root;
+    const QString classFolder = root.path("lab");
+    QVERIFY(QDir().mkpath(classFolder));
+    fillClassFolder(classFolder);
+    QByteArray test;
+    for (const char* question : {"Один?", "Два?", "Три?"})
+        test += oneQuestionTest(2, question).chopped(6); // without "EXIT\r\n"
+    put(QDir(classFolder).filePath(QStringLiteral("QWST.TVX")), test + "EXIT\r\n");
+    const QString folder = lab ? QDir(classFolder).filePath(QStringLiteral("PC1")) : classFolder;
+    if (!lab)
+        put(QDir(folder).filePath(QStringLiteral("PROFILE.pro")), QByteArray());
+    const QString logPath = QDir(folder).filePath(QStringLiteral("PROFILE.pro"));
+    QProcess pupil;
+    start(pupil, QStringLiteral(LAB_PUPIL_PROGRAM_PATH),
+          lab ? QStringList{QStringLiteral("--lab"), classFolder, QStringLiteral("--computer"),
+                            QStringLiteral("PC1")}
+              : QStringList{QStringLiteral("--folder"), classFolder});
+    QVERIFY(pupil.waitForStarted());
+    QCOMPARE(pupilStep(pupil, "intro"), 0);
+
+    // Each step with the lines it adds to the log.
+    const std::pair<const char*, QByteArray> steps[] = {
+        {"name Сидорова 5Б", cp1251Text(utf8Lines({"Имя ученика: Сидорова 5Б"}))},
+        {"start", {}},
+        {"forward", cp1251Text(utf8Lines({"  Вопрос №1   Тип:2", "     Ответил неверно"}))},
+        {"forward", cp1251Text(utf8Lines({"  Вопрос №2   Тип:2", "     Ответил неверно"}))},
+        {"forward",
+         cp1251Text(utf8Lines({"  Вопрос №3   Тип:2", "     Ответил неверно", " Оценка: 2"}))},
+    };
+    QByteArray written;
+    for (const auto& [step, lines] : steps) {
+        QCOMPARE(pupilStep(pupil, step), 0);
+        written += lines;
+        // The program still runs: what is on disk now is what it wrote out.
+        QCOMPARE(pupil.state(), QProcess::Running);
+        const qsizetype onDisk =
+            lab ? written.size() : written.size() / LogWriter::kBufferSize * LogWriter::kBufferSize;
+        QCOMPARE(bytesOf(logPath), written.left(onDisk));
+    }
+    QVERIFY(written.size() > qsizetype(LogWriter::kBufferSize));
+    pupil.write("exit\n");
+    QVERIFY(pupil.waitForFinished(20000));
+    QCOMPARE(pupil.exitCode(), 0);
+    QCOMPARE(bytesOf(logPath), written);
+}
+
+QTEST_MAIN(LabTest)
+#include "tst_lab.moc"
