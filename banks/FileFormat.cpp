@@ -25,6 +25,11 @@ FileFormat guessFormat(const QString& fileName, const QByteArray& bytes) {
         first.chop(1);
     if (isStyleLine(first))
         return FileFormat::QuestionFile;
+    // An XML file: named so, or starting with its declaration, a comment or an element. Such a
+    // file goes to the XML reader even when broken, which says where.
+    if (fileName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) ||
+        all.trimmed().startsWith('<'))
+        return FileFormat::MoodleXml;
     // An answer block: "{" not behind a backslash, and a "}" after it.
     qsizetype blocks = 0;
     bool open = false;
@@ -91,6 +96,8 @@ FileFormat formatFromWord(const QString& word) {
         return FileFormat::Aiken;
     if (word == QLatin1String("qwst"))
         return FileFormat::QuestionFile;
+    if (word == QLatin1String("moodle"))
+        return FileFormat::MoodleXml;
     return FileFormat::Unknown;
 }
 
@@ -102,6 +109,8 @@ QString formatName(FileFormat format) {
         return QStringLiteral("Aiken");
     case FileFormat::QuestionFile:
         return QStringLiteral("файл вопросов");
+    case FileFormat::MoodleXml:
+        return QStringLiteral("Moodle XML");
     case FileFormat::Unknown:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "GiftWriter.h"
+#include "MoodleXmlWriter.h"
 #include "PreviewPane.h"
 #include "PreviewRenderer.h"
 #include "PupilTry.h"
@@ -274,7 +275,10 @@ void EditorWindow::buildActions() {
     file->addAction(make("saveAs", tr("Сохранить &как…"),
                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { askSaveAs(); }));
     file->addAction(make("exportGift", tr("&Экспорт в GIFT…"), QKeySequence(tr("Ctrl+E")),
-                         [this] { askExport(); }));
+                         [this] { askExport(FileFormat::Gift); }));
+    file->addAction(make("exportMoodle", tr("Экспорт в &Moodle XML…"),
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+                         [this] { askExport(FileFormat::MoodleXml); }));
     file->addSeparator();
     file->addAction(make("quit", tr("В&ыход"), QKeySequence::Quit, [this] { close(); }));
 
@@ -658,7 +662,7 @@ void EditorWindow::askOpen() {
     whenChangesSettled([this] {
         auto* dialog = new QFileDialog(this, tr("Открыть тест"),
                                        path_.isEmpty() ? QString() : QFileInfo(path_).path(),
-                                       tr("Тесты (*.TVX *.tvx *.gift *.txt);;Все файлы (*)"));
+                                       tr("Тесты (*.TVX *.tvx *.gift *.txt *.xml);;Все файлы (*)"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setFileMode(QFileDialog::ExistingFile);
         connect(dialog, &QFileDialog::fileSelected, this,
@@ -764,37 +768,66 @@ void EditorWindow::askSaveAs(std::function<void(bool)> done) {
 }
 
 bool EditorWindow::exportGift(const QString& given) {
-    const QString path = withSuffix(given, "gift");
-    const GiftExport gift = writeGift(doc_.test());
-    for (const Remark& r : gift.remarks)
-        remarks_->addItem(tr("экспорт в GIFT: %1").arg(r.text));
-    if (gift.written == 0) {
-        showError(tr("GIFT не записан"), tr("Ни один вопрос не переводится в GIFT."));
+    return exportBank(given, FileFormat::Gift);
+}
+
+bool EditorWindow::exportMoodleXml(const QString& given) {
+    return exportBank(given, FileFormat::MoodleXml);
+}
+
+bool EditorWindow::exportBank(const QString& given, FileFormat format) {
+    const bool gift = format == FileFormat::Gift;
+    const QString path = withSuffix(given, gift ? "gift" : "xml");
+    const QString name = formatName(format);
+    std::vector<Remark> remarks;
+    QByteArray bytes;
+    int written = 0;
+    if (gift) {
+        GiftExport out = writeGift(doc_.test());
+        remarks = std::move(out.remarks);
+        bytes = std::move(out.utf8);
+        written = out.written;
+    } else {
+        MoodleExport out = writeMoodleXml(doc_.test());
+        remarks = std::move(out.remarks);
+        bytes = std::move(out.utf8);
+        written = out.written;
+    }
+    for (const Remark& r : remarks)
+        remarks_->addItem(tr("экспорт в %1: %2").arg(name, r.text));
+    if (written == 0) {
+        showError(tr("%1 не записан").arg(name),
+                  tr("Ни один вопрос не переводится в %1.").arg(name));
         return false;
     }
-    const QString failure = saveWhole(path, gift.utf8);
+    const QString failure = saveWhole(path, bytes);
     if (!failure.isEmpty()) {
-        showError(tr("GIFT не записан"), tr("Не удалось записать «%1»: %2").arg(path, failure));
+        showError(tr("%1 не записан").arg(name),
+                  tr("Не удалось записать «%1»: %2").arg(path, failure));
         return false;
     }
-    statusBar()->showMessage(tr("Записан GIFT: %1 (вопросов: %2)").arg(path).arg(gift.written),
+    statusBar()->showMessage(tr("Записан %1: %2 (вопросов: %3)").arg(name, path).arg(written),
                              5000);
     return true;
 }
 
-void EditorWindow::askExport() {
-    // Beside the test, under its name: "QWST.gift".
+void EditorWindow::askExport(FileFormat format) {
+    const bool gift = format == FileFormat::Gift;
+    const QString suffix = gift ? QStringLiteral("gift") : QStringLiteral("xml");
+    // Beside the test, under its name: "QWST.gift", "QWST.xml".
     const QFileInfo test(path_.isEmpty() ? QDir(workFolder()).filePath(QLatin1String(kProgramFile))
                                          : path_);
     const QString suggested =
-        test.dir().filePath(test.completeBaseName() + QStringLiteral(".gift"));
-    auto* dialog = new QFileDialog(this, tr("Экспорт в GIFT"), suggested,
-                                   tr("GIFT (*.gift *.txt);;Все файлы (*)"));
+        test.dir().filePath(test.completeBaseName() + QLatin1Char('.') + suffix);
+    auto* dialog = new QFileDialog(this, tr("Экспорт в %1").arg(formatName(format)), suggested,
+                                   gift ? tr("GIFT (*.gift *.txt);;Все файлы (*)")
+                                        : tr("Moodle XML (*.xml);;Все файлы (*)"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("gift"));
+    dialog->setDefaultSuffix(suffix);
     dialog->selectFile(suggested);
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& p) { exportGift(p); });
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this, format](const QString& p) { exportBank(p, format); });
     dialog->open();
 }
 

@@ -42,6 +42,8 @@ public:
     void saveTo(const QString& path, std::function<void(bool)> done = {});
     // Writes the test as a GIFT bank to `path` (".gift" added to a name without an extension).
     bool exportGift(const QString& path);
+    // Writes the test as a Moodle XML bank to `path` (".xml" added to a name without one).
+    bool exportMoodleXml(const QString& path);
 
     EditorDocument& document() { return doc_; }
     const QString& filePath() const { return path_; }
@@ -88,7 +90,8 @@ private:
     void newTest();
     void askOpen();
     void askSaveAs(std::function<void(bool)> done = {});
-    void askExport();
+    void askExport(FileFormat format);
+    bool exportBank(const QString& given, FileFormat format);
     void tryAsPupil();
     void rememberRecent(const QString& path);
     // The folder a file dialog starts in: the test's, else that of the file opened last.

@@ -4,6 +4,7 @@
 #include "Cp1251.h"
 #include "FileCheck.h"
 #include "GiftReader.h"
+#include "MoodleXmlReader.h"
 #include "QuestionFileReader.h"
 #include "RegularFile.h"
 
@@ -104,13 +105,15 @@ OpenedTest openTest(const QString& path) {
                         .arg(name);
         return out;
     case FileFormat::Gift:
-    case FileFormat::Aiken: {
+    case FileFormat::Aiken:
+    case FileFormat::MoodleXml: {
         // A question of two, three or more than four options is fitted to the program's four,
         // each such question named, rather than left out.
         ImportOptions options;
         options.fit = true;
-        ImportResult read = out.format == FileFormat::Gift ? readGift(in.bytes, options)
-                                                           : readAiken(in.bytes, options);
+        ImportResult read = out.format == FileFormat::Gift    ? readGift(in.bytes, options)
+                            : out.format == FileFormat::Aiken ? readAiken(in.bytes, options)
+                                                              : readMoodleXml(in.bytes, options);
         if (read.test.questions.empty()) {
             out.error = tr("Из «%1» не удалось взять ни одного вопроса").arg(name);
             for (const Remark& r : read.remarks)

@@ -30,10 +30,10 @@ struct OpenedTest {
     bool ok() const { return error.isEmpty(); }
 };
 
-// Reads a question file (code page 1251, or UTF-8 converted with a note), a GIFT or an Aiken
-// file; a question file's questions are those the program's routines read, those past the place
-// where the test stops included. Anything that is not a test (a folder, a pipe, a device, a
-// binary or huge file, an unreadable one) gives an error and no test.
+// Reads a question file (code page 1251, or UTF-8 converted with a note), a GIFT, an Aiken or
+// a Moodle XML file; a question file's questions are those the program's routines read, those past
+// the place where the test stops included. Anything that is not a test (a folder, a pipe, a device,
+// a binary or huge file, an unreadable one) gives an error and no test.
 OpenedTest openTest(const QString& path);
 
 // Checks a question file as it lies on disk, each finding at the question and field whose line

@@ -4,6 +4,8 @@
 #include "GiftReader.h"
 #include "GiftWriter.h"
 #include "InputFile.h"
+#include "MoodleXmlReader.h"
+#include "MoodleXmlWriter.h"
 #include "QuestionFileReader.h"
 #include "QuestionFileWriter.h"
 #include "QuestionRules.h"
@@ -18,12 +20,13 @@ namespace {
 
 const char kUsage[] =
     "Перевод банка вопросов в файл вопросов программы и обратно:\n"
-    "  qwst-convert ИСХОДНЫЙ ГОТОВЫЙ [--from gift|aiken|qwst] [--to qwst|gift]\n"
+    "  qwst-convert ИСХОДНЫЙ ГОТОВЫЙ [--from gift|aiken|moodle|qwst] [--to qwst|gift|moodle]\n"
     "               [--fit [--fill ТЕКСТ]] [--force]\n"
     "Без --from формат исходного файла определяется по имени и содержимому (.TVX — файл\n"
-    "вопросов, ответы в {…} — GIFT, строки ANSWER: или ОТВЕТ: — Aiken); без --to GIFT и Aiken\n"
-    "переводятся в файл вопросов, а файл вопросов — в GIFT. GIFT и Aiken читаются в UTF-8\n"
-    "и в Windows-1251 («ANSI» Блокнота).\n"
+    "вопросов, .xml или текст с «<» в начале — Moodle XML, ответы в {…} — GIFT, строки\n"
+    "ANSWER: или ОТВЕТ: — Aiken); без --to GIFT, Aiken и Moodle XML переводятся в файл\n"
+    "вопросов, а файл вопросов — в GIFT (--to moodle — в Moodle XML). GIFT и Aiken читаются\n"
+    "в UTF-8 и в Windows-1251 («ANSI» Блокнота), Moodle XML — в кодировке, названной в нём.\n"
     "  --fit         вопрос, где вариантов не четыре, подгоняется: из пяти и более остаются\n"
     "                все верные и первые неверные, к двум-трём добавляются неверные\n"
     "                варианты; из пар для соединения остаются первые четыре\n"
@@ -154,7 +157,7 @@ ImportResult::Status run(const Options& o) {
     if (from == FileFormat::Unknown) {
         print(stderr, QStringLiteral("%1: не удалось определить формат: это не файл вопросов "
                                      "(.TVX), не GIFT (нет ответов в {…}) и не Aiken (нет строк "
-                                     "«ANSWER:»). Укажите его: --from gift|aiken|qwst\n")
+                                     "«ANSWER:»). Укажите его: --from gift|aiken|moodle|qwst\n")
                           .arg(o.in));
         return ImportResult::Status::Nothing;
     }
@@ -162,15 +165,17 @@ ImportResult::Status run(const Options& o) {
     if (to == FileFormat::Unknown)
         to = from == FileFormat::QuestionFile ? FileFormat::Gift : FileFormat::QuestionFile;
     if ((from == FileFormat::QuestionFile) == (to == FileFormat::QuestionFile)) {
-        print(stderr, QStringLiteral("Перевод «%1» → «%2» не делается: переводится GIFT или Aiken "
-                                     "в файл вопросов и файл вопросов в GIFT\n")
+        print(stderr, QStringLiteral("Перевод «%1» → «%2» не делается: переводится GIFT, Aiken или "
+                                     "Moodle XML в файл вопросов и файл вопросов в GIFT или "
+                                     "Moodle XML\n")
                           .arg(formatName(from), formatName(to)));
         return ImportResult::Status::Nothing;
     }
 
-    const ImportResult read = from == FileFormat::Gift    ? readGift(in.bytes, o.import)
-                              : from == FileFormat::Aiken ? readAiken(in.bytes, o.import)
-                                                          : readQuestionFile(in.bytes);
+    const ImportResult read = from == FileFormat::Gift        ? readGift(in.bytes, o.import)
+                              : from == FileFormat::Aiken     ? readAiken(in.bytes, o.import)
+                              : from == FileFormat::MoodleXml ? readMoodleXml(in.bytes, o.import)
+                                                              : readQuestionFile(in.bytes);
     in.bytes = QByteArray(); // the test is read: its file is no longer needed
     printRemarks(read.remarks, inName);
     if (read.exitStatus() == ImportResult::Status::Nothing) {
@@ -188,15 +193,24 @@ ImportResult::Status run(const Options& o) {
         bytes = writeQuestionFile(read.test);
         written = static_cast<int>(read.test.questions.size());
     } else {
-        const GiftExport gift = writeGift(read.test);
-        printRemarks(gift.remarks, inName);
-        bytes = gift.utf8;
-        written = gift.written;
+        std::vector<Remark> remarks;
+        if (to == FileFormat::MoodleXml) {
+            MoodleExport moodle = writeMoodleXml(read.test);
+            remarks = std::move(moodle.remarks);
+            bytes = std::move(moodle.utf8);
+            written = moodle.written;
+        } else {
+            GiftExport gift = writeGift(read.test);
+            remarks = std::move(gift.remarks);
+            bytes = std::move(gift.utf8);
+            written = gift.written;
+        }
+        printRemarks(remarks, inName);
         if (written == 0) {
             print(stderr, QStringLiteral("Ничего не переведено, %1 не записан.\n").arg(o.out));
             return ImportResult::Status::Nothing;
         }
-        if (!gift.remarks.empty())
+        if (!remarks.empty())
             status = ImportResult::Status::Changed;
     }
     if (!writeOrSay(o.out, bytes, target))

@@ -1,0 +1,827 @@
+#include "MoodleXmlReader.h"
+
+#include "OneLine.h"
+#include "QuestionRules.h"
+
+#include <QBuffer>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+using Kind = Remark::Kind;
+
+// How a text of the file is written: HTML, Moodle's own format (HTML where it holds tags), or
+// plain text (Markdown is read as plain text: its marks stay visible).
+enum class Format { Html, Auto, Plain };
+
+Format formatOf(QStringView attribute) {
+    if (attribute == u"html")
+        return Format::Html;
+    if (attribute == u"plain_text" || attribute == u"markdown")
+        return Format::Plain;
+    return Format::Auto;
+}
+
+// A text element as the file holds it: its `<text>`, its format and the names of the files
+// attached beside it.
+struct RawText {
+    QString text;
+    Format format = Format::Auto;
+    QStringList files;
+};
+
+struct RawAnswer {
+    double fraction = 0; // in per cent
+    RawText text;
+    QString tolerance; // numerical answers: as written, empty when absent
+};
+
+struct RawPair {
+    RawText left;
+    QString right;
+};
+
+// One `<question>` with what the program may take of it; the rest of it is not kept.
+struct RawQuestion {
+    int line = 0;
+    QString type;
+    RawText text;
+    std::vector<RawAnswer> answers;
+    std::vector<RawPair> pairs;
+    QString single; // "true", "false", "1", "0", or empty when absent
+};
+
+// The text as the pupil should read it: rows, HTML reduced to its text.
+struct Shaped {
+    QStringList rows;
+    bool markupLost = false; // markup beyond paragraphs and line breaks was taken away
+    QStringList pictures;    // the names of the pictures whose markers stand in the rows
+};
+
+const QRegularExpression& tagPattern() {
+    static const QRegularExpression re(QStringLiteral("<[A-Za-z/!][^<>]*>"));
+    return re;
+}
+
+const QRegularExpression& breakTagPattern() {
+    static const QRegularExpression re(
+        QStringLiteral("<\\s*(br\\s*/?|/\\s*(p|div|li|tr|h[1-6]|blockquote))\\s*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// A tag that means more than a paragraph or a line break: bold, a table, a list, a superscript.
+// Moodle's editor wraps every text in paragraphs, and dropping them loses nothing.
+const QRegularExpression& meaningfulTagPattern() {
+    static const QRegularExpression re(QStringLiteral("<\\s*/?\\s*(?!(?:p|br|div)[\\s/>])[A-Za-z]"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QRegularExpression& imagePattern() {
+    static const QRegularExpression re(QStringLiteral("<\\s*img\\b[^<>]*>"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+QString decodeEntities(const QString& text) {
+    static const QRegularExpression re(
+        QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z]{2,8});"));
+    static const std::pair<const char*, char16_t> named[] = {
+        {"amp", u'&'},         {"lt", u'<'},         {"gt", u'>'},          {"quot", u'"'},
+        {"apos", u'\''},       {"nbsp", u' '},       {"laquo", u'\u00AB'},  {"raquo", u'\u00BB'},
+        {"mdash", u'\u2014'},  {"ndash", u'\u2013'}, {"hellip", u'\u2026'}, {"deg", u'\u00B0'},
+        {"plusmn", u'\u00B1'}, {"times", u'\u00D7'}, {"copy", u'\u00A9'},   {"shy", u'\u00AD'},
+    };
+    QString out;
+    qsizetype last = 0;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString name = m.captured(1);
+        std::optional<char32_t> c;
+        if (name.startsWith(QLatin1Char('#'))) {
+            bool ok = false;
+            const uint code = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive)
+                                  ? name.mid(2).toUInt(&ok, 16)
+                                  : name.mid(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
+                c = code;
+        } else {
+            for (const auto& [n, ch] : named)
+                if (name == QLatin1String(n))
+                    c = ch;
+        }
+        if (!c)
+            continue;
+        out += QStringView(text).sliced(last, m.capturedStart() - last);
+        out += QString::fromUcs4(&*c, 1);
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).sliced(last);
+    return out;
+}
+
+// The value of an attribute of a tag: name="…", name='…' or name=….
+QString attribute(const QString& tag, const char* name) {
+    const QRegularExpression re(
+        QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))")
+            .arg(QLatin1String(name)),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(tag);
+    if (!m.hasMatch())
+        return {};
+    for (int i = 1; i <= 3; ++i)
+        if (m.capturedStart(i) >= 0)
+            return m.captured(i);
+    return {};
+}
+
+// The name a picture is known by: the file name of its source ("@@PLUGINFILE@@/kolba.png" gives
+// "kolba.png"), else its alternative text; empty for a picture held in the text itself.
+QString pictureName(const QString& tag) {
+    QString source = attribute(tag, "src");
+    if (source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+        source.clear();
+    source = source.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0);
+    QString name = QUrl::fromPercentEncoding(source.section(QLatin1Char('/'), -1).toUtf8());
+    if (name.trimmed().isEmpty())
+        name = attribute(tag, "alt");
+    return decodeEntities(name).simplified();
+}
+
+QString pictureMarker(const QString& name) {
+    return name.isEmpty() ? QStringLiteral("[рисунок]") : QStringLiteral("[рисунок %1]").arg(name);
+}
+
+// Rows of a plain text: each trimmed, empty rows at its ends dropped.
+QStringList plainRows(QStringView text) {
+    QStringList rows;
+    for (const QStringView row : text.split(QLatin1Char('\n')))
+        rows << row.trimmed().toString();
+    while (!rows.isEmpty() && rows.front().isEmpty())
+        rows.removeFirst();
+    while (!rows.isEmpty() && rows.back().isEmpty())
+        rows.removeLast();
+    return rows;
+}
+
+Shaped shape(const QString& text, Format format) {
+    const bool markup = text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('&'));
+    const bool html =
+        format == Format::Html || (format == Format::Auto && markup && text.contains(tagPattern()));
+    if (!html)
+        return {plainRows(text), false, {}};
+    if (!markup) {
+        // HTML without a tag or an entity: its line breaks are spaces, as a browser shows them.
+        const QString row = text.simplified();
+        return {row.isEmpty() ? QStringList() : QStringList{row}, false, {}};
+    }
+    QString reduced = text;
+    reduced.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    Shaped out;
+    if (reduced.contains(imagePattern())) {
+        // A picture cannot be shown: a marker where it stood tells the teacher what is missing.
+        QString marked;
+        qsizetype last = 0;
+        auto it = imagePattern().globalMatch(reduced);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const QString name = pictureName(m.captured());
+            out.pictures << (name.isEmpty() ? QStringLiteral("без имени") : name);
+            marked += QStringView(reduced).sliced(last, m.capturedStart() - last);
+            marked += QLatin1Char(' ') + pictureMarker(name) + QLatin1Char(' ');
+            last = m.capturedEnd();
+        }
+        marked += QStringView(reduced).sliced(last);
+        reduced = marked;
+    }
+    out.markupLost = reduced.contains(meaningfulTagPattern());
+    reduced.replace(breakTagPattern(), QStringLiteral("\n"));
+    reduced.remove(tagPattern());
+    reduced = decodeEntities(reduced);
+    for (const QStringView row : QStringView(reduced).split(QLatin1Char('\n'))) {
+        const QString simple = row.toString().simplified();
+        if (!simple.isEmpty())
+            out.rows << simple;
+    }
+    return out;
+}
+
+QString weightText(double w) {
+    return QStringLiteral("%1%").arg(QString::number(w));
+}
+
+QString quotedList(const QStringList& texts) {
+    QStringList quoted;
+    for (const QString& t : texts)
+        quoted << QStringLiteral("«%1»").arg(t);
+    return quoted.join(QStringLiteral(", "));
+}
+
+// Why a question of this type cannot come over; empty for the types the program asks.
+QString whyNotAsked(const QString& type) {
+    if (type == QLatin1String("multichoice") || type == QLatin1String("matching") ||
+        type == QLatin1String("match") || type == QLatin1String("shortanswer") ||
+        type == QLatin1String("numerical"))
+        return {};
+    if (type == QLatin1String("truefalse"))
+        return QStringLiteral("вопрос «верно/неверно»: в программе такого вида вопросов нет, а "
+                              "вариантов ответа всегда четыре");
+    if (type == QLatin1String("essay"))
+        return QStringLiteral("эссе (ответ в свободной форме): в программе такого вида вопросов "
+                              "нет");
+    if (type == QLatin1String("description"))
+        return QStringLiteral("это описание, а не вопрос");
+    if (type == QLatin1String("cloze") || type == QLatin1String("multianswer"))
+        return QStringLiteral("вопрос с пропусками (%1): в программе такого вида вопросов нет")
+            .arg(type);
+    if (type.startsWith(QLatin1String("calculated")))
+        return QStringLiteral("вычисляемый вопрос (%1): в программе такого вида вопросов нет")
+            .arg(type);
+    return QStringLiteral("вопрос вида «%1»: в программе такого вида вопросов нет")
+        .arg(type.isEmpty() ? QStringLiteral("без типа") : type);
+}
+
+// Turns the questions of the file, one after another, into the program's.
+class QuestionBuilder {
+public:
+    QuestionBuilder(ImportResult& result, const ImportOptions& options)
+        : result_(result)
+        , options_(options)
+        , fill_(cp1251::encode(rules::withAmpersandsShown(options.fill))) {}
+
+    void build(const RawQuestion& raw);
+
+private:
+    QString name() {
+        if (!name_)
+            name_ = rules::questionName(
+                shape(raw_->text.text, raw_->text.format).rows.join(QLatin1Char(' ')));
+        return *name_;
+    }
+    void leaveOut(const QString& why) {
+        // What would have changed in a question that does not come over is no news.
+        auto& remarks = result_.remarks;
+        remarks.erase(std::remove_if(remarks.begin() + static_cast<std::ptrdiff_t>(firstRemark_),
+                                     remarks.end(),
+                                     [](const Remark& r) { return r.kind == Kind::Changed; }),
+                      remarks.end());
+        result_.add(raw_->line, Kind::LeftOut,
+                    QStringLiteral("вопрос %1 не перенесён: %2").arg(name(), why));
+    }
+    void change(const QString& what) {
+        result_.add(raw_->line, Kind::Changed, QStringLiteral("вопрос %1: %2").arg(name(), what));
+    }
+    void notePictures(const Shaped& shaped, const QStringList& files, const char* where);
+    QString answerText(const RawText& text);
+    bool encodeAnswer(const QString& text, Bytes& out);
+    bool questionText(Question& q);
+    bool choice(Question& q);
+    bool matching(Question& q);
+    bool shortAnswer(Question& q);
+    bool numerical(Question& q);
+    void otherAnswersDropped(const std::vector<const RawAnswer*>& others);
+
+    ImportResult& result_;
+    const ImportOptions& options_;
+    const Bytes fill_; // the text of the options a fitted question is padded with
+    const RawQuestion* raw_ = nullptr;
+    size_t firstRemark_ = 0;
+    std::optional<QString> name_;
+};
+
+void QuestionBuilder::build(const RawQuestion& raw) {
+    raw_ = &raw;
+    name_.reset();
+    firstRemark_ = result_.remarks.size();
+    ++result_.questionsFound;
+    if (const QString why = whyNotAsked(raw.type); !why.isEmpty()) {
+        leaveOut(why);
+        return;
+    }
+    Question q;
+    q.sourceLine = raw.line;
+    if (!questionText(q))
+        return;
+    bool ok = false;
+    if (raw.type == QLatin1String("multichoice"))
+        ok = choice(q);
+    else if (raw.type == QLatin1String("shortanswer"))
+        ok = shortAnswer(q);
+    else if (raw.type == QLatin1String("numerical"))
+        ok = numerical(q);
+    else
+        ok = matching(q);
+    if (!ok)
+        return;
+    const QString unwritable = rules::whyNotWritable(q);
+    if (!unwritable.isEmpty()) {
+        leaveOut(unwritable);
+        return;
+    }
+    // Every remark made on the way is about this question, which now has its place.
+    const int index = static_cast<int>(result_.test.questions.size());
+    for (size_t i = firstRemark_; i < result_.remarks.size(); ++i)
+        result_.remarks[i].question = index;
+    result_.test.questions.push_back(std::move(q));
+}
+
+void QuestionBuilder::notePictures(const Shaped& shaped, const QStringList& files,
+                                   const char* where) {
+    if (!shaped.pictures.isEmpty()) {
+        QStringList markers;
+        for (const QString& p : shaped.pictures)
+            markers << QStringLiteral("«%1»").arg(p);
+        change(QStringLiteral("%1 %2 %3: в программе рисунков нет, на месте рисунка стоит "
+                              "«[рисунок …]»")
+                   .arg(QString::fromUtf8(where),
+                        shaped.pictures.size() == 1 ? QStringLiteral("был рисунок")
+                                                    : QStringLiteral("были рисунки"),
+                        markers.join(QStringLiteral(", "))));
+    }
+    // A file attached beside the text that no picture in it shows.
+    QStringList unshown;
+    for (const QString& f : files)
+        if (!shaped.pictures.contains(f) && !unshown.contains(f))
+            unshown << f;
+    if (!unshown.isEmpty())
+        change(QStringLiteral("%1 %2 %3 отброшен%4: в программе рисунков нет")
+                   .arg(QString::fromUtf8(where),
+                        unshown.size() == 1 ? QStringLiteral("приложенный файл")
+                                            : QStringLiteral("приложенные файлы"),
+                        quotedList(unshown),
+                        unshown.size() == 1 ? QStringLiteral("") : QStringLiteral("ы")));
+}
+
+bool QuestionBuilder::questionText(Question& q) {
+    const Shaped shaped = shape(raw_->text.text, raw_->text.format);
+    notePictures(shaped, raw_->text.files, "в тексте");
+    if (shaped.markupLost)
+        change(QStringLiteral("в тексте убрана разметка HTML, оставлен текст"));
+    const QString all = shaped.rows.join(QLatin1Char('\n'));
+    Bytes encoded;
+    const QStringList missing = rules::missingCharacters(all, encoded);
+    if (!missing.isEmpty())
+        change(QStringLiteral("в тексте %1: на %2 месте будет «?»")
+                   .arg(rules::notInCodePage(missing),
+                        missing.size() == 1 ? QStringLiteral("его") : QStringLiteral("их")));
+    // The text is shown on captions, where "&" would underline the next letter instead.
+    if (all.contains(QLatin1Char('&')))
+        encoded = cp1251::encode(rules::withAmpersandsShown(all));
+    // Each character has one byte, and only a line break has the byte of one.
+    for (size_t start = 0; !shaped.rows.isEmpty();) {
+        const size_t end = encoded.find('\n', start);
+        q.text.push_back(encoded.substr(start, end == Bytes::npos ? Bytes::npos : end - start));
+        if (end == Bytes::npos)
+            break;
+        start = end + 1;
+    }
+    if (q.text.size() > 8)
+        change(QStringLiteral("в тексте %1 строк, а на экране помещаются 8: строки с 9-й "
+                              "ученик не увидит")
+                   .arg(q.text.size()));
+    return true;
+}
+
+QString QuestionBuilder::answerText(const RawText& text) {
+    const Shaped shaped = shape(text.text, text.format);
+    notePictures(shaped, text.files, "в ответе");
+    if (shaped.markupLost)
+        change(QStringLiteral("в ответе убрана разметка HTML, оставлен текст"));
+    if (shaped.rows.size() > 1)
+        change(QStringLiteral("ответ разбит на строки; в программе он одна строка, переносы "
+                              "заменены пробелами"));
+    return shaped.rows.join(QLatin1Char(' '));
+}
+
+bool QuestionBuilder::encodeAnswer(const QString& text, Bytes& out) {
+    const QStringList missing = rules::missingCharacters(text, out);
+    if (!missing.isEmpty()) {
+        leaveOut(QStringLiteral("в ответе «%1» %2").arg(text, rules::notInCodePage(missing)));
+        return false;
+    }
+    // Shown on a caption, where "&" would underline the next letter instead.
+    if (text.contains(QLatin1Char('&')))
+        out = cp1251::encode(rules::withAmpersandsShown(text));
+    return true;
+}
+
+// Moodle writes a full mark as "100" or "100.0000000".
+bool isFull(double fraction) {
+    return fraction >= 99.9995;
+}
+
+bool QuestionBuilder::choice(Question& q) {
+    const std::vector<RawAnswer>& answers = raw_->answers;
+    const bool single =
+        raw_->single != QLatin1String("false") && raw_->single != QLatin1String("0");
+    const auto full = std::count_if(answers.begin(), answers.end(),
+                                    [](const RawAnswer& a) { return isFull(a.fraction); });
+    if (single && full > 1) {
+        leaveOut(QStringLiteral("оценку 100 % получают %1 варианта, а в вопросе с одним ответом "
+                                "верен один; если верных несколько, напишите "
+                                "<single>false</single>")
+                     .arg(full));
+        return false;
+    }
+    const auto isRight = [&](const RawAnswer& a) {
+        return single ? isFull(a.fraction) : a.fraction > 0;
+    };
+    const auto rights = std::count_if(answers.begin(), answers.end(), isRight);
+    const auto count = static_cast<qsizetype>(answers.size());
+    // Which answers become the four options; -1 stands for an option added.
+    std::vector<qsizetype> kept;
+    if (count == 4) {
+        kept = {0, 1, 2, 3};
+    } else {
+        const bool fittable = count >= 2 && rights >= 1 && rights <= 4;
+        if (!options_.fit || !fittable) {
+            QString why =
+                QStringLiteral("вариантов ответа %1, а в программе их ровно четыре").arg(count);
+            if (fittable && !options_.fit)
+                why += count > 4 ? QStringLiteral(" (с --fit останутся все верные и первые "
+                                                  "неверные варианты)")
+                                 : QStringLiteral(" (с --fit вопрос дополнится неверными "
+                                                  "вариантами)");
+            else if (rights > 4)
+                why += QStringLiteral(", а верных из них %1").arg(rights);
+            leaveOut(why);
+            return false;
+        }
+        QStringList dropped;
+        qsizetype wrongsLeft = 4 - rights;
+        for (qsizetype i = 0; i < count; ++i) {
+            const RawAnswer& a = answers[static_cast<size_t>(i)];
+            if (isRight(a) || (wrongsLeft > 0 && kept.size() < 4)) {
+                wrongsLeft -= isRight(a) ? 0 : 1;
+                kept.push_back(i);
+            } else {
+                dropped << shape(a.text.text, a.text.format).rows.join(QLatin1Char(' '));
+            }
+        }
+        while (kept.size() < 4)
+            kept.push_back(-1);
+        if (count > 4)
+            change(QStringLiteral("вариантов ответа %1, оставлены четыре: верные и первые "
+                                  "неверные; отброшены %2")
+                       .arg(count)
+                       .arg(quotedList(dropped)));
+        else
+            change(QStringLiteral("вариантов ответа %1, добавлены неверные варианты «%2» (%3)")
+                       .arg(count)
+                       .arg(options_.fill)
+                       .arg(4 - count));
+    }
+    q.style = single ? Style::OneRight : Style::SeveralRight;
+    int rightCount = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        if (kept[i] < 0) {
+            q.options[i] = {fill_, false};
+            continue;
+        }
+        const RawAnswer& a = answers[static_cast<size_t>(kept[i])];
+        const QString text = answerText(a.text);
+        if (!encodeAnswer(text, q.options[i].text))
+            return false;
+        q.options[i].right = isRight(a);
+        if (single && !q.options[i].right && a.fraction != 0)
+            change(QStringLiteral("вес %1 у варианта «%2» отброшен: в вопросе с одним верным "
+                                  "ответом другой вариант даёт 0 баллов")
+                       .arg(weightText(a.fraction), text));
+        rightCount += q.options[i].right ? 1 : 0;
+    }
+    if (rightCount == 0) {
+        leaveOut(single ? QStringLiteral("ни один вариант не отмечен верным (оценкой 100 %)")
+                        : QStringLiteral("ни один вариант не отмечен верным (оценкой больше 0)"));
+        return false;
+    }
+    for (size_t i = 0; i < 4; ++i)
+        if (kept[i] < 0 && std::any_of(q.options.begin(), q.options.end(), [&](const Option& o) {
+                return o.right && o.text == fill_;
+            })) {
+            leaveOut(QStringLiteral("верный вариант «%1» читается так же, как добавляемые "
+                                    "неверные: их не различить")
+                         .arg(options_.fill));
+            return false;
+        }
+    return true;
+}
+
+bool QuestionBuilder::matching(Question& q) {
+    const std::vector<RawPair>& pairs = raw_->pairs;
+    const auto leftText = [](const RawPair& p) {
+        return shape(p.left.text, p.left.format).rows.join(QLatin1Char(' '));
+    };
+    const auto count = static_cast<qsizetype>(pairs.size());
+    std::vector<size_t> kept;
+    if (count == 4) {
+        kept = {0, 1, 2, 3};
+    } else {
+        // A right item without its left one is a distractor: the program has no place for it.
+        QStringList dropped;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const QString left = leftText(pairs[i]);
+            if (!left.isEmpty() && kept.size() < 4)
+                kept.push_back(i);
+            else
+                dropped << QStringLiteral("%1 -> %2").arg(left, pairs[i].right.simplified());
+        }
+        const bool fittable = kept.size() == 4;
+        if (!options_.fit || !fittable) {
+            QString why =
+                QStringLiteral("пар для соединения %1, а в программе их ровно четыре").arg(count);
+            if (fittable)
+                why += QStringLiteral(" (с --fit останутся первые четыре пары)");
+            leaveOut(why);
+            return false;
+        }
+        change(QStringLiteral("пар для соединения %1, оставлены первые четыре; отброшены %2")
+                   .arg(count)
+                   .arg(quotedList(dropped)));
+    }
+    q.style = Style::Matching;
+    for (size_t i = 0; i < 4; ++i) {
+        const RawPair& p = pairs[kept[i]];
+        const QString l = answerText(p.left);
+        const QString r = answerText({p.right, Format::Plain, {}});
+        if (l.isEmpty()) {
+            leaveOut(QStringLiteral("правый пункт «%1» без левой пары: в программе ровно четыре "
+                                    "пары")
+                         .arg(r));
+            return false;
+        }
+        if (!encodeAnswer(l, q.pairs[i].left) || !encodeAnswer(r, q.pairs[i].right))
+            return false;
+        for (size_t k = 0; k < i; ++k) {
+            const bool sameLeft = q.pairs[k].left == q.pairs[i].left;
+            if (sameLeft || q.pairs[k].right == q.pairs[i].right) {
+                leaveOut(QStringLiteral("два одинаковых пункта «%1»: пары сравниваются по "
+                                        "тексту, и их не различить")
+                             .arg(sameLeft ? l : r));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void QuestionBuilder::otherAnswersDropped(const std::vector<const RawAnswer*>& others) {
+    if (others.empty())
+        return;
+    QStringList texts;
+    bool allFull = true;
+    for (const RawAnswer* a : others) {
+        texts << QStringLiteral("«%1»").arg(
+            shape(a->text.text, a->text.format).rows.join(QLatin1Char(' ')));
+        allFull = allFull && isFull(a->fraction);
+    }
+    change((allFull ? QStringLiteral("другие верные ответы отброшены: %1 (программа принимает "
+                                     "один ответ)")
+                    : QStringLiteral("другие ответы отброшены: %1 (программа принимает один "
+                                     "ответ)"))
+               .arg(texts.join(QStringLiteral(", "))));
+}
+
+bool QuestionBuilder::shortAnswer(Question& q) {
+    q.style = Style::TypedAnswer;
+    const RawAnswer* taken = nullptr;
+    std::vector<const RawAnswer*> others;
+    for (const RawAnswer& a : raw_->answers) {
+        if (!taken && isFull(a.fraction))
+            taken = &a;
+        else
+            others.push_back(&a);
+    }
+    if (!taken) {
+        leaveOut(QStringLiteral("ни один ответ не оценён в 100 %"));
+        return false;
+    }
+    const QString text = answerText(taken->text);
+    if (text.isEmpty()) {
+        leaveOut(QStringLiteral("пустой ответ"));
+        return false;
+    }
+    Bytes plain;
+    if (!encodeAnswer(text, plain))
+        return false;
+    // The answer box shows every letter as its capital, so that is what it compares.
+    q.answer = oneLine(text, true);
+    otherAnswersDropped(others);
+    return true;
+}
+
+bool QuestionBuilder::numerical(Question& q) {
+    const RawAnswer* taken = nullptr;
+    std::vector<const RawAnswer*> others;
+    for (const RawAnswer& a : raw_->answers) {
+        if (!taken && isFull(a.fraction))
+            taken = &a;
+        else
+            others.push_back(&a);
+    }
+    if (!taken) {
+        leaveOut(QStringLiteral("ни один ответ не оценён в 100 %"));
+        return false;
+    }
+    const QString number = taken->text.text.trimmed();
+    bool ok = false;
+    number.toDouble(&ok);
+    if (!ok) {
+        leaveOut(QStringLiteral("числовой ответ «%1» не число").arg(number));
+        return false;
+    }
+    const QString tolerance = taken->tolerance.trimmed();
+    if (!tolerance.isEmpty()) {
+        bool tolOk = false;
+        const double t = tolerance.toDouble(&tolOk);
+        if (!tolOk || t != 0) {
+            leaveOut(QStringLiteral("числовой ответ с допуском «%1»: программа сравнивает ответ "
+                                    "точно")
+                         .arg(QStringLiteral("%1 ± %2").arg(number, tolerance)));
+            return false;
+        }
+    }
+    otherAnswersDropped(others);
+    q.style = Style::TypedAnswer;
+    q.answer = cp1251::encode(number);
+    return true;
+}
+
+// Reads the elements of the file into raw questions, each handed on as soon as it is read.
+class XmlWalk {
+public:
+    explicit XmlWalk(QXmlStreamReader& xml)
+        : xml_(xml) {}
+
+    // The text of the current element and of any element inside it.
+    QString elementText() { return xml_.readElementText(QXmlStreamReader::IncludeChildElements); }
+
+    // Reads the current `<question>` up to its end.
+    void question(RawQuestion& q) {
+        while (xml_.readNextStartElement()) {
+            const QStringView name = xml_.name();
+            if (name == u"questiontext") {
+                textHolder(q.text);
+            } else if (name == u"answer") {
+                RawAnswer a;
+                a.fraction =
+                    xml_.attributes().value(QLatin1String("fraction")).trimmed().toDouble();
+                answer(a);
+                q.answers.push_back(std::move(a));
+            } else if (name == u"subquestion") {
+                RawPair p;
+                pair(p);
+                q.pairs.push_back(std::move(p));
+            } else if (name == u"single") {
+                q.single = elementText().trimmed();
+            } else {
+                xml_.skipCurrentElement();
+            }
+        }
+    }
+
+private:
+    // A `<file>` beside a text: its name, its content left unread.
+    void file(RawText& t) {
+        const QString name = xml_.attributes().value(QLatin1String("name")).toString().simplified();
+        t.files << (name.isEmpty() ? QStringLiteral("без имени") : name);
+        xml_.skipCurrentElement();
+    }
+
+    void textHolder(RawText& t) {
+        t.format = formatOf(xml_.attributes().value(QLatin1String("format")));
+        while (xml_.readNextStartElement()) {
+            if (xml_.name() == u"text")
+                t.text = elementText();
+            else if (xml_.name() == u"file")
+                file(t);
+            else
+                xml_.skipCurrentElement();
+        }
+    }
+
+    void answer(RawAnswer& a) {
+        a.text.format = formatOf(xml_.attributes().value(QLatin1String("format")));
+        while (xml_.readNextStartElement()) {
+            if (xml_.name() == u"text")
+                a.text.text = elementText();
+            else if (xml_.name() == u"tolerance")
+                a.tolerance = elementText();
+            else if (xml_.name() == u"file")
+                file(a.text);
+            else
+                xml_.skipCurrentElement();
+        }
+    }
+
+    void pair(RawPair& p) {
+        p.left.format = formatOf(xml_.attributes().value(QLatin1String("format")));
+        while (xml_.readNextStartElement()) {
+            if (xml_.name() == u"text") {
+                p.left.text = elementText();
+            } else if (xml_.name() == u"file") {
+                file(p.left);
+            } else if (xml_.name() == u"answer") {
+                while (xml_.readNextStartElement()) {
+                    if (xml_.name() == u"text")
+                        p.right = elementText();
+                    else
+                        xml_.skipCurrentElement();
+                }
+            } else {
+                xml_.skipCurrentElement();
+            }
+        }
+    }
+
+    QXmlStreamReader& xml_;
+};
+
+QString xmlFailure(const QXmlStreamReader& xml) {
+    const QString where = QStringLiteral("строка %1, столбец %2")
+                              .arg(xml.lineNumber())
+                              .arg(std::max<qint64>(xml.columnNumber(), 1));
+    if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        return QStringLiteral("файл не XML или оборван: %1, элементы не закрыты (%2)")
+            .arg(where, xml.errorString());
+    return QStringLiteral("файл не XML или испорчен: %1 (%2)").arg(where, xml.errorString());
+}
+
+} // namespace
+
+ImportResult readMoodleXml(const QByteArray& bytes, const ImportOptions& options) {
+    ImportResult result;
+    // Read through a device: the reader decodes a block at a time instead of the whole file.
+    QByteArray data = bytes;
+    QBuffer device(&data);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&device);
+    const auto refuse = [&](int line, const QString& why) {
+        result = ImportResult();
+        result.add(line, Kind::Fatal, why);
+    };
+    // Up to the root element: a document type declaration is refused before any of its
+    // entities could be used.
+    while (!xml.atEnd() && !xml.isStartElement()) {
+        if (xml.readNext() == QXmlStreamReader::DTD) {
+            refuse(static_cast<int>(xml.lineNumber()),
+                   QStringLiteral("в файле есть объявление типа документа <!DOCTYPE …>: в файлах "
+                                  "Moodle XML его не бывает, и такой файл не читается"));
+            return result;
+        }
+    }
+    if (xml.hasError()) {
+        refuse(static_cast<int>(xml.lineNumber()), xmlFailure(xml));
+        return result;
+    }
+    if (xml.name() != u"quiz") {
+        refuse(static_cast<int>(xml.lineNumber()),
+               QStringLiteral("это не Moodle XML: первый элемент <%1>, а не <quiz>")
+                   .arg(xml.name().toString().left(40)));
+        return result;
+    }
+    QuestionBuilder builder(result, options);
+    bool categoryNoted = false;
+    while (xml.readNextStartElement()) {
+        if (xml.name() != u"question") {
+            xml.skipCurrentElement();
+            continue;
+        }
+        RawQuestion raw;
+        raw.line = static_cast<int>(xml.lineNumber());
+        raw.type = xml.attributes().value(QLatin1String("type")).trimmed().toString();
+        if (raw.type == QLatin1String("category")) {
+            if (!categoryNoted)
+                result.add(raw.line, Kind::Note,
+                           QStringLiteral("категории в программу не переносятся, все вопросы "
+                                          "идут одним тестом"));
+            categoryNoted = true;
+            xml.skipCurrentElement();
+            continue;
+        }
+        XmlWalk(xml).question(raw);
+        if (xml.hasError())
+            break;
+        builder.build(raw);
+    }
+    // What follows the root element must be no more than comments.
+    while (!xml.atEnd() && !xml.hasError())
+        xml.readNext();
+    if (xml.hasError()) {
+        refuse(static_cast<int>(xml.lineNumber()), xmlFailure(xml));
+        return result;
+    }
+    if (result.test.questions.empty())
+        result.add(0, Kind::Fatal,
+                   result.questionsFound == 0
+                       ? QStringLiteral("в файле нет вопросов Moodle XML (элементов <question>)")
+                       : QStringLiteral("ни один вопрос не перенесён"));
+    result.sort();
+    return result;
+}
