@@ -25,7 +25,8 @@ public:
     // Opens an existing file for appending; a missing file fails with "File not found",
     // a file another writer holds with "File access denied". A file whose last line has no
     // line end (a program killed while writing it) gets CR LF first, so that the next line
-    // starts a line of its own; what the file holds is never changed.
+    // starts a line of its own; what the file holds is never changed. Opening again closes the
+    // file first, except the file hold() took, which stays open.
     void open_log(const std::string& path);
     // For a computer of a lab, whose log the teacher's window follows: opens the existing file
     // now, held exclusively, before any line is due, so that a second copy of the program on

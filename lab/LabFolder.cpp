@@ -224,7 +224,7 @@ QString LabFolder::open(LogWriter& log) const {
         if (e.code() == IoError::kAccessDenied && writable)
             return QStringLiteral("Компьютер \"%1\" уже занят: его журнал \"%2\" держит другая "
                                   "запущенная копия программы. Закройте её или запустите эту "
-                                  "с другим именем компьютера (--computer)")
+                                  "копию с другим именем компьютера")
                 .arg(computer_, shown(logPath));
         return QStringLiteral("Нельзя открыть журнал \"%1\": %2")
             .arg(shown(logPath), reason(e.code()));
