@@ -1,0 +1,1251 @@
+#include "Cp1251.h"
+#include "FileFormat.h"
+#include "GiftReader.h"
+#include "MoodleXmlReader.h"
+#include "MoodleXmlWriter.h"
+#include "QuestionFileReader.h"
+#include "QuestionFileWriter.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+namespace {
+
+// A question file: the given lines, then "EXIT", in code page 1251 with CR LF.
+QByteArray questionFile(const QStringList& lines) {
+    return cp1251Text(lines + QStringList{QStringLiteral("EXIT")});
+}
+
+QString readable(const QByteArray& questionFileBytes) {
+    return cp1251::decode(
+        Bytes(questionFileBytes.constData(), static_cast<size_t>(questionFileBytes.size())));
+}
+
+QChar kindLetter(Remark::Kind kind) {
+    switch (kind) {
+    case Remark::Kind::Note:
+        return QLatin1Char('N');
+    case Remark::Kind::Changed:
+        return QLatin1Char('C');
+    case Remark::Kind::LeftOut:
+        return QLatin1Char('L');
+    case Remark::Kind::Fatal:
+        return QLatin1Char('F');
+    }
+    return QLatin1Char('?');
+}
+
+// Each remark as "line|kind|text", kind N note, C changed, L left out, F fatal.
+QStringList described(const std::vector<Remark>& remarks) {
+    QStringList out;
+    for (const Remark& r : remarks)
+        out << QStringLiteral("%1|%2|%3").arg(r.line).arg(kindLetter(r.kind)).arg(r.text);
+    return out;
+}
+
+// Lists of texts compared, both shown whole and readable when they differ.
+#define COMPARE_TEXTS(got, want)                                                                   \
+    do {                                                                                           \
+        const QStringList g_ = (got);                                                              \
+        const QStringList w_ = (want);                                                             \
+        QVERIFY2(g_ == w_,                                                                         \
+                 qPrintable(QStringLiteral("got:\n") + g_.join(QLatin1Char('\n')) +                \
+                            QStringLiteral("\nexpected:\n") + w_.join(QLatin1Char('\n'))));        \
+    } while (false)
+
+void compareFile(const TestModel& test, const QStringList& lines) {
+    const QByteArray got = writeQuestionFile(test);
+    const QByteArray want = questionFile(lines);
+    QVERIFY2(got == want, qPrintable(QStringLiteral("got:\n") + readable(got) +
+                                     QStringLiteral("\nexpected:\n") + readable(want)));
+}
+
+// A bank of the given question elements: the first stands on line 3.
+QByteArray quiz(const QString& body) {
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n") + body +
+            QStringLiteral("</quiz>\n"))
+        .toUtf8();
+}
+
+// A question on one line, with the given text and answers (each a fraction and a text).
+QString question(const char* type, const char* text, const QString& inside) {
+    return QStringLiteral("<question type=\"%1\"><questiontext format=\"html\"><text>%2</text>"
+                          "</questiontext>%3</question>\n")
+        .arg(QLatin1String(type), QString::fromUtf8(text), inside);
+}
+
+QString answers(std::initializer_list<std::pair<const char*, const char*>> list) {
+    QString out;
+    for (const auto& [fraction, text] : list)
+        out += QStringLiteral("<answer fraction=\"%1\" format=\"html\"><text>%2</text>"
+                              "<feedback format=\"html\"><text>Отзыв</text></feedback></answer>")
+                   .arg(QLatin1String(fraction), QString::fromUtf8(text));
+    return out;
+}
+
+QString pairs(std::initializer_list<std::pair<const char*, const char*>> list) {
+    QString out;
+    for (const auto& [left, right] : list)
+        out += QStringLiteral("<subquestion format=\"html\"><text>%1</text><answer><text>%2</text>"
+                              "</answer></subquestion>")
+                   .arg(QString::fromUtf8(left), QString::fromUtf8(right));
+    return out;
+}
+
+QString capitals(const char* single, const char* a, const char* b, const char* c, const char* d) {
+    return question("multichoice", "&lt;p&gt;Столица России?&lt;/p&gt;",
+                    QString::fromUtf8(single) +
+                        answers({{a, "Москва"}, {b, "Казань"}, {c, "Самара"}, {d, "Омск"}}));
+}
+
+const QStringList kCapitalQuestion =
+    utf8Lines({"STYLE 2", "#", "QWST:", "Столица России?", "END.", "GOTHIC:", "+", "Москва", "-",
+               "Казань", "-", "Самара", "-", "Омск", "END."});
+const QStringList kRivers =
+    utf8Lines({"STYLE 3", "#", "QWST:", "Соедините реку и море", "END.", "GOTHIC:", "Волга", "Нева",
+               "Дон", "Енисей", "Каспийское", "Балтийское", "Азовское", "Карское", "END."});
+const char kRiversText[] = "Соедините реку и море";
+const QString kFourRivers = pairs(
+    {{"Волга", "Каспийское"}, {"Нева", "Балтийское"}, {"Дон", "Азовское"}, {"Енисей", "Карское"}});
+
+const QString kNoneCameOver = QStringLiteral("0|F|ни один вопрос не перенесён");
+
+// xmllint's verdict on a file: empty when it is well-formed, else what xmllint says.
+QString xmllintComplaint(const QByteArray& xml) {
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return QStringLiteral("no temporary folder");
+    const QString path = dir.filePath(QStringLiteral("bank.xml"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size())
+        return QStringLiteral("not written");
+    f.close();
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    if (!lint.waitForFinished(30000))
+        return QStringLiteral("xmllint did not run: ") + lint.errorString();
+    if (lint.exitStatus() != QProcess::NormalExit || lint.exitCode() != 0)
+        return QString::fromUtf8(lint.readAllStandardError()) +
+               QStringLiteral(" (exit %1)").arg(lint.exitCode());
+    return {};
+}
+
+} // namespace
+
+class MoodleTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void mapping_data();
+    void mapping();
+    void sameWordsAsGift_data();
+    void sameWordsAsGift();
+    void realExport();
+    void encodings_data();
+    void encodings();
+    void brokenInput_data();
+    void brokenInput();
+    void formatGuess_data();
+    void formatGuess();
+    void writer_data();
+    void writer();
+    void sampleTestComesBackByteForByte();
+    void supportedXmlComesBack();
+    void giftThroughMoodleGivesTheSameFile();
+    void tool_data();
+    void tool();
+};
+
+void MoodleTest::initTestCase() {
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty(),
+             "xmllint is needed (scripts/install-deps.sh installs it)");
+}
+
+void MoodleTest::mapping_data() {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("remarks");
+
+    // What maps.
+    QTest::newRow("multichoice, single true")
+        << quiz(capitals("<single>true</single>", "100", "0", "0", "0")) << false
+        << kCapitalQuestion << QStringList();
+    QTest::newRow("multichoice without <single>")
+        << quiz(capitals("", "100.0000000", "0", "0", "0")) << false << kCapitalQuestion
+        << QStringList();
+    QTest::newRow("multichoice, single false: + on every positive fraction")
+        << quiz(question("multichoice", "Чётные числа?",
+                         QStringLiteral("<single>false</single>") +
+                             answers({{"50", "2"}, {"-50", "3"}, {"50", "8"}, {"0", "9"}})))
+        << false
+        << utf8Lines({"STYLE 1", "#", "QWST:", "Чётные числа?", "END.", "GOTHIC:", "+", "2", "-",
+                      "3", "+", "8", "-", "9", "END."})
+        << QStringList();
+    QTest::newRow("matching") << quiz(question("matching", kRiversText, kFourRivers)) << false
+                              << kRivers << QStringList();
+    QTest::newRow("match, the older name")
+        << quiz(question("match", kRiversText, kFourRivers)) << false << kRivers << QStringList();
+    QTest::newRow("shortanswer: the first full answer in capitals, the others named")
+        << quiz(question("shortanswer", "Столица Японии?",
+                         QStringLiteral("<usecase>0</usecase>") +
+                             answers({{"50", "Эдо"}, {"100", "Токио"}, {"100", "Tokyo"}})))
+        << false
+        << utf8Lines(
+               {"STYLE 4", "#", "QWST:", "Столица Японии?", "END.", "GOTHIC:", "ТОКИО", "END."})
+        << utf8Lines({"3|C|вопрос «Столица Японии?»: другие ответы отброшены: «Эдо», «Tokyo» "
+                      "(программа принимает один ответ)"});
+    QTest::newRow("shortanswer: others all full")
+        << quiz(question("shortanswer", "Столица Японии?",
+                         answers({{"100", "Токио"}, {"100", "Tokyo"}})))
+        << false
+        << utf8Lines(
+               {"STYLE 4", "#", "QWST:", "Столица Японии?", "END.", "GOTHIC:", "ТОКИО", "END."})
+        << utf8Lines({"3|C|вопрос «Столица Японии?»: другие верные ответы отброшены: «Tokyo» "
+                      "(программа принимает один ответ)"});
+    QTest::newRow("numerical, exact")
+        << quiz(question("numerical", "Сколько будет 7·8?",
+                         QStringLiteral("<answer fraction=\"100\"><text>56</text>"
+                                        "<tolerance>0</tolerance></answer>")))
+        << false
+        << utf8Lines(
+               {"STYLE 4", "#", "QWST:", "Сколько будет 7·8?", "END.", "GOTHIC:", "56", "END."})
+        << QStringList();
+    QTest::newRow("category: one note for the file")
+        << quiz(QStringLiteral("<question type=\"category\"><category><text>$course$/Гео"
+                               "</text></category></question>\n<question type=\"category\">"
+                               "<category><text>$course$/Гео/Реки</text></category></question>\n") +
+                capitals("", "100", "0", "0", "0"))
+        << false << kCapitalQuestion
+        << utf8Lines({"3|N|категории в программу не переносятся, все вопросы идут одним тестом"});
+
+    // What is left out, and why.
+    const auto leftOut = [](const char* name, const QByteArray& xml, const char* why) {
+        QTest::newRow(name) << xml << false << QStringList()
+                            << QStringList{kNoneCameOver,
+                                           QStringLiteral("3|L|") + QString::fromUtf8(why)};
+    };
+    leftOut("truefalse",
+            quiz(question("truefalse", "Волга впадает в Каспий.",
+                          answers({{"100", "true"}, {"0", "false"}}))),
+            "вопрос «Волга впадает в Каспий.» не перенесён: вопрос «верно/неверно»: в программе "
+            "такого вида вопросов нет, а вариантов ответа всегда четыре");
+    leftOut("essay", quiz(question("essay", "Опишите Волгу.", {})),
+            "вопрос «Опишите Волгу.» не перенесён: эссе (ответ в свободной форме): в программе "
+            "такого вида вопросов нет");
+    leftOut("description", quiz(question("description", "Раздел о реках", {})),
+            "вопрос «Раздел о реках» не перенесён: это описание, а не вопрос");
+    leftOut("cloze", quiz(question("cloze", "Волга впадает в {1:SHORTANSWER:=Каспий}", {})),
+            "вопрос «Волга впадает в {1:SHORTANSWER:=Каспий}» не перенесён: вопрос с пропусками "
+            "(cloze): в программе такого вида вопросов нет");
+    leftOut("multianswer", quiz(question("multianswer", "Пропуски", {})),
+            "вопрос «Пропуски» не перенесён: вопрос с пропусками (multianswer): в программе "
+            "такого вида вопросов нет");
+    leftOut("calculated", quiz(question("calculated", "{a} + {b}?", {})),
+            "вопрос «{a} + {b}?» не перенесён: вычисляемый вопрос (calculated): в программе "
+            "такого вида вопросов нет");
+    leftOut("calculatedmulti", quiz(question("calculatedmulti", "{a} · 2?", {})),
+            "вопрос «{a} · 2?» не перенесён: вычисляемый вопрос (calculatedmulti): в программе "
+            "такого вида вопросов нет");
+    leftOut("ddwtos, named by its type", quiz(question("ddwtos", "Перетащите слова", {})),
+            "вопрос «Перетащите слова» не перенесён: вопрос вида «ddwtos»: в программе такого "
+            "вида вопросов нет");
+    leftOut("three answers",
+            quiz(question("multichoice", "Столица?",
+                          answers({{"100", "Москва"}, {"0", "Омск"}, {"0", "Тула"}}))),
+            "вопрос «Столица?» не перенесён: вариантов ответа 3, а в программе их ровно четыре "
+            "(с --fit вопрос дополнится неверными вариантами)");
+    leftOut(
+        "five answers",
+        quiz(question(
+            "multichoice", "Столица?",
+            answers(
+                {{"100", "Москва"}, {"0", "Омск"}, {"0", "Тула"}, {"0", "Орёл"}, {"0", "Псков"}}))),
+        "вопрос «Столица?» не перенесён: вариантов ответа 5, а в программе их ровно четыре "
+        "(с --fit останутся все верные и первые неверные варианты)");
+    leftOut("three pairs",
+            quiz(question(
+                "matching", kRiversText,
+                pairs({{"Волга", "Каспийское"}, {"Нева", "Балтийское"}, {"Дон", "Азовское"}}))),
+            "вопрос «Соедините реку и море» не перенесён: пар для соединения 3, а в программе их "
+            "ровно четыре");
+    leftOut("five pairs",
+            quiz(question("matching", kRiversText, kFourRivers + pairs({{"Обь", "Карское море"}}))),
+            "вопрос «Соедините реку и море» не перенесён: пар для соединения 5, а в программе их "
+            "ровно четыре (с --fit останутся первые четыре пары)");
+    leftOut("subquestion with empty text",
+            quiz(question("matching", kRiversText,
+                          pairs({{"Волга", "Каспийское"},
+                                 {"Нева", "Балтийское"},
+                                 {"", "Белое"},
+                                 {"Дон", "Азовское"}}))),
+            "вопрос «Соедините реку и море» не перенесён: правый пункт «Белое» без левой пары: в "
+            "программе ровно четыре пары");
+    leftOut("two equal items",
+            quiz(question("matching", kRiversText,
+                          pairs({{"Волга", "Каспийское"},
+                                 {"Нева", "Балтийское"},
+                                 {"Урал", "Каспийское"},
+                                 {"Дон", "Азовское"}}))),
+            "вопрос «Соедините реку и море» не перенесён: два одинаковых пункта «Каспийское»: "
+            "пары сравниваются по тексту, и их не различить");
+    leftOut("character outside code page 1251 in an answer",
+            quiz(question("multichoice", "Меньше или равно?",
+                          answers({{"100", "≤"}, {"0", "="}, {"0", "&gt;"}, {"0", "≠"}}))),
+            "вопрос «Меньше или равно?» не перенесён: в ответе «≤» есть знак «≤» (U+2264), "
+            "которого нет в кодировке Windows-1251");
+    leftOut("none right in a one-answer question",
+            quiz(capitals("<single>true</single>", "50", "0", "0", "0")),
+            "вопрос «Столица России?» не перенесён: ни один вариант не отмечен верным (оценкой "
+            "100 %)");
+    leftOut("none right in a several-answer question",
+            quiz(capitals("<single>false</single>", "0", "-50", "0", "-50")),
+            "вопрос «Столица России?» не перенесён: ни один вариант не отмечен верным (оценкой "
+            "больше 0)");
+    leftOut("two full answers in a one-answer question",
+            quiz(capitals("<single>true</single>", "100", "100", "0", "0")),
+            "вопрос «Столица России?» не перенесён: оценку 100 % получают 2 варианта, а в "
+            "вопросе с одним ответом верен один; если верных несколько, напишите "
+            "<single>false</single>");
+    leftOut("shortanswer without a full answer",
+            quiz(question("shortanswer", "Столица Японии?", answers({{"50", "Эдо"}}))),
+            "вопрос «Столица Японии?» не перенесён: ни один ответ не оценён в 100 %");
+    leftOut("shortanswer with an empty answer",
+            quiz(question("shortanswer", "Столица Японии?", answers({{"100", " "}}))),
+            "вопрос «Столица Японии?» не перенесён: пустой ответ");
+    leftOut("numerical with a tolerance",
+            quiz(question("numerical", "Число пи?",
+                          QStringLiteral("<answer fraction=\"100\"><text>3.14</text>"
+                                         "<tolerance>0.01</tolerance></answer>"))),
+            "вопрос «Число пи?» не перенесён: числовой ответ с допуском «3.14 ± 0.01»: программа "
+            "сравнивает ответ точно");
+    leftOut("numerical that is no number",
+            quiz(question("numerical", "Число пи?", answers({{"100", "*"}}))),
+            "вопрос «Число пи?» не перенесён: числовой ответ «*» не число");
+    leftOut("a line the program would take for a keyword",
+            quiz(question("shortanswer", "Ключевое слово?", answers({{"100", "exit"}}))),
+            "вопрос «Ключевое слово?» не перенесён: ответ — строка «EXIT»: программа примет её "
+            "за служебную строку файла");
+
+    // What comes over changed.
+    QTest::newRow("partial credit in a one-answer question")
+        << quiz(capitals("", "100", "50", "0", "-25")) << false << kCapitalQuestion
+        << utf8Lines({"3|C|вопрос «Столица России?»: вес 50% у варианта «Казань» отброшен: в "
+                      "вопросе с одним верным ответом другой вариант даёт 0 баллов",
+                      "3|C|вопрос «Столица России?»: вес -25% у варианта «Омск» отброшен: в "
+                      "вопросе с одним верным ответом другой вариант даёт 0 баллов"});
+    QTest::newRow("character outside code page 1251 in the text")
+        << quiz(question("shortanswer", "2 ≤ x ≤ 3, x целое, x ≠ 2?", answers({{"100", "3"}})))
+        << false
+        << utf8Lines({"STYLE 4", "#", "QWST:", "2 ? x ? 3, x целое, x ? 2?", "END.", "GOTHIC:", "3",
+                      "END."})
+        << utf8Lines({"3|C|вопрос «2 ≤ x ≤ 3, x целое, x ≠ 2?»: в тексте есть знаки «≤» (U+2264), "
+                      "«≠» (U+2260), которых нет в кодировке Windows-1251: на их месте будет «?»"});
+    QTest::newRow("HTML reduced to rows, entities decoded")
+        << quiz(question("shortanswer",
+                         "&lt;p&gt;Самое &lt;b&gt;глубокое&lt;/b&gt; озеро?&lt;/p&gt;&lt;p&gt;"
+                         "Ответ &amp;laquo;одним&amp;raquo;&amp;nbsp;словом&lt;br&gt;без "
+                         "кавычек&lt;/p&gt;",
+                         answers({{"100", "Байкал"}})))
+        << false
+        << utf8Lines({"STYLE 4", "#", "QWST:", "Самое глубокое озеро?", "Ответ «одним» словом",
+                      "без кавычек", "END.", "GOTHIC:", "БАЙКАЛ", "END."})
+        << utf8Lines({"3|C|вопрос «Самое глубокое озеро? Ответ «одним» слов…»: в тексте "
+                      "убрана разметка HTML, оставлен текст"});
+    QTest::newRow("picture in the text and a file beside it")
+        << quiz(QStringLiteral(
+                    "<question type=\"shortanswer\"><questiontext format=\"html\"><text><![CDATA["
+                    "<p>Что это? <img src=\"@@PLUGINFILE@@/kolba.png\" alt=\"колба\"></p>]]>"
+                    "</text><file name=\"kolba.png\" path=\"/\" encoding=\"base64\">iVBORw0K"
+                    "</file><file name=\"shema.png\" encoding=\"base64\">iVBO</file>"
+                    "</questiontext>") +
+                answers({{"100", "Колба"}}) + QStringLiteral("</question>\n"))
+        << false
+        << utf8Lines({"STYLE 4", "#", "QWST:", "Что это? [рисунок kolba.png]", "END.",
+                      "GOTHIC:", "КОЛБА", "END."})
+        << utf8Lines({"3|C|вопрос «Что это? [рисунок kolba.png]»: в тексте был рисунок "
+                      "«kolba.png»: в программе рисунков нет, на месте рисунка стоит «[рисунок …]»",
+                      "3|C|вопрос «Что это? [рисунок kolba.png]»: в тексте приложенный файл "
+                      "«shema.png» отброшен: в программе рисунков нет"});
+    QTest::newRow("answer in HTML over two rows")
+        << quiz(capitals("", "100", "0", "0", "0")
+                    .replace(QStringLiteral("Москва"),
+                             QStringLiteral("&lt;p&gt;&lt;i&gt;Москва&lt;/i&gt;&lt;/p&gt;&lt;p&gt;"
+                                            "город&lt;/p&gt;")))
+        << false
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Столица России?", "END.", "GOTHIC:", "+",
+                      "Москва город", "-", "Казань", "-", "Самара", "-", "Омск", "END."})
+        << utf8Lines({"3|C|вопрос «Столица России?»: в ответе убрана разметка HTML, оставлен "
+                      "текст",
+                      "3|C|вопрос «Столица России?»: ответ разбит на строки; в программе он одна "
+                      "строка, переносы заменены пробелами"});
+    QTest::newRow("ampersand shown as the pupil sees it")
+        << quiz(question("multichoice", "Что такое R&amp;amp;D?",
+                         answers({{"100", "Наука &amp;amp; техника"},
+                                  {"0", "Спорт"},
+                                  {"0", "Кино"},
+                                  {"0", "Музыка"}})))
+        << false
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Что такое R&&D?", "END.", "GOTHIC:", "+",
+                      "Наука && техника", "-", "Спорт", "-", "Кино", "-", "Музыка", "END."})
+        << QStringList();
+    QTest::newRow("--fit: three answers padded")
+        << quiz(question("multichoice", "Столица?",
+                         answers({{"100", "Москва"}, {"0", "Омск"}, {"0", "Тула"}})))
+        << true
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Столица?", "END.", "GOTHIC:", "+", "Москва", "-",
+                      "Омск", "-", "Тула", "-", "Нет верного ответа", "END."})
+        << utf8Lines({"3|C|вопрос «Столица?»: вариантов ответа 3, добавлены неверные варианты "
+                      "«Нет верного ответа» (1)"});
+    QTest::newRow("--fit: the extra wrong answer of a matching question dropped")
+        << quiz(question(
+               "matching", kRiversText,
+               pairs({{"Волга", "Каспийское"}, {"", "Белое"}}) +
+                   pairs({{"Нева", "Балтийское"}, {"Дон", "Азовское"}, {"Енисей", "Карское"}})))
+        << true << kRivers
+        << utf8Lines({"3|C|вопрос «Соедините реку и море»: пар для соединения 5, оставлены первые "
+                      "четыре; отброшены « -> Белое»"});
+}
+
+// Each row of the table: the question file the bank becomes, and every remark, word for word.
+void MoodleTest::mapping() {
+    QFETCH(QByteArray, xml);
+    QFETCH(bool, fit);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, remarks);
+    ImportOptions options;
+    options.fit = fit;
+    const ImportResult read = readMoodleXml(xml, options);
+    COMPARE_TEXTS(described(read.remarks), remarks);
+    if (!lines.isEmpty())
+        compareFile(read.test, lines);
+    else
+        QVERIFY(read.test.questions.empty());
+    QCOMPARE(read.exitStatus(), lines.isEmpty() ? ImportResult::Status::Nothing
+                                : remarks.join(QString()).contains(QStringLiteral("|C|"))
+                                    ? ImportResult::Status::Changed
+                                    : ImportResult::Status::Clean);
+}
+
+// Where a case is the same in both formats, the XML reader words it as the GIFT reader does.
+void MoodleTest::sameWordsAsGift_data() {
+    QTest::addColumn<QString>("gift");
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<bool>("fit");
+
+    QTest::newRow("true or false")
+        << QStringLiteral("Волга впадает в Каспий.{T}")
+        << quiz(question("truefalse", "Волга впадает в Каспий.", answers({{"100", "true"}})))
+        << false;
+    QTest::newRow("essay") << QStringLiteral("Опишите Волгу.{}")
+                           << quiz(question("essay", "Опишите Волгу.", {})) << false;
+    QTest::newRow("three answers")
+        << QStringLiteral("Столица?{=Москва ~Омск ~Тула}")
+        << quiz(question("multichoice", "Столица?",
+                         answers({{"100", "Москва"}, {"0", "Омск"}, {"0", "Тула"}})))
+        << false;
+    QTest::newRow("three answers fitted")
+        << QStringLiteral("Столица?{=Москва ~Омск ~Тула}")
+        << quiz(question("multichoice", "Столица?",
+                         answers({{"100", "Москва"}, {"0", "Омск"}, {"0", "Тула"}})))
+        << true;
+    QTest::newRow("six answers fitted")
+        << QStringLiteral("Чётные?{~%50%2 ~%-50%3 ~%50%4 ~%-50%5 ~%-50%7 ~%-50%9}")
+        << quiz(question("multichoice", "Чётные?",
+                         QStringLiteral("<single>false</single>") + answers({{"50", "2"},
+                                                                             {"-50", "3"},
+                                                                             {"50", "4"},
+                                                                             {"-50", "5"},
+                                                                             {"-50", "7"},
+                                                                             {"-50", "9"}})))
+        << true;
+    QTest::newRow("five pairs")
+        << QStringLiteral("Реки{=Волга -> Каспийское =Нева -> Балтийское =Дон -> Азовское "
+                          "=Енисей -> Карское =Обь -> Карское море}")
+        << quiz(question("matching", "Реки", kFourRivers + pairs({{"Обь", "Карское море"}})))
+        << false;
+    QTest::newRow("right item without a left one")
+        << QStringLiteral("Реки{=Волга -> Каспийское =Нева -> Балтийское = -> Белое =Дон -> "
+                          "Азовское}")
+        << quiz(question("matching", "Реки",
+                         pairs({{"Волга", "Каспийское"},
+                                {"Нева", "Балтийское"},
+                                {"", "Белое"},
+                                {"Дон", "Азовское"}})))
+        << false;
+    QTest::newRow("partial credit")
+        << QStringLiteral("Столица?{=Москва ~%50%Казань ~Омск ~Тула}")
+        << quiz(question(
+               "multichoice", "Столица?",
+               answers({{"100", "Москва"}, {"50", "Казань"}, {"0", "Омск"}, {"0", "Тула"}})))
+        << false;
+    QTest::newRow("answer outside code page 1251")
+        << QStringLiteral("Знак?{=≤ ~> ~< ~≠}")
+        << quiz(question("multichoice", "Знак?",
+                         answers({{"100", "≤"}, {"0", "&gt;"}, {"0", "&lt;"}, {"0", "≠"}})))
+        << false;
+    QTest::newRow("picture and bold text")
+        << QStringLiteral("[html]<p>Что <b>это</b>? <img src=\"@@PLUGINFILE@@/kolba.png\"></p>"
+                          "{=Колба}")
+        << quiz(question("shortanswer",
+                         "&lt;p&gt;Что &lt;b&gt;это&lt;/b&gt;? &lt;img "
+                         "src=\"@@PLUGINFILE@@/kolba.png\"&gt;&lt;/p&gt;",
+                         answers({{"100", "Колба"}})))
+        << false;
+    QTest::newRow("nine rows") << QStringLiteral("1\\n2\\n3\\n4\\n5\\n6\\n7\\n8\\n9{=Да}")
+                               << quiz(question(
+                                      "shortanswer",
+                                      "1&lt;br&gt;2&lt;br&gt;3&lt;br&gt;4&lt;br&gt;5&lt;br&gt;"
+                                      "6&lt;br&gt;7&lt;br&gt;8&lt;br&gt;9",
+                                      answers({{"100", "Да"}})))
+                               << false;
+}
+
+void MoodleTest::sameWordsAsGift() {
+    QFETCH(QString, gift);
+    QFETCH(QByteArray, xml);
+    QFETCH(bool, fit);
+    ImportOptions options;
+    options.fit = fit;
+    const ImportResult fromGift = readGift(gift.toUtf8(), options);
+    const ImportResult fromXml = readMoodleXml(xml, options);
+    QStringList giftWords;
+    QStringList xmlWords;
+    for (const Remark& r : fromGift.remarks)
+        giftWords << QStringLiteral("%1 %2").arg(kindLetter(r.kind)).arg(r.text);
+    for (const Remark& r : fromXml.remarks)
+        xmlWords << QStringLiteral("%1 %2").arg(kindLetter(r.kind)).arg(r.text);
+    QVERIFY(!giftWords.isEmpty());
+    COMPARE_TEXTS(xmlWords, giftWords);
+    QCOMPARE(fromXml.test, fromGift.test);
+}
+
+// A bank as Moodle exports it: a category first, comments, feedback, penalties and tags
+// around every question, in Russian, of every kind the program asks.
+void MoodleTest::realExport() {
+    const QByteArray xml = QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
+<quiz>
+<!-- question: 0  -->
+  <question type="category">
+    <category>
+      <text>$course$/top/По умолчанию для 9 класс/География</text>
+    </category>
+    <info format="html">
+      <text><![CDATA[<p>Вопросы по географии России</p>]]></text>
+    </info>
+    <idnumber></idnumber>
+  </question>
+
+<!-- question: 101  -->
+  <question type="multichoice">
+    <name>
+      <text>Самая длинная река</text>
+    </name>
+    <questiontext format="html">
+      <text><![CDATA[<p dir="ltr" style="text-align: left;">Какая река является самой длинной в Европе?<br></p>]]></text>
+    </questiontext>
+    <generalfeedback format="html">
+      <text><![CDATA[<p>Волга — 3530 км.</p>]]></text>
+    </generalfeedback>
+    <defaultgrade>1.0000000</defaultgrade>
+    <penalty>0.3333333</penalty>
+    <hidden>0</hidden>
+    <idnumber>geo-1</idnumber>
+    <single>true</single>
+    <shuffleanswers>true</shuffleanswers>
+    <answernumbering>abc</answernumbering>
+    <showstandardinstruction>0</showstandardinstruction>
+    <correctfeedback format="html">
+      <text>Ваш ответ верный.</text>
+    </correctfeedback>
+    <partiallycorrectfeedback format="html">
+      <text>Ваш ответ частично правильный.</text>
+    </partiallycorrectfeedback>
+    <incorrectfeedback format="html">
+      <text>Ваш ответ неправильный.</text>
+    </incorrectfeedback>
+    <shownumcorrect/>
+    <answer fraction="100" format="html">
+      <text><![CDATA[<p dir="ltr" style="text-align: left;">Волга<br></p>]]></text>
+      <feedback format="html">
+        <text><![CDATA[<p>Верно!</p>]]></text>
+      </feedback>
+    </answer>
+    <answer fraction="0" format="html">
+      <text><![CDATA[<p>Дон</p>]]></text>
+      <feedback format="html">
+        <text></text>
+      </feedback>
+    </answer>
+    <answer fraction="0" format="html">
+      <text><![CDATA[<p>Днепр</p>]]></text>
+      <feedback format="html">
+        <text></text>
+      </feedback>
+    </answer>
+    <answer fraction="0" format="html">
+      <text><![CDATA[<p>Урал</p>]]></text>
+      <feedback format="html">
+        <text></text>
+      </feedback>
+    </answer>
+    <hint format="html">
+      <text>Подумайте о Каспии.</text>
+    </hint>
+    <tags>
+      <tag><text>реки</text>
+</tag>
+    </tags>
+  </question>
+
+<!-- question: 102  -->
+  <question type="multichoice">
+    <name>
+      <text>Моря России</text>
+    </name>
+    <questiontext format="html">
+      <text><![CDATA[<p>Какие из перечисленных морей омывают берега России?</p><p>Отметьте все правильные ответы.</p>]]></text>
+    </questiontext>
+    <generalfeedback format="html">
+      <text></text>
+    </generalfeedback>
+    <defaultgrade>1.0000000</defaultgrade>
+    <penalty>0.3333333</penalty>
+    <hidden>0</hidden>
+    <idnumber></idnumber>
+    <single>false</single>
+    <shuffleanswers>true</shuffleanswers>
+    <answernumbering>abc</answernumbering>
+    <showstandardinstruction>0</showstandardinstruction>
+    <correctfeedback format="html">
+      <text>Ваш ответ верный.</text>
+    </correctfeedback>
+    <partiallycorrectfeedback format="html">
+      <text>Ваш ответ частично правильный.</text>
+    </partiallycorrectfeedback>
+    <incorrectfeedback format="html">
+      <text>Ваш ответ неправильный.</text>
+    </incorrectfeedback>
+    <shownumcorrect/>
+    <answer fraction="50" format="html">
+      <text><![CDATA[<p>Балтийское море</p>]]></text>
+      <feedback format="html">
+        <text></text>
+      </feedback>
+    </answer>
+    <answer fraction="-50" format="html">
+      <text><![CDATA[<p>Средиземное море</p>]]></text>
+      <feedback format="html">
+        <text><![CDATA[<p>Нет, оно омывает Европу с юга.</p>]]></text>
+      </feedback>
+    </answer>
+    <answer fraction="50" format="html">
+      <text><![CDATA[<p>Японское море</p>]]></text>
+      <feedback format="html">
+        <text></text>
+      </feedback>
+    </answer>
+    <answer fraction="-50" format="html">
+      <text><![CDATA[<p>Красное море</p>]]></text>
+      <feedback format="html">
+        <text></text>
+      </feedback>
+    </answer>
+  </question>
+
+<!-- question: 103  -->
+  <question type="shortanswer">
+    <name>
+      <text>Байкал</text>
+    </name>
+    <questiontext format="html">
+      <text><![CDATA[<p>Назовите самое глубокое озеро на Земле.</p><p>Оно находится в Восточной Сибири.</p><p>Ответ запишите одним словом.</p>]]></text>
+    </questiontext>
+    <generalfeedback format="html">
+      <text></text>
+    </generalfeedback>
+    <defaultgrade>1.0000000</defaultgrade>
+    <penalty>0.3333333</penalty>
+    <hidden>0</hidden>
+    <idnumber></idnumber>
+    <usecase>0</usecase>
+    <answer fraction="100" format="moodle_auto_format">
+      <text>Байкал</text>
+      <feedback format="html">
+        <text><![CDATA[<p>Верно, 1642 м.</p>]]></text>
+      </feedback>
+    </answer>
+  </question>
+
+<!-- question: 104  -->
+  <question type="matching">
+    <name>
+      <text>Реки и моря</text>
+    </name>
+    <questiontext format="html">
+      <text><![CDATA[<p>Установите соответствие между рекой и морем,<br>в которое она впадает.</p>]]></text>
+    </questiontext>
+    <generalfeedback format="html">
+      <text></text>
+    </generalfeedback>
+    <defaultgrade>1.0000000</defaultgrade>
+    <penalty>0.3333333</penalty>
+    <hidden>0</hidden>
+    <idnumber></idnumber>
+    <shuffleanswers>true</shuffleanswers>
+    <correctfeedback format="html">
+      <text>Ваш ответ верный.</text>
+    </correctfeedback>
+    <partiallycorrectfeedback format="html">
+      <text>Ваш ответ частично правильный.</text>
+    </partiallycorrectfeedback>
+    <incorrectfeedback format="html">
+      <text>Ваш ответ неправильный.</text>
+    </incorrectfeedback>
+    <shownumcorrect/>
+    <subquestion format="html">
+      <text><![CDATA[<p>Волга</p>]]></text>
+      <answer>
+        <text>Каспийское море</text>
+      </answer>
+    </subquestion>
+    <subquestion format="html">
+      <text><![CDATA[<p>Нева</p>]]></text>
+      <answer>
+        <text>Балтийское море</text>
+      </answer>
+    </subquestion>
+    <subquestion format="html">
+      <text><![CDATA[<p>Дон</p>]]></text>
+      <answer>
+        <text>Азовское море</text>
+      </answer>
+    </subquestion>
+    <subquestion format="html">
+      <text><![CDATA[<p>Енисей</p>]]></text>
+      <answer>
+        <text>Карское море</text>
+      </answer>
+    </subquestion>
+  </question>
+
+<!-- question: 105  -->
+  <question type="numerical">
+    <name>
+      <text>Высота Эльбруса</text>
+    </name>
+    <questiontext format="html">
+      <text><![CDATA[<p>Высота Эльбруса в метрах (5642 или 5621)?</p>]]></text>
+    </questiontext>
+    <generalfeedback format="html">
+      <text></text>
+    </generalfeedback>
+    <defaultgrade>1.0000000</defaultgrade>
+    <penalty>0.3333333</penalty>
+    <hidden>0</hidden>
+    <idnumber></idnumber>
+    <answer fraction="100" format="moodle_auto_format">
+      <text>5642</text>
+      <feedback format="html">
+        <text></text>
+      </feedback>
+      <tolerance>0</tolerance>
+    </answer>
+    <unitgradingtype>0</unitgradingtype>
+    <unitpenalty>0.1000000</unitpenalty>
+    <showunits>3</showunits>
+    <unitsleft>0</unitsleft>
+  </question>
+
+<!-- question: 106  -->
+  <question type="truefalse">
+    <name>
+      <text>Волга и Каспий</text>
+    </name>
+    <questiontext format="html">
+      <text><![CDATA[<p>Волга впадает в Каспийское море.</p>]]></text>
+    </questiontext>
+    <generalfeedback format="html">
+      <text></text>
+    </generalfeedback>
+    <defaultgrade>1.0000000</defaultgrade>
+    <penalty>1.0000000</penalty>
+    <hidden>0</hidden>
+    <idnumber></idnumber>
+    <answer fraction="100" format="moodle_auto_format">
+      <text>true</text>
+      <feedback format="html">
+        <text></text>
+      </feedback>
+    </answer>
+    <answer fraction="0" format="moodle_auto_format">
+      <text>false</text>
+      <feedback format="html">
+        <text></text>
+      </feedback>
+    </answer>
+  </question>
+
+</quiz>
+)");
+    const ImportResult read = readMoodleXml(xml);
+    const int categoryLine = 4;
+    const int trueFalseLine =
+        static_cast<int>(xml.left(xml.indexOf("<question type=\"truefalse\">")).count('\n') + 1);
+    QCOMPARE(described(read.remarks),
+             (QStringList{QStringLiteral("%1|N|категории в программу не переносятся, все вопросы "
+                                         "идут одним тестом")
+                              .arg(categoryLine),
+                          QStringLiteral("%1|L|вопрос «Волга впадает в Каспийское море.» не "
+                                         "перенесён: вопрос «верно/неверно»: в программе такого "
+                                         "вида вопросов нет, а вариантов ответа всегда четыре")
+                              .arg(trueFalseLine)}));
+    QCOMPARE(read.questionsFound, 6);
+    const QByteArray sample = assetBytes("QWST.TVX");
+    QVERIFY(!sample.isEmpty());
+    // The first four are the sample test's, written the way Moodle writes them.
+    const ImportResult fromSample = readQuestionFile(sample);
+    QCOMPARE(read.test.questions.size(), size_t(5));
+    for (size_t i = 0; i < 4; ++i)
+        QVERIFY2(read.test.questions[i] == fromSample.test.questions[i],
+                 qPrintable(QStringLiteral("question %1").arg(i + 1)));
+    QCOMPARE(read.test.questions[4].answer, cp1251::fromUtf8("5642"));
+    QCOMPARE(
+        read.test.questions[4].sourceLine,
+        static_cast<int>(xml.left(xml.indexOf("<question type=\"numerical\">")).count('\n') + 1));
+}
+
+void MoodleTest::encodings_data() {
+    QTest::addColumn<QByteArray>("xml");
+    const QString body =
+        QStringLiteral("<quiz><question type=\"shortanswer\"><questiontext format=\"plain_text\">"
+                       "<text>Самое глубокое озеро?</text></questiontext><answer fraction=\"100\">"
+                       "<text>Байкал</text></answer></question></quiz>\n");
+    const auto in = [&](const char* name, const char* declared) {
+        const Bytes b = cp1251::encode(body);
+        QByteArray bytes = QByteArray("<?xml version=\"1.0\" encoding=\"") + declared + "\"?>\n";
+        if (QByteArray(name) == "cp1251")
+            bytes += QByteArray(b.data(), static_cast<qsizetype>(b.size()));
+        else if (QByteArray(name) == "utf-16") {
+            // Little-endian behind its mark, as Windows writes it.
+            const QString all =
+                QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n") + body;
+            bytes = QByteArray("\xFF\xFE") +
+                    QByteArray(reinterpret_cast<const char*>(all.utf16()), all.size() * 2);
+        } else
+            bytes += body.toUtf8();
+        QTest::newRow(name) << bytes;
+    };
+    in("utf-8", "UTF-8");
+    in("cp1251", "windows-1251");
+    in("utf-16", "UTF-16");
+    QTest::newRow("utf-8 with a byte order mark, no declaration")
+        << QByteArray("\xEF\xBB\xBF") + body.toUtf8();
+}
+
+// The file is read in the encoding it names.
+void MoodleTest::encodings() {
+    QFETCH(QByteArray, xml);
+    const ImportResult read = readMoodleXml(xml);
+    COMPARE_TEXTS(described(read.remarks), QStringList());
+    compareFile(read.test, utf8Lines({"STYLE 4", "#", "QWST:", "Самое глубокое озеро?", "END.",
+                                      "GOTHIC:", "БАЙКАЛ", "END."}));
+}
+
+void MoodleTest::brokenInput_data() {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("remark");
+
+    QTest::newRow("not XML") << QByteArray("Столица?{=Москва}\n")
+                             << QStringLiteral("1|F|файл не XML или испорчен: строка 1, столбец");
+    QTest::newRow("truncated")
+        << quiz(capitals("", "100", "0", "0", "0")).left(200)
+        << QStringLiteral("3|F|файл не XML или оборван: строка 3, столбец 141, элементы не "
+                          "закрыты (Premature end of document.)");
+    QTest::newRow("tags crossed")
+        << QByteArray("<quiz>\n<question type=\"essay\">\n<name></question></name>\n</quiz>\n")
+        << QStringLiteral("3|F|файл не XML или испорчен: строка 3, столбец 17 (Opening and ending "
+                          "tag mismatch.)");
+    QTest::newRow("entity not declared")
+        << QByteArray("<quiz>\n<question type=\"essay\">&nbsp;</question>\n</quiz>\n")
+        << QStringLiteral("2|F|файл не XML или испорчен: строка 2, столбец");
+    QString bomb =
+        QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE quiz [\n<!ENTITY a \"ha\">\n");
+    for (int i = 1; i < 10; ++i)
+        bomb += QStringLiteral("<!ENTITY %1 \"%2\">\n")
+                    .arg(QChar(u'a' + i))
+                    .arg(QStringLiteral("&%1;").arg(QChar(u'a' + i - 1)).repeated(10));
+    bomb += QStringLiteral("]>\n<quiz><question type=\"essay\">&j;</question></quiz>\n");
+    QTest::newRow("billion laughs")
+        << bomb.toUtf8()
+        << QStringLiteral("13|F|в файле есть объявление типа документа <!DOCTYPE …>: в файлах "
+                          "Moodle XML его не бывает, и такой файл не читается");
+    QTest::newRow("unknown encoding")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"x-nothing\"?>\n<quiz></quiz>\n")
+        << QStringLiteral("1|F|файл не XML или испорчен: строка 1, столбец");
+    QTest::newRow("another root") << QByteArray("<?xml version=\"1.0\"?>\n<html><p>x</p></html>\n")
+                                  << QStringLiteral("2|F|это не Moodle XML: первый элемент <html>, "
+                                                    "а не <quiz>");
+    QTest::newRow("no questions") << quiz({})
+                                  << QStringLiteral("0|F|в файле нет вопросов Moodle XML "
+                                                    "(элементов <question>)");
+    QTest::newRow("garbage after the quiz")
+        << quiz(capitals("", "100", "0", "0", "0")) + "<quiz>"
+        << QStringLiteral("5|F|файл не XML или испорчен: строка 5, столбец 6 (Extra content");
+    QTest::newRow("empty file") << QByteArray()
+                                << QStringLiteral("1|F|файл не XML или оборван: строка 1");
+}
+
+// A file that is not a well-formed bank gives one fatal remark and no question, whatever came
+// before the place where it breaks.
+void MoodleTest::brokenInput() {
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, remark);
+    const ImportResult read = readMoodleXml(xml);
+    const QStringList got = described(read.remarks);
+    QVERIFY2(got.size() == 1 && got[0].startsWith(remark), qPrintable(got.join(QLatin1Char('\n'))));
+    QVERIFY(read.test.questions.empty());
+    QCOMPARE(read.exitStatus(), ImportResult::Status::Nothing);
+}
+
+void MoodleTest::formatGuess_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("format");
+    QTest::newRow("declaration") << QStringLiteral("bank.txt")
+                                 << quiz(capitals("", "100", "0", "0", "0"))
+                                 << int(FileFormat::MoodleXml);
+    QTest::newRow("byte order mark, blanks, a comment")
+        << QStringLiteral("bank") << QByteArray("\xEF\xBB\xBF\n  <!-- банк -->\n<quiz></quiz>")
+        << int(FileFormat::MoodleXml);
+    QTest::newRow("named .xml, broken")
+        << QStringLiteral("BANK.XML") << QByteArray("Столица?") << int(FileFormat::MoodleXml);
+    QTest::newRow("GIFT with HTML inside")
+        << QStringLiteral("bank.gift") << QByteArray("[html]<p>Столица?</p>{=Москва ~Омск}")
+        << int(FileFormat::Gift);
+    QTest::newRow("question file named .xml")
+        << QStringLiteral("QWST.TVX") << QByteArray("<quiz>") << int(FileFormat::QuestionFile);
+}
+
+void MoodleTest::formatGuess() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, format);
+    QCOMPARE(int(guessFormat(name, bytes)), format);
+}
+
+namespace {
+
+Question choiceQuestion(Style style, std::array<bool, 4> right) {
+    Question q;
+    q.style = style;
+    q.text = {cp1251::fromUtf8("Какие числа чётные?")};
+    const char* texts[] = {"2", "3", "4", "5"};
+    for (size_t i = 0; i < 4; ++i)
+        q.options[i] = {cp1251::fromUtf8(texts[i]), right[i]};
+    return q;
+}
+
+} // namespace
+
+void MoodleTest::writer_data() {
+    QTest::addColumn<Question>("question");
+    QTest::addColumn<QStringList>("parts");   // what the file holds, in this order
+    QTest::addColumn<QStringList>("remarks"); // "L|…" left out, "C|…" changed
+
+    QTest::newRow("several right: right share 100, wrong share -100")
+        << choiceQuestion(Style::SeveralRight, {true, false, true, false})
+        << utf8Lines({"<question type=\"multichoice\">", "<text>1 Какие числа чётные?</text>",
+                      "<questiontext format=\"html\">", "<text><![CDATA[Какие числа чётные?]]>",
+                      "<defaultgrade>1</defaultgrade>", "<single>false</single>",
+                      "<shuffleanswers>false</shuffleanswers>", "fraction=\"50\"", "<text>2</text>",
+                      "fraction=\"-50\"", "fraction=\"50\"", "fraction=\"-50\""})
+        << QStringList();
+    QTest::newRow("several right, three of four")
+        << choiceQuestion(Style::SeveralRight, {true, true, false, true})
+        << utf8Lines({"fraction=\"33.33333\"", "fraction=\"33.33333\"", "fraction=\"-100\"",
+                      "fraction=\"33.33333\""})
+        << QStringList();
+    QTest::newRow("several right, all four")
+        << choiceQuestion(Style::SeveralRight, {true, true, true, true})
+        << utf8Lines({"fraction=\"25\"", "fraction=\"25\"", "fraction=\"25\"", "fraction=\"25\""})
+        << QStringList();
+    QTest::newRow("one right: 100 and 0, order kept")
+        << choiceQuestion(Style::OneRight, {false, false, true, false})
+        << utf8Lines({"<single>true</single>", "<shuffleanswers>false</shuffleanswers>",
+                      "fraction=\"0\"", "fraction=\"0\"", "fraction=\"100\"", "fraction=\"0\""})
+        << QStringList();
+    QTest::newRow("none right: left out")
+        << choiceQuestion(Style::SeveralRight, {false, false, false, false}) << QStringList()
+        << utf8Lines({"L|вопрос «Какие числа чётные?» не перенесён: ни один вариант не отмечен "
+                      "«+», а в Moodle один из вариантов всегда верен"});
+    Question match;
+    match.style = Style::Matching;
+    match.text = {cp1251::fromUtf8("Соедините"), cp1251::fromUtf8("реку <и> море & залив")};
+    const char* lefts[] = {"Волга", "Нева", "Дон", "Енисей"};
+    const char* rights[] = {"Каспийское", "Балтийское", "Азовское", "Карское"};
+    for (size_t i = 0; i < 4; ++i)
+        match.pairs[i] = {cp1251::fromUtf8(lefts[i]), cp1251::fromUtf8(rights[i])};
+    match.text[1] = cp1251::fromUtf8("реку <и> море && залив");
+    QTest::newRow("matching: rows joined by <br>, escaped, items shuffled")
+        << match
+        << utf8Lines({"<question type=\"matching\">",
+                      "<text>1 Соедините реку &lt;и&gt; море &amp; залив</text>",
+                      "<text><![CDATA[Соедините<br>реку &lt;и&gt; море &amp; залив]]></text>",
+                      "<shuffleanswers>true</shuffleanswers>",
+                      "<subquestion format=\"plain_text\">", "<text>Волга</text>",
+                      "<text>Каспийское</text>", "<text>Енисей</text>", "<text>Карское</text>"})
+        << QStringList();
+    Question typed;
+    typed.style = Style::TypedAnswer;
+    typed.text = {cp1251::fromUtf8("Фирма?")};
+    typed.answer = cp1251::fromUtf8("R&D");
+    QTest::newRow("typed answer: shortanswer, case ignored, the answer at 100")
+        << typed
+        << utf8Lines({"<question type=\"shortanswer\">", "<usecase>0</usecase>",
+                      "<answer fraction=\"100\" format=\"plain_text\">", "<text>R&amp;D</text>"})
+        << QStringList();
+    Question underline = typed;
+    underline.text = {cp1251::fromUtf8("&Фирма?")};
+    QTest::newRow("an underline mark comes back as a shown &")
+        << underline << utf8Lines({"<text><![CDATA[&amp;Фирма?]]></text>"})
+        << utf8Lines({"C|вопрос «&Фирма?» прочтётся из Moodle XML не совсем таким: одиночный знак "
+                      "«&» в программе подчёркивает следующую букву, а в Moodle он виден как «&»"});
+    Question spaces = typed;
+    spaces.text = {cp1251::fromUtf8("Фирма,  два пробела?")};
+    QTest::newRow("spaces in a row do not come back")
+        << spaces << utf8Lines({"<text><![CDATA[Фирма,  два пробела?]]></text>"})
+        << utf8Lines({"C|вопрос «Фирма, два пробела?» прочтётся из Moodle XML не совсем таким: "
+                      "пробелы по краям и подряд, пустые строки текста, строчные буквы и пустой "
+                      "ответ в Moodle XML не сохраняются"});
+    Question control = typed;
+    control.text = {Bytes("\x01") + cp1251::fromUtf8("Фирма?")};
+    control.answer = Bytes("R\x02");
+    QTest::newRow("control characters XML cannot hold")
+        << control << utf8Lines({"<text><![CDATA[?Фирма?]]></text>", "<text>R?</text>"})
+        << utf8Lines({"C|вопрос «\x01Фирма?» прочтётся из Moodle XML не совсем таким: управляющие "
+                      "знаки XML не хранит, вместо них записаны «?»"});
+}
+
+// What the writer puts in the file; every file passes xmllint and reads back.
+void MoodleTest::writer() {
+    QFETCH(Question, question);
+    QFETCH(QStringList, parts);
+    QFETCH(QStringList, remarks);
+    TestModel test;
+    test.questions = {question};
+    const MoodleExport out = writeMoodleXml(test);
+    const QString xml = QString::fromUtf8(out.utf8);
+    QVERIFY(xml.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n")));
+    qsizetype at = 0;
+    for (const QString& part : parts) {
+        const qsizetype found = xml.indexOf(part, at);
+        QVERIFY2(found >= 0, qPrintable(part + QStringLiteral("\nnot after ") +
+                                        QString::number(at) + QStringLiteral(" in\n") + xml));
+        at = found + part.size();
+    }
+    QStringList got;
+    for (const Remark& r : out.remarks) {
+        got << QStringLiteral("%1|%2").arg(kindLetter(r.kind)).arg(r.text);
+        QCOMPARE(r.question, 0);
+    }
+    COMPARE_TEXTS(got, remarks);
+    const bool leftOut = remarks.join(QString()).startsWith(QLatin1String("L|"));
+    QCOMPARE(out.written, leftOut ? 0 : 1);
+    const QString lint = xmllintComplaint(out.utf8);
+    QVERIFY2(lint.isEmpty(), qPrintable(lint + QStringLiteral("\n") + xml));
+    if (remarks.isEmpty())
+        QCOMPARE(readMoodleXml(out.utf8).test, test);
+}
+
+// The sample test goes to Moodle XML and back to the very same bytes.
+void MoodleTest::sampleTestComesBackByteForByte() {
+    const QByteArray sample = assetBytes("QWST.TVX");
+    QVERIFY(!sample.isEmpty());
+    const ImportResult read = readQuestionFile(sample);
+    QCOMPARE(read.test.questions.size(), size_t(10));
+    const MoodleExport moodle = writeMoodleXml(read.test);
+    COMPARE_TEXTS(described(moodle.remarks), QStringList());
+    QCOMPARE(moodle.written, 10);
+    const QString lint = xmllintComplaint(moodle.utf8);
+    QVERIFY2(lint.isEmpty(), qPrintable(lint));
+    const ImportResult back = readMoodleXml(moodle.utf8);
+    COMPARE_TEXTS(described(back.remarks), QStringList());
+    QCOMPARE(writeQuestionFile(back.test), sample);
+}
+
+// A bank of the kinds the program asks goes to a question file and back to the same questions.
+void MoodleTest::supportedXmlComesBack() {
+    const QByteArray xml =
+        quiz(capitals("<single>true</single>", "100", "0", "0", "0") +
+             question("multichoice", "Чётные?",
+                      QStringLiteral("<single>false</single>") +
+                          answers({{"50", "2"}, {"-50", "3"}, {"50", "4"}, {"-50", "5"}})) +
+             question("matching", kRiversText, kFourRivers) +
+             question("shortanswer", "&lt;p&gt;Озеро?&lt;/p&gt;", answers({{"100", "Байкал"}})) +
+             question("numerical", "7·8?", answers({{"100", "56"}})));
+    const ImportResult read = readMoodleXml(xml);
+    COMPARE_TEXTS(described(read.remarks), QStringList());
+    QCOMPARE(read.test.questions.size(), size_t(5));
+    const QByteArray file = writeQuestionFile(read.test);
+    const ImportResult fromFile = readQuestionFile(file);
+    QCOMPARE(fromFile.test, read.test);
+    const MoodleExport moodle = writeMoodleXml(fromFile.test);
+    COMPARE_TEXTS(described(moodle.remarks), QStringList());
+    QCOMPARE(readMoodleXml(moodle.utf8).test, read.test);
+}
+
+// GIFT → question file → Moodle XML → question file gives the file GIFT gives.
+void MoodleTest::giftThroughMoodleGivesTheSameFile() {
+    const QString gift = QStringLiteral(
+        "::q1::Столица России?{=Москва ~Казань ~Самара ~Омск}\n\n"
+        "::q2::Чётные числа?{~%50%2 ~%-50%3 ~%50%8 ~%-50%9}\n\n"
+        "::q3::Соедините реку\\nи море{=Волга -> Каспийское =Нева -> Балтийское =Дон -> "
+        "Азовское =Енисей -> Карское}\n\n"
+        "::q4::Фирма R&D — это?{=Наука & техника ~Спорт ~Кино ~Музыка}\n\n"
+        "::q5::Самое глубокое озеро?{=Байкал}\n\n"
+        "::q6::Сколько будет 7·8?{#56}\n\n"
+        "::q7::[html]<p>Река <i>Европы</i>?</p>{=Волга ~Дон ~Днепр ~Урал}\n");
+    const ImportResult fromGift = readGift(gift.toUtf8());
+    QCOMPARE(fromGift.test.questions.size(), size_t(7));
+    const QByteArray viaGift = writeQuestionFile(fromGift.test);
+    const MoodleExport moodle = writeMoodleXml(readQuestionFile(viaGift).test);
+    COMPARE_TEXTS(described(moodle.remarks), QStringList());
+    const ImportResult back = readMoodleXml(moodle.utf8);
+    COMPARE_TEXTS(described(back.remarks), QStringList());
+    QCOMPARE(writeQuestionFile(back.test), viaGift);
+}
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList& args, const QString& dir) {
+    QProcess tool;
+    tool.setWorkingDirectory(dir);
+    tool.start(QStringLiteral(CONVERT_PATH), args);
+    ToolRun run;
+    if (!tool.waitForFinished(60000)) {
+        tool.kill();
+        tool.waitForFinished();
+        run.err = QStringLiteral("did not finish");
+        return run;
+    }
+    run.status = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -2;
+    run.out = QString::fromUtf8(tool.readAllStandardOutput());
+    run.err = QString::fromUtf8(tool.readAllStandardError());
+    return run;
+}
+
+const QByteArray kOldOut = "what was there before\n";
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+void MoodleTest::tool_data() {
+    QTest::addColumn<QString>("input"); // what stands at "in.xml": a file, a folder, a pipe
+    QTest::addColumn<QByteArray>("in");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("outKind"); // "qwst", "moodle", or empty: OUT untouched
+
+    const QStringList toTest{QStringLiteral("in.xml"), QStringLiteral("QWST.TVX"),
+                             QStringLiteral("--force")};
+    const QByteArray clean = quiz(capitals("", "100", "0", "0", "0"));
+    QTest::newRow("clean bank") << QStringLiteral("file") << clean << toTest << 0
+                                << QStringLiteral("перенесено вопросов: 1 из 1") << "qwst";
+    QTest::newRow("a question left out")
+        << QStringLiteral("file")
+        << quiz(capitals("", "100", "0", "0", "0") + question("essay", "Опишите.", {})) << toTest
+        << 1 << QStringLiteral("in.xml:4: вопрос «Опишите.» не перенесён") << "qwst";
+    QTest::newRow("not well-formed") << QStringLiteral("file") << clean.left(120) << toTest << 2
+                                     << QStringLiteral("in.xml:3: файл не XML или оборван: "
+                                                       "строка 3")
+                                     << QString();
+    QTest::newRow("entity bomb")
+        << QStringLiteral("file")
+        << QByteArray("<!DOCTYPE quiz [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>\n"
+                      "<quiz>&b;&b;</quiz>")
+        << toTest << 2 << QStringLiteral("in.xml:1: в файле есть объявление типа документа")
+        << QString();
+    QTest::newRow("nothing comes over")
+        << QStringLiteral("file") << quiz(question("essay", "Опишите.", {})) << toTest << 2
+        << QStringLiteral("ни один вопрос не перенесён") << QString();
+    QTest::newRow("folder") << QStringLiteral("folder") << QByteArray() << toTest << 2
+                            << QStringLiteral("это папка") << QString();
+    QTest::newRow("pipe") << QStringLiteral("pipe") << QByteArray() << toTest << 2
+                          << QStringLiteral("это именованный канал, а не обычный файл")
+                          << QString();
+    QTest::newRow("question file to Moodle XML")
+        << QStringLiteral("sample") << QByteArray()
+        << QStringList{QStringLiteral("in.TVX"), QStringLiteral("bank.xml"), QStringLiteral("--to"),
+                       QStringLiteral("moodle"), QStringLiteral("--force")}
+        << 0 << QStringLiteral("перенесено вопросов: 10 из 10") << "moodle";
+    QTest::newRow("Moodle XML to GIFT is no conversion")
+        << QStringLiteral("file") << clean
+        << QStringList{QStringLiteral("in.xml"), QStringLiteral("out.gift"), QStringLiteral("--to"),
+                       QStringLiteral("gift"), QStringLiteral("--force")}
+        << 2 << QStringLiteral("Перевод «Moodle XML» → «GIFT» не делается") << QString();
+}
+
+// Exit statuses; on any failure the output stays as it was.
+void MoodleTest::tool() {
+    QFETCH(QString, input);
+    QFETCH(QByteArray, in);
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(QString, outKind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString inPath = dir.filePath(args[0]);
+    if (input == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(args[0]));
+    else if (input == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(inPath).constData(), 0600), 0);
+    else if (input == QLatin1String("sample"))
+        writeFile(inPath, assetBytes("QWST.TVX"));
+    else
+        writeFile(inPath, in);
+    const QString out = dir.filePath(args[1]);
+    writeFile(out, kOldOut);
+    const ToolRun run = runTool(args, dir.path());
+    QVERIFY2(run.status == status,
+             qPrintable(QStringLiteral("status %1\n%2").arg(run.status).arg(run.err)));
+    QVERIFY2((run.err + run.out).contains(message),
+             qPrintable(run.err + run.out + QStringLiteral("\n  expected: ") + message));
+    const QByteArray written = readFile(out);
+    if (outKind.isEmpty()) {
+        QCOMPARE(written, kOldOut);
+    } else if (outKind == QLatin1String("qwst")) {
+        QCOMPARE(readQuestionFile(written).test, readMoodleXml(in).test);
+    } else {
+        QCOMPARE(readMoodleXml(written).test, readQuestionFile(assetBytes("QWST.TVX")).test);
+        const QString lint = xmllintComplaint(written);
+        QVERIFY2(lint.isEmpty(), qPrintable(lint));
+    }
+}
+
+QTEST_GUILESS_MAIN(MoodleTest)
+#include "tst_moodle.moc"
