@@ -1,0 +1,103 @@
+#pragma once
+
+#include "LatestAttempt.h"
+#include "LogTail.h"
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+// The class at a glance: one row per computer folder of the lab folder (a folder that holds a
+// results log), showing the latest attempt on that computer. It only reads: the computers'
+// folders are never written to, and their logs are followed without a lock (LogTail). What it
+// keeps of each computer is what the row shows, so its memory grows with the number of
+// computers, not with the length of their logs.
+class ClassModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Computer, Pupil, Question, Points, Grade, State, Updated, ColumnCount };
+
+    // Milliseconds since the epoch; the tests move it on by hand.
+    using Clock = std::function<qint64()>;
+
+    explicit ClassModel(QString labFolder, QObject* parent = nullptr);
+    ~ClassModel() override;
+
+    const QString& labFolder() const { return labFolder_; }
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+    // Looks at the lab folder again: new computer folders become rows, folders that lost their
+    // log leave, and each log is read on from where the last look stopped. True when anything
+    // the rows show changed.
+    bool refresh();
+    // Reads on in one computer's log (and its test), as when the system tells of a change.
+    bool refreshComputer(const QString& name);
+    // Moves the ages and the states that follow from them on to the clock's time.
+    void tick();
+
+    // Why the lab folder cannot be read, or an empty text.
+    const QString& folderProblem() const { return folderProblem_; }
+    // Folders in the lab folder that hold no results log: no computer's.
+    const QStringList& otherFolders() const { return otherFolders_; }
+
+    // The text of a cell, as the window and the printed table show it.
+    QString text(int row, int column) const;
+    static QString header(int column);
+    // What is wrong with a computer's log, or an empty text.
+    QString problem(int row) const;
+    // The computer runs the test that is in the lab folder now.
+    bool runsCurrentTest(int row) const;
+    int runningCurrentTest() const;
+    QString computerName(int row) const;
+    QString computerFolder(int row) const;
+    int rowOf(const QString& name) const;
+
+    // The printed table: a header line, then a line per computer, the cells separated by tabs.
+    QString table() const;
+
+    // The words for "how long ago": "только что", "40 с", "5 мин", "2 ч", "3 дн".
+    static QString ago(qint64 ms);
+
+    // Bytes of logs read since the model was made, for the measurements.
+    qint64 bytesRead() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct TestInfo {
+        int questions = 0;
+        int seconds = 0; // the time limit
+        bool known = false;
+    };
+    struct Entry;
+
+    // The test of a computer (or of the lab folder): read again when its file changed.
+    struct TestFile {
+        std::int64_t device = -1, inode = -1, size = -1, mtime = -1;
+        QByteArray hash; // empty when there is none
+    };
+    bool lookAtTest(const QString& path, TestFile& file);
+    const TestInfo* infoOf(const QByteArray& hash) const;
+
+    bool look(Entry& e);
+    int insertAt(const QString& name) const;
+    QString state(const Entry& e) const;
+    void emitRow(int row);
+
+    QString labFolder_;
+    Clock clock_;
+    std::vector<std::unique_ptr<Entry>> rows_;               // computers, in name order
+    std::map<QString, std::unique_ptr<Entry>> notComputers_; // folders without a log (yet)
+    std::map<QByteArray, TestInfo> tests_;                   // by the hash of the file
+    TestFile classTest_;
+    QString folderProblem_;
+    QStringList otherFolders_;
+};

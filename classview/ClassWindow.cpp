@@ -1,0 +1,208 @@
+#include "ClassWindow.h"
+
+#include "ClassModel.h"
+#include "ClassTest.h"
+#include "Cp1251.h"
+#include "IoError.h"
+#include "ResultsLog.h"
+#include "Session.h"
+#include "TextReader.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+
+namespace {
+
+// The details show a log whole up to this size; a longer one is no log a lesson writes.
+constexpr qint64 kMaxShownLog = 16 * 1024 * 1024;
+
+QString endName(Attempt::End end) {
+    switch (end) {
+    case Attempt::End::Button:
+        return QStringLiteral("закончена");
+    case Attempt::End::Countdown:
+        return QStringLiteral("закончилось время");
+    case Attempt::End::CutShort:
+        break;
+    }
+    return QStringLiteral("без оценки");
+}
+
+} // namespace
+
+ClassWindow::ClassWindow(const QString& labFolder, const QString& sampleFolder,
+                         LabWatch::Options watching, QWidget* parent)
+    : QMainWindow(parent)
+    , sampleFolder_(sampleFolder)
+    , model_(std::make_unique<ClassModel>(labFolder))
+    , watch_(std::make_unique<LabWatch>(*model_, watching)) {
+    setWindowTitle(QStringLiteral("Класс: %1").arg(labFolder));
+    QToolBar* tools = addToolBar(QStringLiteral("Команды"));
+    tools->setMovable(false);
+    tools->addAction(QStringLiteral("Тест для класса…"), this, &ClassWindow::chooseTest);
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    table_ = new QTableView(split);
+    table_->setModel(model_.get());
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setSectionResizeMode(ClassModel::Pupil, QHeaderView::Stretch);
+    table_->setAlternatingRowColors(true);
+    details_ = new QPlainTextEdit(split);
+    details_->setReadOnly(true);
+    details_->setPlaceholderText(QStringLiteral("Выберите компьютер: здесь будут его попытки и "
+                                                "строки журнала."));
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    setCentralWidget(split);
+    status_ = new QLabel(this);
+    statusBar()->addWidget(status_, 1);
+
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &ClassWindow::showDetails);
+    connect(model_.get(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                const int row = table_->currentIndex().row();
+                if (row >= from.row() && row <= to.row() && from.column() == 0)
+                    showDetails();
+            });
+    connect(watch_.get(), &LabWatch::changed, this, [this] {
+        table_->resizeColumnToContents(ClassModel::Computer);
+        showStatus();
+    });
+    watch_->start();
+    for (int c = 0; c < ClassModel::ColumnCount; ++c)
+        if (c != ClassModel::Pupil)
+            table_->resizeColumnToContents(c);
+    showStatus();
+    resize(1000, 700);
+}
+
+ClassWindow::~ClassWindow() = default;
+
+void ClassWindow::showStatus() {
+    QStringList parts;
+    if (!model_->folderProblem().isEmpty())
+        parts << model_->folderProblem();
+    const int rows = model_->rowCount();
+    parts << QStringLiteral("компьютеров: %1, с тестом из папки класса: %2")
+                 .arg(rows)
+                 .arg(model_->runningCurrentTest());
+    if (!model_->otherFolders().isEmpty())
+        parts << QStringLiteral("папки без журнала (не компьютеры): %1")
+                     .arg(model_->otherFolders().join(QStringLiteral(", ")));
+    if (!note_.isEmpty())
+        parts << note_;
+    status_->setText(parts.join(QStringLiteral(" · ")));
+}
+
+void ClassWindow::showDetails() {
+    const int row = table_->currentIndex().row();
+    if (row < 0) {
+        details_->clear();
+        return;
+    }
+    const QString name = model_->computerName(row);
+    const QString log =
+        model_->computerFolder(row) + QLatin1Char('/') + QLatin1String(files::kResultsLog);
+    QStringList out;
+    out << QStringLiteral("Компьютер %1").arg(name);
+    if (const QString p = model_->problem(row); !p.isEmpty())
+        out << p;
+    const QFileInfo info(log);
+    if (!info.isFile()) {
+        details_->setPlainText(out.join(QLatin1Char('\n')));
+        return;
+    }
+    if (info.size() > kMaxShownLog) {
+        out << QStringLiteral("Журнал слишком велик, чтобы показать его здесь: %1 байт.")
+                   .arg(info.size());
+        details_->setPlainText(out.join(QLatin1Char('\n')));
+        return;
+    }
+    // The class report's reader says where each attempt starts; the lines come from the log.
+    ClassLogs logs;
+    readResultsLog(log, name, logs);
+    std::vector<Bytes> lines;
+    try {
+        TextReader reader;
+        reader.open(QFile::encodeName(log).toStdString());
+        Bytes line;
+        while (!reader.eof()) {
+            reader.readLine(line);
+            lines.push_back(line);
+        }
+        reader.close();
+    } catch (const IoError& e) {
+        out << QStringLiteral("Журнал не читается: %1").arg(QString::fromStdString(e.what()));
+    }
+    size_t next = 0;
+    for (size_t i = 0; i < logs.attempts.size(); ++i) {
+        const Attempt& a = logs.attempts[i];
+        const size_t first = static_cast<size_t>(std::max(1, a.line)) - 1;
+        const size_t last = i + 1 < logs.attempts.size()
+                                ? static_cast<size_t>(logs.attempts[i + 1].line) - 1
+                                : lines.size();
+        for (; next < first && next < lines.size(); ++next)
+            out << cp1251::decode(lines[next]);
+        out << QString();
+        out << QStringLiteral("── Попытка %1: %2, баллов %3%4, %5")
+                   .arg(i + 1)
+                   .arg(a.pupil.isEmpty() ? QStringLiteral("без имени") : a.pupil)
+                   .arg(a.points())
+                   .arg(a.grade ? QStringLiteral(", оценка %1").arg(*a.grade) : QString())
+                   .arg(endName(a.end));
+        for (; next < last && next < lines.size(); ++next)
+            out << cp1251::decode(lines[next]);
+    }
+    for (; next < lines.size(); ++next)
+        out << cp1251::decode(lines[next]);
+    if (logs.attempts.empty())
+        out << QStringLiteral("Попыток в журнале нет.");
+    details_->setPlainText(out.join(QLatin1Char('\n')));
+    details_->moveCursor(QTextCursor::End);
+}
+
+void ClassWindow::chooseTest() {
+    auto* dialog = new QFileDialog(this, QStringLiteral("Тест для класса"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters({QStringLiteral("Тесты и банки вопросов (*.TVX *.tvx *.txt *.gift)"),
+                            QStringLiteral("Все файлы (*)")});
+    connect(dialog, &QFileDialog::fileSelected, this, &ClassWindow::putTest);
+    dialog->open();
+}
+
+void ClassWindow::putTest(const QString& file) {
+    const ClassTestResult r = putClassTest(file, model_->labFolder(), sampleFolder_);
+    if (!r.placed) {
+        auto* box = new QMessageBox(
+            QMessageBox::Warning, QStringLiteral("Тест не положен"),
+            QStringLiteral("Тест «%1» не положен в папку класса.").arg(QFileInfo(file).fileName()),
+            QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setDetailedText(r.messages.join(QLatin1Char('\n')));
+        box->setInformativeText(r.messages.value(r.messages.size() - 1));
+        box->open();
+        return;
+    }
+    note_ = QStringLiteral("новый тест «%1» в папке класса; компьютеры возьмут его при "
+                           "следующем запуске")
+                .arg(QFileInfo(file).fileName());
+    if (!r.added.isEmpty())
+        note_ += QStringLiteral(" (из образца: %1)").arg(r.added.join(QStringLiteral(", ")));
+    if (!r.messages.isEmpty())
+        details_->setPlainText(r.messages.join(QLatin1Char('\n')));
+    watch_->pollNow();
+    showStatus();
+}

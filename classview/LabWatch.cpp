@@ -1,0 +1,74 @@
+#include "LabWatch.h"
+
+#include "ClassModel.h"
+#include "Session.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+
+LabWatch::LabWatch(ClassModel& model, Options options, QObject* parent)
+    : QObject(parent)
+    , model_(model)
+    , options_(options) {
+    timer_.setInterval(options_.pollMs);
+    connect(&timer_, &QTimer::timeout, this, &LabWatch::pollNow);
+    if (options_.notifications) {
+        watcher_ = std::make_unique<QFileSystemWatcher>();
+        connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this,
+                &LabWatch::folderChanged);
+        connect(watcher_.get(), &QFileSystemWatcher::fileChanged, this, &LabWatch::fileChanged);
+    }
+}
+
+LabWatch::~LabWatch() = default;
+
+void LabWatch::start() {
+    pollNow();
+    timer_.start();
+}
+
+void LabWatch::pollNow() {
+    if (!model_.refresh())
+        return;
+    watchFolders();
+    emit changed();
+}
+
+// Watches the lab folder (computers come and go) and each computer's log (lines are added).
+// Where the system cannot watch more (its limit, or a share), the poll still sees every change.
+void LabWatch::watchFolders() {
+    if (!watcher_)
+        return;
+    QStringList wanted{model_.labFolder()};
+    for (int row = 0; row < model_.rowCount(); ++row) {
+        wanted << model_.computerFolder(row);
+        wanted << model_.computerFolder(row) + QLatin1Char('/') + QLatin1String(files::kResultsLog);
+    }
+    QStringList add;
+    for (const QString& path : wanted)
+        if (!watched_.contains(path))
+            add << path;
+    for (const QString& path : add)
+        watched_.insert(path);
+    if (!add.isEmpty())
+        watcher_->addPaths(add);
+}
+
+void LabWatch::folderChanged(const QString& path) {
+    if (path == model_.labFolder()) {
+        pollNow();
+        return;
+    }
+    // A log replaced or made in a computer's folder.
+    if (model_.refreshComputer(QFileInfo(path).fileName()))
+        emit changed();
+    watchFolders();
+}
+
+void LabWatch::fileChanged(const QString& path) {
+    if (model_.refreshComputer(QFileInfo(QFileInfo(path).path()).fileName()))
+        emit changed();
+    // A replaced log drops out of the watch; it is watched again under its name.
+    if (!watcher_->files().contains(path) && QFileInfo::exists(path))
+        watcher_->addPath(path);
+}

@@ -1,0 +1,159 @@
+#include "LatestAttempt.h"
+
+#include "LogLines.h"
+
+namespace {
+
+// The verdict lines that follow a question header, by the style it names.
+int verdictLines(int style) {
+    switch (style) {
+    case 1:
+    case 3:
+        return 4;
+    case 2:
+        return 1;
+    case 4:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+// Where a name line starts that is glued onto a line cut short (the program was killed while
+// writing it out, and the next run appended its name line behind it); 0 when there is none.
+size_t gluedNameLine(const Bytes& text) {
+    const Bytes name = loglines::nameLine(Bytes());
+    for (size_t at = text.find(name, 1); at != Bytes::npos; at = text.find(name, at + 1)) {
+        Bytes head = text.substr(0, at);
+        if (head.back() == '\r')
+            head.pop_back();
+        if (loglines::isLineStart(head))
+            return at;
+    }
+    return 0;
+}
+
+} // namespace
+
+void LatestAttempt::startOver(bool fromNameLine) {
+    *this = LatestAttempt();
+    (void)fromNameLine; // the lines that follow say whether a pupil signed in
+}
+
+void LatestAttempt::newAttempt() {
+    lastQuestion_ = 0;
+    points_ = 0;
+    grade_.reset();
+    checks_ = 0;
+    timeOutChecked_ = false;
+    started_ = true;
+}
+
+void LatestAttempt::line(const Bytes& text, bool cut) {
+    if (cut) {
+        ++oddLines_;
+        return;
+    }
+    if (const size_t glued = gluedNameLine(text); glued > 0) {
+        if (pending_) {
+            place(pending_->number, 0, false);
+            pending_.reset();
+        }
+        wholeLine(text.substr(glued));
+        return;
+    }
+    wholeLine(text);
+}
+
+void LatestAttempt::wholeLine(const Bytes& text) {
+    if (pending_) {
+        if (verdict(text))
+            return;
+        // The check's verdict lines stop early: it is broken and scores nothing.
+        place(pending_->number, 0, false);
+        pending_.reset();
+    }
+    if (const auto name = loglines::readNameLine(text)) {
+        newAttempt();
+        pupil_ = cp1251::decode(*name);
+        oddLines_ = 0;
+        return;
+    }
+    if (const auto header = loglines::readQuestionHeader(text)) {
+        pending_ = Pending{header->question_no, header->style, 0, 0};
+        if (verdictLines(header->style) == 0) {
+            place(header->question_no, 0, true);
+            pending_.reset();
+        }
+        return;
+    }
+    if (const auto value = loglines::readGradeLine(text)) {
+        if (!grade_) {
+            started_ = true;
+            grade_ = value;
+        }
+        // A second grade line: the countdown ran out after the forward button; the attempt
+        // keeps its first grade.
+        return;
+    }
+    ++oddLines_;
+}
+
+bool LatestAttempt::verdict(const Bytes& text) {
+    Pending& p = *pending_;
+    bool fits = false;
+    switch (p.style) {
+    case 1:
+    case 3:
+        if (const auto v = loglines::readOptionVerdict(text); v && v->option == p.read + 1) {
+            fits = true;
+            p.points += v->right ? 1 : 0;
+        }
+        break;
+    case 2:
+        if (const auto right = loglines::readSingleVerdict(text)) {
+            fits = true;
+            p.points = *right ? 4 : 0;
+        }
+        break;
+    case 4:
+        if (p.read == 0) {
+            fits = loglines::readRightAnswerLine(text).has_value();
+        } else if (p.read == 1) {
+            fits = loglines::readTypedAnswerLine(text).has_value();
+        } else if (const auto right = loglines::readTypedVerdict(text)) {
+            fits = true;
+            p.points = *right ? 4 : 0;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!fits)
+        return false;
+    if (++p.read == verdictLines(p.style)) {
+        place(p.number, p.points, true);
+        pending_.reset();
+    }
+    return true;
+}
+
+void LatestAttempt::place(int number, int points, bool complete) {
+    if (grade_) {
+        // After the grade line: the countdown's check of the question that was on screen
+        // (counted nowhere), or the first check of a restart.
+        const bool restart = timeOutChecked_ || (checks_ > 0 && number == 1);
+        if (!restart) {
+            timeOutChecked_ = true;
+            lastQuestion_ = std::max(lastQuestion_, number);
+            return;
+        }
+        const QString pupil = pupil_;
+        newAttempt();
+        pupil_ = pupil;
+    }
+    started_ = true;
+    ++checks_;
+    lastQuestion_ = number;
+    points_ += complete ? points : 0;
+}

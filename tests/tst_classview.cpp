@@ -1,0 +1,766 @@
+#include "ClassModel.h"
+#include "ClassTest.h"
+#include "ClassWindow.h"
+#include "Cp1251.h"
+#include "Examples.h"
+#include "Fakes.h"
+#include "FileCheck.h"
+#include "FileHandle.h"
+#include "LabWatch.h"
+#include "LatestAttempt.h"
+#include "LogLines.h"
+#include "LogTail.h"
+#include "LogWriter.h"
+#include "Session.h"
+#include "StepDriver.h"
+#include "TestEnd.h"
+#include "TestSupport.h"
+#include "TimeLimit.h"
+#include "WorkDir.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDirIterator>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray bytes(const Bytes& b) {
+    return QByteArray(b.data(), static_cast<qsizetype>(b.size()));
+}
+
+// Log lines from the writers the program uses, each with its CR LF.
+QByteArray nameLine(const QString& pupil) {
+    return bytes(loglines::nameLine(cp1251::encode(pupil))) + "\r\n";
+}
+QByteArray single(int number, bool right) {
+    return bytes(loglines::questionHeader(number, 2)) + "\r\n" +
+           bytes(loglines::singleVerdict(right)) + "\r\n";
+}
+QByteArray gradeLine(int grade) {
+    return bytes(loglines::gradeLine(grade)) + "\r\n";
+}
+
+// A lab folder in a temporary folder: computer folders with their logs and tests.
+struct Lab {
+    QTemporaryDir dir;
+    QString path() const { return dir.path(); }
+    QString folder(const QString& computer) const { return dir.filePath(computer); }
+    QString log(const QString& computer) const {
+        return folder(computer) + QStringLiteral("/PROFILE.pro");
+    }
+    // A computer as the program's first start leaves it: its folder, an empty log, the test.
+    void computer(const QString& name, const QByteArray& test = fourQuestions()) const {
+        QDir().mkpath(folder(name));
+        write(log(name), {});
+        if (!test.isEmpty())
+            write(folder(name) + QStringLiteral("/QWST.TVX"), test);
+    }
+    static void write(const QString& path, const QByteArray& content) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(content), content.size());
+    }
+    void append(const QString& computer, const QByteArray& content) const {
+        QFile f(log(computer));
+        QVERIFY(f.open(QIODevice::Append));
+        QCOMPARE(f.write(content), content.size());
+    }
+    static QByteArray fourQuestions() {
+        return QByteArray::fromStdString(WorkDir::crlf(kFourQuestions));
+    }
+};
+
+// Every file under `folder` with its size and time of change: what a reader must leave alone.
+QStringList snapshot(const QString& folder) {
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        out << QStringLiteral("%1 %2 %3")
+                   .arg(f.filePath())
+                   .arg(f.size())
+                   .arg(f.lastModified().toMSecsSinceEpoch());
+    }
+    out.sort();
+    return out;
+}
+
+// What a follower was told.
+struct Lines : LogLineSink {
+    QStringList said;
+    int startedOver = 0;
+    void startOver(bool) override { ++startedOver, said.clear(); }
+    void line(const Bytes& text, bool cut) override {
+        said << (cut ? QStringLiteral("[cut]") : QString()) + cp1251::decode(text);
+    }
+};
+
+// One pupil's computer in a simulated lab: the engine's own routines on the computer's folder,
+// its log written out after the name line and after each checked question, as in a lab.
+struct Pupil {
+    explicit Pupil(const QString& folder)
+        : s(QFile::encodeName(folder).toStdString(), window, log, random) {}
+
+    void writeOut() {
+        log.close_log();
+        log.open_log(s.path(files::kResultsLog));
+    }
+    void signIn(const QString& pupil) {
+        name = pupil;
+        log.open_log(s.path(files::kResultsLog));
+        log.log_line(loglines::nameLine(cp1251::encode(pupil)));
+        writeOut();
+        signedIn = true;
+        lastQuestion = 0;
+        points = 0;
+        grade.reset();
+    }
+    // Answers the question on screen, a different way on each computer, and presses forward.
+    void answer(int seed) {
+        const int q = s.state.question_no;
+        for (size_t i = 0; i < 4; ++i)
+            window.recordChecked(layout::kCheckBoxes[i], (seed >> i) & 1);
+        window.setChecked(layout::kRadioButtons[static_cast<size_t>(seed % 4)], true);
+        window.recordText(Ctl::ed_text, seed % 2 == 0 ? Bytes("ТОКИО") : Bytes("ОСАКА"));
+        Button1Click(s);
+        writeOut();
+        lastQuestion = q;
+        points = s.state.score;
+        if (s.state.running)
+            grade.reset(); // the first check of a restart starts a new attempt
+        else
+            grade = gradeFor(s.state.score, s.state.question_count);
+    }
+    // Lets the countdown run out on the question on screen.
+    void timeOut() {
+        const int q = s.state.question_no;
+        while (s.state.time_left > 1)
+            Timer1Timer(s);
+        const int before = s.state.score;
+        Timer1Timer(s);
+        writeOut();
+        points = before;
+        grade = gradeFor(before, s.state.question_count);
+        lastQuestion = q;
+    }
+    void restart() {
+        Button2Click(s);
+        restarted = true;
+    }
+
+    FixedMeasure measure;
+    WindowModel window{&measure};
+    LogWriter log;
+    ScriptedRandom random;
+    Session s;
+
+    QString name;
+    bool signedIn = false;
+    bool restarted = false;
+    int lastQuestion = 0;
+    int points = 0;
+    std::optional<int> grade;
+};
+
+} // namespace
+
+class ClassViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void followerReadsOnlyWhatWasAdded();
+    void followerStartsOver_data();
+    void followerStartsOver();
+    void firstLookStartsAtTheLatestName();
+    void hugeLogWithoutLineEnd();
+    void latestAttempt_data();
+    void latestAttempt();
+    void simulatedLab();
+    void pollingWithoutNotifications();
+    void silenceLongerThanTheTimeLimit_data();
+    void silenceLongerThanTheTimeLimit();
+    void badLabFolder_data();
+    void badLabFolder();
+    void pipeAsLog();
+    void folderWithoutLogIsNoComputer();
+    void clearedLogStartsOver();
+    void readingNeverBlocksTheProgramsOpen();
+    void classTest_data();
+    void classTest();
+    void newTestShowsPerComputer();
+    void printedTable();
+    void windowShowsTheChosenComputer();
+};
+
+void ClassViewTest::followerReadsOnlyWhatWasAdded() {
+    Lab lab;
+    lab.computer(QStringLiteral("pc1"));
+    LogTail tail(QFile::encodeName(lab.log(QStringLiteral("pc1"))).toStdString());
+    Lines lines;
+    lab.append(QStringLiteral("pc1"), nameLine(QStringLiteral("Иванов 7А")));
+    QCOMPARE(tail.look(lines).status, LogTail::Status::Read);
+    QCOMPARE(lines.said, QStringList{QStringLiteral("Имя ученика: Иванов 7А")});
+    const qint64 before = tail.bytesRead();
+
+    // Half a line is held until its end arrives; only the added bytes are read.
+    const QByteArray check = single(1, true);
+    lab.append(QStringLiteral("pc1"), check.left(10));
+    QVERIFY(tail.look(lines).changed);
+    QCOMPARE(lines.said.size(), 1);
+    lab.append(QStringLiteral("pc1"), check.mid(10));
+    tail.look(lines);
+    QCOMPARE(lines.said.mid(1), utf8Lines({"  Вопрос №1   Тип:2", "     Ответил верно"}));
+    QCOMPARE(tail.bytesRead() - before, check.size());
+
+    // Nothing added: nothing read.
+    const LogTail::Look idle = tail.look(lines);
+    QVERIFY(!idle.changed);
+    QCOMPARE(tail.bytesRead() - before, check.size());
+    QCOMPARE(lines.startedOver, 1);
+}
+
+void ClassViewTest::followerStartsOver_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("cleared, then a new pupil")
+        << QStringLiteral("truncate") << QStringList{QStringLiteral("Имя ученика: Б")};
+    QTest::newRow("replaced by another file as long")
+        << QStringLiteral("replace") << QStringList{QStringLiteral("Имя ученика: Петров 7Б")};
+    QTest::newRow("rewritten in place, longer")
+        << QStringLiteral("rewrite")
+        << QStringList{QStringLiteral("Имя ученика: Сидоров 7В"),
+                       QStringLiteral("     Ответил верно")};
+}
+
+void ClassViewTest::followerStartsOver() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, after);
+    Lab lab;
+    lab.computer(QStringLiteral("pc"));
+    const QString log = lab.log(QStringLiteral("pc"));
+    lab.append(QStringLiteral("pc"), nameLine(QStringLiteral("Иванов 7А")) + single(1, false));
+    LogTail tail(QFile::encodeName(log).toStdString());
+    Lines lines;
+    tail.look(lines);
+    QCOMPARE(lines.said.size(), 3);
+
+    const QByteArray replacement = cp1251Text(after);
+    if (change == QLatin1String("truncate")) {
+        Lab::write(log, replacement);
+    } else if (change == QLatin1String("replace")) {
+        // A new file of the same size put in place of the old one.
+        const qsizetype size = QFileInfo(log).size();
+        QVERIFY(replacement.size() < size);
+        Lab::write(log + QStringLiteral(".new"),
+                   replacement + QByteArray(size - replacement.size(), '\n'));
+        QVERIFY(::rename(QFile::encodeName(log + QStringLiteral(".new")).constData(),
+                         QFile::encodeName(log).constData()) == 0);
+    } else {
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.write(replacement + replacement) > 0);
+    }
+    const LogTail::Look seen = tail.look(lines);
+    QVERIFY(seen.startedOver);
+    QCOMPARE(lines.startedOver, 2);
+    QCOMPARE(lines.said.mid(0, after.size()), after);
+}
+
+void ClassViewTest::firstLookStartsAtTheLatestName() {
+    // A computer's log of a whole school year: many pupils, megabytes of lines.
+    Lab lab;
+    lab.computer(QStringLiteral("pc"));
+    QByteArray year;
+    for (int i = 0; year.size() < 4 * 1024 * 1024; ++i) {
+        year += nameLine(QStringLiteral("Ученик %1").arg(i));
+        for (int q = 1; q <= 10; ++q)
+            year += single(q, q % 2 == 0);
+        year += gradeLine(3);
+    }
+    year += nameLine(QStringLiteral("Последний 9А")) + single(1, true);
+    lab.append(QStringLiteral("pc"), year);
+    LogTail tail(QFile::encodeName(lab.log(QStringLiteral("pc"))).toStdString());
+    LatestAttempt attempt;
+    tail.look(attempt);
+    QCOMPARE(attempt.pupil(), QStringLiteral("Последний 9А"));
+    QCOMPARE(attempt.lastQuestion(), 1);
+    QCOMPARE(attempt.points(), 4);
+    QVERIFY2(tail.bytesRead() < 600 * 1024, qPrintable(QString::number(tail.bytesRead())));
+}
+
+void ClassViewTest::hugeLogWithoutLineEnd() {
+    Lab lab;
+    lab.computer(QStringLiteral("big"));
+    // A gigabyte with no line end, sparse so that it takes no room on the disk.
+    {
+        QFile f(lab.log(QStringLiteral("big")));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(qint64(1) << 30));
+    }
+    ClassModel model(lab.path());
+    model.refresh();
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.text(0, ClassModel::State), QStringLiteral("нет ученика"));
+    QVERIFY(model.bytesRead() <= LogTail::kSearchBack + 512 * 1024);
+    // The line ends at last: it is no line of the log. Then a pupil signs in: the row follows.
+    lab.append(QStringLiteral("big"), "\r\n");
+    model.refresh();
+    QVERIFY2(model.problem(0).contains(QStringLiteral("не по форме журнала: 1")),
+             qPrintable(model.problem(0)));
+    lab.append(QStringLiteral("big"), nameLine(QStringLiteral("Иванов 7А")));
+    model.refresh();
+    QCOMPARE(model.text(0, ClassModel::Pupil), QStringLiteral("Иванов 7А"));
+    QCOMPARE(model.text(0, ClassModel::State), QStringLiteral("отвечает"));
+    QVERIFY(model.bytesRead() <= LogTail::kSearchBack + 512 * 1024);
+}
+
+void ClassViewTest::latestAttempt_data() {
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QString>("pupil");
+    QTest::addColumn<int>("question");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("grade"); // 0: none
+    const QByteArray a = nameLine(QStringLiteral("Аня"));
+    QTest::newRow("signed in") << a << QStringLiteral("Аня") << 0 << 0 << 0;
+    QTest::newRow("answering") << a + single(1, true) + single(2, false) << QStringLiteral("Аня")
+                               << 2 << 4 << 0;
+    QTest::newRow("ended by the button") << a + single(1, true) + single(2, true) + gradeLine(5)
+                                         << QStringLiteral("Аня") << 2 << 8 << 5;
+    QTest::newRow("countdown: the question on screen after the grade counts nowhere")
+        << a + single(1, true) + gradeLine(2) + single(2, true) << QStringLiteral("Аня") << 2 << 4
+        << 2;
+    QTest::newRow("restart: question 1 again after the grade")
+        << a + single(1, true) + single(2, true) + gradeLine(5) + single(1, false)
+        << QStringLiteral("Аня") << 1 << 0 << 0;
+    QTest::newRow("a check cut short scores nothing")
+        << a + single(1, true) + bytes(loglines::questionHeader(2, 2)) + "\r\n" + gradeLine(3)
+        << QStringLiteral("Аня") << 2 << 4 << 3;
+    QTest::newRow("a new pupil's name glued to a cut line")
+        << a + single(1, true) + bytes(cp1251::fromUtf8("  Вопр")) +
+               nameLine(QStringLiteral("Боря")) + single(1, false)
+        << QStringLiteral("Боря") << 1 << 0 << 0;
+}
+
+void ClassViewTest::latestAttempt() {
+    QFETCH(QByteArray, log);
+    QFETCH(QString, pupil);
+    QFETCH(int, question);
+    QFETCH(int, points);
+    QFETCH(int, grade);
+    Lab lab;
+    lab.computer(QStringLiteral("pc"));
+    // Fed in pieces of every size, as the program writes its log out.
+    for (int piece : {1, 7, 4096}) {
+        Lab::write(lab.log(QStringLiteral("pc")), {});
+        LogTail tail(QFile::encodeName(lab.log(QStringLiteral("pc"))).toStdString());
+        LatestAttempt attempt;
+        for (qsizetype at = 0; at < log.size(); at += piece) {
+            lab.append(QStringLiteral("pc"), log.mid(at, piece));
+            tail.look(attempt);
+        }
+        QCOMPARE(attempt.pupil(), pupil);
+        QCOMPARE(attempt.lastQuestion(), question);
+        QCOMPARE(attempt.points(), points);
+        QCOMPARE(attempt.grade().value_or(0), grade);
+    }
+}
+
+void ClassViewTest::simulatedLab() {
+    Lab lab;
+    constexpr int kComputers = 30;
+    std::vector<std::unique_ptr<Pupil>> pupils;
+    for (int i = 0; i < kComputers; ++i) {
+        const QString name = QStringLiteral("pc%1").arg(i + 1);
+        lab.computer(name);
+        Lab::write(lab.folder(name) + QStringLiteral("/conf.cfg"), "but2=1\r\nclose;\r\n");
+        pupils.push_back(std::make_unique<Pupil>(lab.folder(name)));
+    }
+    ClassModel model(lab.path());
+    model.refresh();
+    QCOMPARE(model.rowCount(), kComputers);
+
+    const auto compare = [&](int i) {
+        const Pupil& p = *pupils[static_cast<size_t>(i)];
+        const int row = model.rowOf(QStringLiteral("pc%1").arg(i + 1));
+        QVERIFY(row >= 0);
+        const QString where = QStringLiteral("pc%1").arg(i + 1);
+        if (!p.signedIn) {
+            QCOMPARE(model.text(row, ClassModel::State), QStringLiteral("нет ученика"));
+            QCOMPARE(model.text(row, ClassModel::Pupil), QString());
+            return;
+        }
+        QCOMPARE(model.text(row, ClassModel::Pupil), p.name);
+        QCOMPARE(model.text(row, ClassModel::Question),
+                 QStringLiteral("%1 из %2").arg(p.lastQuestion).arg(4));
+        QCOMPARE(model.text(row, ClassModel::Points), QString::number(p.points));
+        QCOMPARE(model.text(row, ClassModel::Grade),
+                 p.grade ? QString::number(*p.grade) : QString());
+        QVERIFY2(model.text(row, ClassModel::State) ==
+                     (p.grade ? QStringLiteral("закончил") : QStringLiteral("отвечает")),
+                 qPrintable(where));
+    };
+
+    // Each pupil takes the test at a speed of their own; every fifth lets the time run out on
+    // question 3, every seventh starts again after the results; the last never signs in.
+    std::vector<int> step(kComputers, 0);
+    for (int round = 0; round < 60; ++round) {
+        for (int i = 0; i < kComputers - 1; ++i) {
+            if (round % (1 + i % 4) != 0)
+                continue;
+            Pupil& p = *pupils[static_cast<size_t>(i)];
+            const int s = step[static_cast<size_t>(i)]++;
+            if (s == 0) {
+                p.signIn(QStringLiteral("Ученик %1").arg(i + 1));
+            } else if (s == 1) {
+                Button4Click(p.s);
+            } else if (p.s.state.running) {
+                if (i % 5 == 0 && p.s.state.question_no == 3 && !p.restarted)
+                    p.timeOut();
+                else
+                    p.answer(i + s);
+            } else if (i % 7 == 0 && !p.restarted) {
+                p.restart();
+            } else {
+                continue;
+            }
+            model.refresh();
+            compare(i);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    for (int i = 0; i < kComputers; ++i)
+        compare(i);
+    // Every pupil who signed in has ended: the restarts too.
+    for (int i = 0; i < kComputers - 1; ++i)
+        QVERIFY(pupils[static_cast<size_t>(i)]->grade.has_value());
+}
+
+void ClassViewTest::pollingWithoutNotifications() {
+    Lab lab;
+    lab.computer(QStringLiteral("pc1"));
+    ClassModel model(lab.path());
+    LabWatch watch(model, {50, false});
+    watch.start();
+    QCOMPARE(model.rowCount(), 1);
+    for (int q = 1; q <= 3; ++q) {
+        if (q == 1)
+            lab.append(QStringLiteral("pc1"), nameLine(QStringLiteral("Иванов 7А")));
+        lab.append(QStringLiteral("pc1"), single(q, true));
+        QTRY_COMPARE_WITH_TIMEOUT(model.text(0, ClassModel::Question),
+                                  QStringLiteral("%1 из 4").arg(q), 3000);
+    }
+    // A computer that starts during the lesson shows up too.
+    lab.computer(QStringLiteral("pc2"));
+    QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 2, 3000);
+}
+
+void ClassViewTest::silenceLongerThanTheTimeLimit_data() {
+    QTest::addColumn<bool>("graded");
+    QTest::addColumn<int>("silentSeconds");
+    QTest::addColumn<QString>("state");
+    // The test of four questions has 80 seconds; a minute more is allowed.
+    QTest::newRow("within the limit") << false << 139 << QStringLiteral("отвечает");
+    QTest::newRow("past the limit and a minute") << false << 141 << QStringLiteral("прервано");
+    QTest::newRow("ended long ago") << true << 100000 << QStringLiteral("закончил");
+}
+
+void ClassViewTest::silenceLongerThanTheTimeLimit() {
+    QFETCH(bool, graded);
+    QFETCH(int, silentSeconds);
+    QFETCH(QString, state);
+    Lab lab;
+    lab.computer(QStringLiteral("pc"));
+    ClassModel model(lab.path());
+    qint64 now = QDateTime::currentMSecsSinceEpoch() + 5000;
+    model.setClock([&now] { return now; });
+    model.refresh();
+    lab.append(QStringLiteral("pc"), nameLine(QStringLiteral("Иванов 7А")) + single(1, true) +
+                                         (graded ? gradeLine(2) : QByteArray()));
+    model.refresh();
+    QCOMPARE(model.text(0, ClassModel::State),
+             graded ? QStringLiteral("закончил") : QStringLiteral("отвечает"));
+    now += qint64(silentSeconds) * 1000;
+    model.tick();
+    QCOMPARE(model.text(0, ClassModel::State), state);
+    QCOMPARE(model.text(0, ClassModel::Updated), ClassModel::ago(qint64(silentSeconds) * 1000));
+}
+
+void ClassViewTest::badLabFolder_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << QStringLiteral("missing");
+    QTest::newRow("a file") << QStringLiteral("file");
+    QTest::newRow("unreadable") << QStringLiteral("unreadable");
+}
+
+void ClassViewTest::badLabFolder() {
+    QFETCH(QString, kind);
+    QTemporaryDir tmp;
+    QString folder = tmp.filePath(QStringLiteral("class"));
+    if (kind == QLatin1String("file")) {
+        Lab::write(folder, "x");
+    } else if (kind == QLatin1String("unreadable")) {
+        if (::geteuid() == 0)
+            QSKIP("the superuser reads every folder");
+        QDir().mkpath(folder + QStringLiteral("/pc1"));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0) == 0);
+    }
+    ClassModel model(folder);
+    QVERIFY(model.refresh());
+    QVERIFY(model.folderProblem().contains(folder));
+    QCOMPARE(model.rowCount(), 0);
+    if (kind == QLatin1String("unreadable"))
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+
+    // The printed table says the same, and fails.
+    QProcess p;
+    p.start(QStringLiteral(CLASS_PATH), {folder, QStringLiteral("--print")});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(folder));
+}
+
+void ClassViewTest::pipeAsLog() {
+    Lab lab;
+    lab.computer(QStringLiteral("ok"));
+    QDir().mkpath(lab.folder(QStringLiteral("pipe")));
+    QVERIFY(::mkfifo(QFile::encodeName(lab.log(QStringLiteral("pipe"))).constData(), 0600) == 0);
+    ClassModel model(lab.path());
+    model.refresh(); // no writer ever opens the pipe: a reader that opened it would wait forever
+    QCOMPARE(model.rowCount(), 2);
+    const int row = model.rowOf(QStringLiteral("pipe"));
+    QCOMPARE(model.text(row, ClassModel::State), QStringLiteral("нет ученика"));
+    QVERIFY(model.problem(row).contains(QStringLiteral("не обычный файл")));
+    QVERIFY(model.problem(model.rowOf(QStringLiteral("ok"))).isEmpty());
+}
+
+void ClassViewTest::folderWithoutLogIsNoComputer() {
+    Lab lab;
+    lab.computer(QStringLiteral("pc1"));
+    QDir().mkpath(lab.folder(QStringLiteral("pictures")));
+    ClassModel model(lab.path());
+    model.refresh();
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.otherFolders(), QStringList{QStringLiteral("pictures")});
+    // The program's first start on a new computer makes its folder and log.
+    lab.computer(QStringLiteral("pc10"));
+    lab.computer(QStringLiteral("pc2"));
+    model.refresh();
+    QCOMPARE(model.computerName(0), QStringLiteral("pc1"));
+    QCOMPARE(model.computerName(1), QStringLiteral("pc2"));
+    QCOMPARE(model.computerName(2), QStringLiteral("pc10"));
+    // A computer folder whose log is deleted leaves the table.
+    QVERIFY(QFile::remove(lab.log(QStringLiteral("pc2"))));
+    model.refresh();
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.otherFolders(),
+             (QStringList{QStringLiteral("pc2"), QStringLiteral("pictures")}));
+}
+
+void ClassViewTest::clearedLogStartsOver() {
+    Lab lab;
+    lab.computer(QStringLiteral("pc"));
+    lab.append(QStringLiteral("pc"), nameLine(QStringLiteral("Иванов 7А")) + single(1, true) +
+                                         single(2, true) + gradeLine(5));
+    ClassModel model(lab.path());
+    model.refresh();
+    QCOMPARE(model.text(0, ClassModel::State), QStringLiteral("закончил"));
+    Lab::write(lab.log(QStringLiteral("pc")), {}); // the teacher clears the log
+    model.refresh();
+    QCOMPARE(model.text(0, ClassModel::State), QStringLiteral("нет ученика"));
+    QCOMPARE(model.text(0, ClassModel::Grade), QString());
+    lab.append(QStringLiteral("pc"), nameLine(QStringLiteral("Петров 7Б")));
+    model.refresh();
+    QCOMPARE(model.text(0, ClassModel::Pupil), QStringLiteral("Петров 7Б"));
+    QCOMPARE(model.text(0, ClassModel::Points), QStringLiteral("0"));
+}
+
+void ClassViewTest::readingNeverBlocksTheProgramsOpen() {
+    Lab lab;
+    lab.computer(QStringLiteral("pc"));
+    const std::string log = QFile::encodeName(lab.log(QStringLiteral("pc"))).toStdString();
+    ClassModel model(lab.path());
+    // The program holds its log exclusively, and the window reads it all the same.
+    {
+        FileHandle program;
+        program.openForAppending(log);
+        const QByteArray line = nameLine(QStringLiteral("Иванов 7А"));
+        program.write(line.constData(), static_cast<size_t>(line.size()));
+        model.refresh();
+        QCOMPARE(model.text(0, ClassModel::Pupil), QStringLiteral("Иванов 7А"));
+    }
+    // Once the window has read the log, the program's next start holds it again at once.
+    model.refresh();
+    FileHandle nextStart;
+    QCOMPARE(failureOf([&] { nextStart.openForAppending(log); }), QString());
+}
+
+void ClassViewTest::classTest_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("placed");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QString>("said"); // a piece of the messages
+    QTest::newRow("question file")
+        << QStringLiteral("QWST.TVX") << Lab::fourQuestions() << true << 4 << QString();
+    QTest::newRow("GIFT bank") << QStringLiteral("bank.gift")
+                               << QByteArray("::q1:: Столица Франции? {=Париж ~Рим ~Мадрид "
+                                             "~Берлин}\n\n::q2:: 2+2 {=4}\n")
+                               << true << 2 << QString();
+    QTest::newRow("Aiken bank") << QStringLiteral("bank.txt")
+                                << QByteArray("Столица Италии?\nA) Париж\nB) Рим\nC) Мадрид\n"
+                                              "D) Берлин\nANSWER: B\n")
+                                << true << 1 << QString();
+    QTest::newRow("question file with errors")
+        << QStringLiteral("bad.TVX") << QByteArray("STYLE 1\r\n#\r\nQWST:\r\nвопрос\r\n") << false
+        << 0 << QStringLiteral("ошибка");
+    QTest::newRow("bank with no question it can take")
+        << QStringLiteral("empty.gift") << QByteArray("// only a comment {\n") << false << 0
+        << QString();
+}
+
+void ClassViewTest::classTest() {
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, placed);
+    QFETCH(int, questions);
+    QFETCH(QString, said);
+    Lab lab;
+    QTemporaryDir source;
+    const QString file = source.filePath(fileName);
+    Lab::write(file, content);
+    // The teacher's own settings stay; the pictures come from the sample.
+    Lab::write(lab.dir.filePath(QStringLiteral("conf.cfg")), "own\r\n");
+    const QString old = QStringLiteral("old test");
+    Lab::write(lab.dir.filePath(QStringLiteral("QWST.TVX")), old.toUtf8());
+
+    const ClassTestResult r = putClassTest(file, lab.path(), qEnvironmentVariable("ASSETS_DIR"));
+    QCOMPARE(r.placed, placed);
+    if (!said.isEmpty())
+        QVERIFY2(r.messages.join(QLatin1Char('\n')).contains(said),
+                 qPrintable(r.messages.join(QLatin1Char('\n'))));
+    QFile placedFile(lab.dir.filePath(QStringLiteral("QWST.TVX")));
+    QVERIFY(placedFile.open(QIODevice::ReadOnly));
+    const QByteArray now = placedFile.readAll();
+    if (!placed) {
+        QCOMPARE(now, old.toUtf8());
+        QVERIFY(!QFile::exists(lab.dir.filePath(QStringLiteral("start.bmp"))));
+        QVERIFY(!r.messages.isEmpty());
+        return;
+    }
+    const FileCheck check = checkQuestionBytes(now);
+    QCOMPARE(check.exitStatus(), FileCheck::Status::Clean);
+    QCOMPARE(check.questionCount, questions);
+    QCOMPARE(r.added, (QStringList{QStringLiteral("start.bmp"), QStringLiteral("then.bmp")}));
+    QFile conf(lab.dir.filePath(QStringLiteral("conf.cfg")));
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    QCOMPARE(conf.readAll(), QByteArray("own\r\n"));
+    QCOMPARE(QFileInfo(lab.dir.filePath(QStringLiteral("start.bmp"))).size(),
+             assetBytes("start.bmp").size());
+}
+
+void ClassViewTest::newTestShowsPerComputer() {
+    Lab lab;
+    lab.computer(QStringLiteral("pc1"));
+    lab.computer(QStringLiteral("pc2"));
+    Lab::write(lab.dir.filePath(QStringLiteral("QWST.TVX")), Lab::fourQuestions());
+    ClassModel model(lab.path());
+    model.refresh();
+    QCOMPARE(model.runningCurrentTest(), 2);
+    // A new test in the lab folder; pc2's program starts again and takes it.
+    QTemporaryDir source;
+    const QString bank = source.filePath(QStringLiteral("new.gift"));
+    Lab::write(bank, "::q:: Столица Франции? {=Париж ~Рим ~Мадрид ~Берлин}\n");
+    QVERIFY(putClassTest(bank, lab.path(), qEnvironmentVariable("ASSETS_DIR")).placed);
+    model.refresh();
+    QCOMPARE(model.runningCurrentTest(), 0);
+    QVERIFY(QFile::remove(lab.folder(QStringLiteral("pc2")) + QStringLiteral("/QWST.TVX")));
+    QVERIFY(QFile::copy(lab.dir.filePath(QStringLiteral("QWST.TVX")),
+                        lab.folder(QStringLiteral("pc2")) + QStringLiteral("/QWST.TVX")));
+    lab.append(QStringLiteral("pc2"), nameLine(QStringLiteral("Иванов")));
+    model.refresh();
+    QVERIFY(!model.runsCurrentTest(model.rowOf(QStringLiteral("pc1"))));
+    QVERIFY(model.runsCurrentTest(model.rowOf(QStringLiteral("pc2"))));
+    QCOMPARE(model.text(model.rowOf(QStringLiteral("pc2")), ClassModel::Question),
+             QStringLiteral("0 из 1"));
+    QCOMPARE(model.text(model.rowOf(QStringLiteral("pc1")), ClassModel::Question), QString());
+}
+
+void ClassViewTest::printedTable() {
+    Lab lab;
+    lab.computer(QStringLiteral("pc1"));
+    lab.computer(QStringLiteral("pc2"));
+    lab.computer(QStringLiteral("pc3"));
+    lab.append(QStringLiteral("pc1"), nameLine(QStringLiteral("Иванов 7А")) + single(1, true));
+    lab.append(QStringLiteral("pc2"), nameLine(QStringLiteral("Петров 7А")) + single(1, true) +
+                                          single(2, false) + gradeLine(3));
+    QDir().mkpath(lab.folder(QStringLiteral("pipe")));
+    QVERIFY(::mkfifo(QFile::encodeName(lab.log(QStringLiteral("pipe"))).constData(), 0600) == 0);
+    const QStringList before = snapshot(lab.path());
+
+    QProcess p;
+    p.start(QStringLiteral(CLASS_PATH), {lab.path(), QStringLiteral("--print")});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    const QStringList lines =
+        QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0],
+             utf8Lines({"Компьютер\tУченик\tВопрос\tБаллы\tОценка\tСостояние\tОбновлено"})[0]);
+    QCOMPARE(lines[1].section(QLatin1Char('\t'), 0, 5),
+             utf8Lines({"pc1\tИванов 7А\t1 из 4\t4\t\tотвечает"})[0]);
+    QCOMPARE(lines[2].section(QLatin1Char('\t'), 0, 5),
+             utf8Lines({"pc2\tПетров 7А\t2 из 4\t4\t3\tзакончил"})[0]);
+    QCOMPARE(lines[3].section(QLatin1Char('\t'), 0, 5), utf8Lines({"pc3\t\t\t\t\tнет ученика"})[0]);
+    QCOMPARE(lines[4].section(QLatin1Char('\t'), 0, 0), QStringLiteral("pipe"));
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("pipe: ")));
+    // The printed table is the model's.
+    ClassModel model(lab.path());
+    model.refresh();
+    QCOMPARE(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), model.table());
+    // Read only: nothing in the lab folder changed.
+    QCOMPARE(snapshot(lab.path()), before);
+}
+
+void ClassViewTest::windowShowsTheChosenComputer() {
+    Lab lab;
+    lab.computer(QStringLiteral("pc1"));
+    lab.computer(QStringLiteral("pc2"));
+    lab.append(QStringLiteral("pc1"), nameLine(QStringLiteral("Иванов 7А")) + single(1, true));
+    lab.append(QStringLiteral("pc2"), nameLine(QStringLiteral("Петров 7А")) + single(1, false) +
+                                          gradeLine(2) + single(1, true));
+    ClassWindow window(lab.path(), qEnvironmentVariable("ASSETS_DIR"), {50, false});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTableView* table = window.table();
+    // The teacher clicks pc2's row.
+    const QRect cell = table->visualRect(window.model().index(1, ClassModel::Pupil));
+    const QPoint at = table->viewport()->mapTo(&window, cell.center());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE(table->currentIndex().row(), 1);
+    const QString shown = window.details()->toPlainText();
+    QVERIFY2(shown.contains(QStringLiteral("Компьютер pc2")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("Попытка 1: Петров 7А")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("Попытка 2: Петров 7А")), qPrintable(shown));
+    QVERIFY(!shown.contains(QStringLiteral("Иванов")));
+    // A line added on pc2 shows in the details on the next poll.
+    lab.append(QStringLiteral("pc2"), single(2, true));
+    QTRY_VERIFY(window.details()->toPlainText().contains(QStringLiteral("Вопрос №2")));
+    // The window only reads: poll rounds and the details leave every file as the pupils left it.
+    const QStringList written = snapshot(lab.path());
+    QTest::qWait(300);
+    table->selectRow(0);
+    QTest::qWait(100);
+    QCOMPARE(snapshot(lab.path()), written);
+}
+
+QTEST_MAIN(ClassViewTest)
+#include "tst_classview.moc"

@@ -1,0 +1,101 @@
+#include "ClassModel.h"
+#include "ClassWindow.h"
+#include "ConsoleText.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileDialog>
+
+namespace {
+
+const char kUsage[] =
+    "Окно учителя в компьютерном классе: каждый компьютер класса — строка, ответы учеников\n"
+    "видны, пока они отвечают.\n"
+    "  qwst-class ПАПКА            окно на папке класса (общей папке, в которой программа,\n"
+    "                              запущенная с --lab ПАПКА, ведёт по папке на компьютер)\n"
+    "  qwst-class ПАПКА --print    напечатать таблицу один раз (UTF-8, столбцы через\n"
+    "                              табуляцию, первая строка — заголовок) и выйти\n"
+    "Код выхода --print: 0 — таблица напечатана, 2 — папка класса не читается или команда\n"
+    "дана неверно.\n";
+
+struct Options {
+    QString folder;
+    bool print = false;
+    bool help = false;
+};
+
+bool parse(const QStringList& arguments, Options& o) {
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringLiteral("help"));
+    const QCommandLineOption print(QStringLiteral("print"));
+    parser.addOptions({help, print});
+    const bool parsed = parser.parse(arguments);
+    o.help = parser.isSet(help);
+    o.print = parser.isSet(print);
+    const QStringList names = parser.positionalArguments();
+    if (!parsed || names.size() > 1 || (o.print && names.isEmpty()))
+        return false;
+    if (!names.isEmpty())
+        o.folder = QDir::cleanPath(QDir::current().absoluteFilePath(names[0]));
+    return true;
+}
+
+int printTable(const QString& folder) {
+    ClassModel model(folder);
+    model.refresh();
+    if (!model.folderProblem().isEmpty()) {
+        print(stderr, model.folderProblem() + QLatin1Char('\n'));
+        return kUsageError;
+    }
+    print(stdout, model.table());
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (const QString p = model.problem(row); !p.isEmpty())
+            print(stderr, QStringLiteral("%1: %2\n").arg(model.computerName(row), p));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    Options o;
+    const bool parsed = parse(arguments, o);
+    if (o.help) {
+        print(stdout, QString::fromUtf8(kUsage));
+        return 0;
+    }
+    if (!parsed) {
+        print(stderr, QString::fromUtf8(kUsage));
+        return kUsageError;
+    }
+    if (o.print) {
+        QCoreApplication app(argc, argv);
+        return printTable(o.folder);
+    }
+
+    QApplication app(argc, argv);
+    // The sample test the package installs beside the program, as the launcher finds it.
+    const QString sample = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                           QStringLiteral("/../share/knowledge-check/sample"));
+    std::unique_ptr<ClassWindow> window;
+    const auto show = [&](const QString& folder) {
+        window = std::make_unique<ClassWindow>(folder, sample);
+        window->show();
+    };
+    if (!o.folder.isEmpty()) {
+        show(o.folder);
+    } else {
+        // Started from the menu: the teacher picks the class folder first.
+        auto* dialog = new QFileDialog(nullptr, QStringLiteral("Папка класса"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        QObject::connect(dialog, &QFileDialog::fileSelected, show);
+        QObject::connect(dialog, &QFileDialog::rejected, &app, &QCoreApplication::quit);
+        dialog->open();
+    }
+    return app.exec();
+}
