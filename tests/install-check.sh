@@ -14,6 +14,7 @@ usr="$scratch/root/usr"
 sample="$usr/share/knowledge-check/sample"
 
 for f in bin/knowledge_check bin/qwst-check bin/profile-report bin/knowledge-check \
+         bin/qwst-class share/applications/qwst-class.desktop \
          share/applications/knowledge-check.desktop \
          share/icons/hicolor/scalable/apps/knowledge-check.svg \
          share/knowledge-check/sample/QWST.TVX share/knowledge-check/sample/conf.cfg \
@@ -21,7 +22,7 @@ for f in bin/knowledge_check bin/qwst-check bin/profile-report bin/knowledge-che
          share/knowledge-check/sample/then.bmp; do
     [ -e "$usr/$f" ] || { echo "not installed: $f"; exit 1; }
 done
-for f in knowledge_check qwst-check profile-report knowledge-check; do
+for f in knowledge_check qwst-check profile-report knowledge-check qwst-class; do
     [ -x "$usr/bin/$f" ] || { echo "not executable: bin/$f"; exit 1; }
 done
 doc="$usr/share/doc/knowledge-check"
@@ -42,6 +43,21 @@ grep -qx 'Icon=knowledge-check' "$entry"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$entry"
 fi
+# The teacher's lab window: its menu entry, and its printed table from the installed command on
+# a lab folder of two computers.
+class_entry="$usr/share/applications/qwst-class.desktop"
+grep -qx 'Exec=qwst-class %f' "$class_entry"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$class_entry"
+fi
+mkdir -p "$scratch/lab/pc1" "$scratch/lab/pc2"
+cp "$scratch/PROFILE.pro" "$scratch/lab/pc1/PROFILE.pro"
+: >"$scratch/lab/pc2/PROFILE.pro"
+cp "$sample/QWST.TVX" "$scratch/lab/pc1/"
+"$usr/bin/qwst-class" "$scratch/lab" --print >"$scratch/lab.txt" || { echo "qwst-class --print failed"; exit 1; }
+[ "$(wc -l <"$scratch/lab.txt")" -eq 3 ] || { echo "qwst-class --print: not a line per computer"; exit 1; }
+grep -q "^pc1	Тест	1 из [0-9]*	4	2	закончил	" "$scratch/lab.txt" ||
+    { echo "qwst-class --print: pc1 not as its log says"; cat "$scratch/lab.txt"; exit 1; }
 
 # The installed tools on the installed sample.
 "$usr/bin/qwst-check" "$sample/QWST.TVX" >"$scratch/check.txt"

@@ -10,6 +10,7 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch" >/dev/null
 deb=$(ls "$scratch"/*.deb)
 dpkg-deb -c "$deb" | awk '{print $6}' >"$scratch/contents.txt"
 for f in ./usr/bin/knowledge_check ./usr/bin/qwst-check ./usr/bin/profile-report \
+         ./usr/bin/qwst-class ./usr/share/applications/qwst-class.desktop \
          ./usr/bin/knowledge-check ./usr/share/applications/knowledge-check.desktop \
          ./usr/share/icons/hicolor/scalable/apps/knowledge-check.svg \
          ./usr/share/knowledge-check/sample/QWST.TVX ./usr/share/knowledge-check/sample/start.bmp; do
