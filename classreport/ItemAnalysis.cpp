@@ -44,26 +44,6 @@ struct Sums {
     }
 };
 
-QString remarkOf(const QuestionFigures& f, bool& problem) {
-    QStringList remarks;
-    problem = false;
-    if (f.facility && *f.facility >= 90)
-        remarks << QStringLiteral("почти все справились");
-    if (f.facility && *f.facility <= 20) {
-        remarks << QStringLiteral("почти никто не справился");
-        problem = true;
-    }
-    if (f.discrimination && *f.discrimination < 0) {
-        remarks << QStringLiteral(
-            "сильные ученики ошибаются чаще слабых: проверьте, верно ли отмечен ответ");
-        problem = true;
-    } else if (f.discrimination && *f.discrimination < 20) {
-        remarks << QStringLiteral("вопрос плохо отличает знающих");
-        problem = true;
-    }
-    return remarks.join(QStringLiteral("; "));
-}
-
 double median(std::vector<int> values) {
     std::sort(values.begin(), values.end());
     const size_t half = values.size() / 2;
@@ -71,6 +51,27 @@ double median(std::vector<int> values) {
 }
 
 } // namespace
+
+QString questionRemark(const std::optional<double>& facility,
+                       const std::optional<double>& discrimination, bool& problem) {
+    QStringList remarks;
+    problem = false;
+    if (facility && *facility >= 90)
+        remarks << QStringLiteral("почти все справились");
+    if (facility && *facility <= 20) {
+        remarks << QStringLiteral("почти никто не справился");
+        problem = true;
+    }
+    if (discrimination && *discrimination < 0) {
+        remarks << QStringLiteral(
+            "сильные ученики ошибаются чаще слабых: проверьте, верно ли отмечен ответ");
+        problem = true;
+    } else if (discrimination && *discrimination < 20) {
+        remarks << QStringLiteral("вопрос плохо отличает знающих");
+        problem = true;
+    }
+    return remarks.join(QStringLiteral("; "));
+}
 
 QString oneAnswerRowText() {
     return QStringLiteral("(журнал хранит только «верно» или «неверно», не выбранный вариант)");
@@ -117,7 +118,7 @@ ItemAnalysis::ItemAnalysis(const ClassReport& report, CountedAttempts which)
                                (static_cast<double>(n) * kQuestionPoints));
         if (const auto r = sums.correlation())
             f.discrimination = tenth(*r);
-        f.remark = remarkOf(f, f.problem);
+        f.remark = questionRemark(f.facility, f.discrimination, f.problem);
         if (n >= 2)
             itemVariances += sums.sampleVarianceX();
         questions_.push_back(f);

@@ -80,6 +80,11 @@ private:
     std::vector<AnswerRow> answers_;
 };
 
+// The remark on a question with these figures (rounded as shown), in the teacher's words, or an
+// empty text; `problem` tells whether it asks the teacher to look at the question.
+QString questionRemark(const std::optional<double>& facility,
+                       const std::optional<double>& discrimination, bool& problem);
+
 // What a one-answer question's row says in place of its options.
 QString oneAnswerRowText();
 // The text of an answer row for a typed text that was empty.

@@ -2,6 +2,7 @@
 #include "Cp1251.h"
 #include "Examples.h"
 #include "FileCheck.h"
+#include "ItemAnalysis.h"
 #include "LogLines.h"
 #include "QuestionFile.h"
 #include "ReportChart.h"
@@ -153,6 +154,27 @@ QStringList answered(int first, int last) {
     return lines;
 }
 
+// A question of the several-right style (1) worth `points`: that many options judged right.
+QStringList worth(int number, int points) {
+    const char* signs[] = {"----", "+---", "++--", "+++-", "++++"};
+    return options(number, 1, signs[points]);
+}
+
+// An attempt at a three-question test: question 1 and 3 of several right answers, question 2
+// of one, with the points given; the grade is not what the figures look at.
+QStringList attempt(const char* pupil, int q1, int q2, int q3) {
+    return name(QString::fromUtf8(pupil)) + worth(1, q1) + single(2, q2 == 4) + worth(3, q3) +
+           grade(3);
+}
+
+// The lines of a table after its header, without the byte order mark.
+QStringList tableRows(const QByteArray& csv) {
+    QStringList rows = QString::fromUtf8(csv.mid(3)).split(QStringLiteral("\r\n"));
+    rows.removeFirst();
+    rows.removeLast(); // after the last CR LF
+    return rows;
+}
+
 } // namespace
 
 class ReportTest : public QObject {
@@ -187,6 +209,15 @@ private slots:
     void commandLine();
     void tableNotWrittenOverAFolder_data();
     void tableNotWrittenOverAFolder();
+    void itemAnalysis_data();
+    void itemAnalysis();
+    void remarks_data();
+    void remarks();
+    void countedAttempts_data();
+    void countedAttempts();
+    void answersCsv();
+    void commandWritesEveryFile_data();
+    void commandWritesEveryFile();
 };
 
 void ReportTest::writersGiveTheExampleLog() {
@@ -508,10 +539,13 @@ void ReportTest::csvBytes() {
                            "вошёл);0;4;2;0\r\n"
                            "\"'=HYPERLINK(\"\"x\"\")\";a.pro;12;;кнопкой «Вперед»;4;4;5;4\r\n")
                 .toUtf8());
+    // The figures rest on the three graded attempts: 4 + 0 + 4 points of 12 → 66,7; a test of
+    // one question leaves no rest of the test to set it against, so no discrimination.
     QCOMPARE(report.questionsCsv(),
              QByteArray("\xEF\xBB\xBF") +
-                 QStringLiteral("Вопрос;Тип;Текст;Ответов;Верно;Доля верных, %;Средний балл\r\n"
-                                "1;один верный;\"Столица; России?\";4;2;50;2,0\r\n")
+                 QStringLiteral("Вопрос;Тип;Текст;Ответов;Верно;Доля верных, %;Средний балл;"
+                                "Доля баллов, %;Различение, %;Замечание\r\n"
+                                "1;один верный;\"Столица; России?\";4;2;50;2,0;66,7;;\r\n")
                      .toUtf8());
 }
 
@@ -902,6 +936,241 @@ void ReportTest::tableNotWrittenOverAFolder() {
                  QStringLiteral(": не удалось записать: это папка, а не обычный файл: на его "
                                 "место файл не пишется\n"));
     QVERIFY(QFileInfo(folder.filePath(name)).isDir());
+}
+
+// Item analysis of classes small enough to work out by hand. Each row: the attempts, then per
+// question "number|facility|discrimination|remark", then the summary's values in its order.
+void ReportTest::itemAnalysis_data() {
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<QStringList>("summary");
+
+    // Five pupils, points on questions 1, 2, 3 and the totals T:
+    //   Ан 4 4 3 = 11;  Бо 3 4 2 = 9;  Ви 2 0 2 = 4;  Гу 1 4 0 = 5;  Де 0 0 1 = 1.
+    // Facility = mean ÷ 4 × 100: q1 10/5 = 2 → 50,0; q2 12/5 = 2,4 → 60,0; q3 8/5 = 1,6 → 40,0.
+    // Discrimination, q against the rest R = T − q:
+    //   q1 = 4 3 2 1 0 (mean 2), R = 7 6 2 4 1 (mean 4); deviations 2 1 0 −1 −2 and
+    //   3 2 −2 0 −3: Σ products 6+2+0+0+6 = 14, Σ squares 10 and 26; 14/√260 = 0,8682 → 86,8.
+    //   q2 = 4 4 0 4 0 (mean 2,4), R = 7 5 4 1 1 (mean 3,6); deviations 1,6 1,6 −2,4 1,6 −2,4 and
+    //   3,4 1,4 0,4 −2,6 −2,6: Σ products 8,8, Σ squares 19,2 and 27,2; 8,8/√522,24 = 0,3851
+    //   → 38,5.
+    //   q3 = 3 2 2 0 1 (mean 1,6), R = 8 7 2 5 0 (mean 4,4); deviations 1,4 0,4 0,4 −1,6 −0,6
+    //   and 3,6 2,6 −2,4 0,6 −4,4: Σ products 6,8, Σ squares 5,2 and 45,2; 6,8/√235,04 = 0,4435
+    //   → 44,4.
+    // Totals 11 9 4 5 1: mean 6, median 5 (1 4 5 9 11); deviations 5 3 −2 −1 −5, squares 64,
+    // variance 64/4 = 16, SD 4.
+    // Item variances (n − 1): 10/4 = 2,5; 19,2/4 = 4,8; 5,2/4 = 1,3; sum 8,6.
+    // Alpha = 3/2 × (1 − 8,6/16) = 0,69375 → 69,4. SEM = 4 × √(1 − 0,69375) = 4 × 0,5534 = 2,2.
+    // Ан's second attempt and Жу's cut-short one are not counted.
+    QTest::newRow("five pupils") << attempt("Ан", 4, 4, 3) + attempt("Бо", 3, 4, 2) +
+                                        attempt("Ви", 2, 0, 2) + attempt("Гу", 1, 4, 0) +
+                                        attempt("Де", 0, 0, 1) + attempt("ан ", 0, 0, 0) +
+                                        name(QStringLiteral("Жу")) + worth(1, 4)
+                                 << utf8Lines({"1|50,0|86,8|", "2|60,0|38,5|", "3|40,0|44,4|"})
+                                 << utf8Lines({"5", "3", "6,0", "5,0", "4,0", "69,4", "2,2"});
+
+    // One attempt: 4, 0, 2 points. Facility 100, 0, 50; no spread anywhere, so no
+    // discrimination, deviation, alpha or error; mean and median 6.
+    QTest::newRow("one attempt") << attempt("Ан", 4, 0, 2)
+                                 << utf8Lines({"1|100,0||почти все справились",
+                                               "2|0,0||почти никто не справился", "3|50,0||"})
+                                 << utf8Lines({"1", "3", "6,0", "6,0", "", "", ""});
+
+    // Nobody scores on question 2: Ан 4 0 3 = 7, Бо 2 0 1 = 3, Ви 0 0 2 = 2.
+    // q1 = 4 2 0 (mean 2), R = 3 1 2 (mean 2): deviations 2 0 −2 and 1 −1 0, Σ products 2,
+    //   Σ squares 8 and 2: 2/√16 = 0,5 → 50,0. q3 = 3 1 2, R = 4 2 0: likewise 50,0.
+    // q2 has no spread: no discrimination, and no division by zero.
+    // Totals 7 3 2: mean 4, median 3, squares 9+1+4 = 14, variance 7, SD √7 = 2,65 → 2,6.
+    // Item variances 8/2 = 4, 0, 2/2 = 1: alpha = 3/2 × (1 − 5/7) = 0,4286 → 42,9;
+    // SEM = √7 × √(4/7) = 2.
+    QTest::newRow("a question nobody scored on")
+        << attempt("Ан", 4, 0, 3) + attempt("Бо", 2, 0, 1) + attempt("Ви", 0, 0, 2)
+        << utf8Lines({"1|50,0|50,0|", "2|0,0||почти никто не справился", "3|50,0|50,0|"})
+        << utf8Lines({"3", "3", "4,0", "3,0", "2,6", "42,9", "2,0"});
+
+    // Only attempts cut short: nothing to count, every figure empty.
+    QTest::newRow("no graded attempt")
+        << name(QStringLiteral("Ан")) + worth(1, 4) + single(2, true) + worth(3, 1)
+        << utf8Lines({"1|||", "2|||", "3|||"}) << utf8Lines({"0", "3", "", "", "", "", ""});
+}
+
+void ReportTest::itemAnalysis() {
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, questions);
+    QFETCH(QStringList, summary);
+    Logs logs;
+    const ClassReport report(logs.read({{QStringLiteral("log"), cp1251Text(log)}}), nullptr);
+    QCOMPARE(report.questionCount(), 3);
+    const ItemAnalysis analysis(report, CountedAttempts::FirstOfEachPupil);
+    // The table, in its order of rows (hardest first), gives each question its figures.
+    QStringList got;
+    for (const QString& row : tableRows(report.questionsCsv(analysis))) {
+        const QStringList f = row.split(QLatin1Char(';'));
+        QCOMPARE(f.size(), 10);
+        got << QStringList{f[0], f[7], f[8], f[9]}.join(QLatin1Char('|'));
+    }
+    got.sort();
+    QCOMPARE(got, questions);
+    QStringList names;
+    QStringList values;
+    for (const QString& row : tableRows(analysis.summaryCsv())) {
+        names << row.section(QLatin1Char(';'), 0, 0);
+        values << row.section(QLatin1Char(';'), 1);
+    }
+    QCOMPARE(names, utf8Lines({"Попыток в расчёте", "Вопросов", "Средний балл", "Медиана",
+                               "Стандартное отклонение", "Альфа Кронбаха, %", "Стандартная ошибка",
+                               "Замечание"}));
+    const QString basis = values.takeLast();
+    QCOMPARE(values, summary);
+    // Below ten attempts the summary says plainly that the figures mean little.
+    QCOMPARE(basis.contains(QStringLiteral("мало что значат")), summary[0].toInt() < 10);
+    QVERIFY(basis.contains(QStringLiteral("попыток в расчёте — ") + summary[0]));
+}
+
+void ReportTest::remarks_data() {
+    QTest::addColumn<double>("facility"); // negative: none
+    QTest::addColumn<double>("discrimination");
+    QTest::addColumn<bool>("hasDiscrimination");
+    QTest::addColumn<QString>("remark");
+    QTest::addColumn<bool>("problem");
+    const QString all = QStringLiteral("почти все справились");
+    const QString none = QStringLiteral("почти никто не справился");
+    const QString check =
+        QStringLiteral("сильные ученики ошибаются чаще слабых: проверьте, верно ли отмечен ответ");
+    const QString weak = QStringLiteral("вопрос плохо отличает знающих");
+    QTest::newRow("ordinary") << 50.0 << 45.0 << true << QString() << false;
+    QTest::newRow("facility 90") << 90.0 << 30.0 << true << all << false;
+    QTest::newRow("facility 89,9") << 89.9 << 30.0 << true << QString() << false;
+    QTest::newRow("facility 20") << 20.0 << 30.0 << true << none << true;
+    QTest::newRow("facility 20,1") << 20.1 << 30.0 << true << QString() << false;
+    QTest::newRow("discrimination −0,1") << 50.0 << -0.1 << true << check << true;
+    QTest::newRow("discrimination 0") << 50.0 << 0.0 << true << weak << true;
+    QTest::newRow("discrimination 19,9") << 50.0 << 19.9 << true << weak << true;
+    QTest::newRow("discrimination 20") << 50.0 << 20.0 << true << QString() << false;
+    QTest::newRow("no discrimination") << 0.0 << 0.0 << false << none << true;
+    QTest::newRow("easy and weak")
+        << 95.0 << 10.0 << true << all + QStringLiteral("; ") + weak << true;
+    QTest::newRow("no attempts") << -1.0 << 0.0 << false << QString() << false;
+}
+
+void ReportTest::remarks() {
+    QFETCH(double, facility);
+    QFETCH(double, discrimination);
+    QFETCH(bool, hasDiscrimination);
+    QFETCH(QString, remark);
+    QFETCH(bool, problem);
+    bool isProblem = !problem;
+    QCOMPARE(questionRemark(facility >= 0 ? std::optional(facility) : std::nullopt,
+                            hasDiscrimination ? std::optional(discrimination) : std::nullopt,
+                            isProblem),
+             remark);
+    QCOMPARE(isProblem, problem);
+}
+
+// Which attempts the analysis counts: graded ones only; each pupil's first (names compared as
+// the pupils' table compares them), or all.
+void ReportTest::countedAttempts_data() {
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("first"); // "pupil:line" of each counted attempt
+    QTest::addColumn<QStringList>("all");
+    QTest::newRow("a second attempt")
+        << name(QStringLiteral("Ан")) + single(1, false) + grade(2) + single(1, true) + grade(5)
+        << utf8Lines({"Ан:2"}) << utf8Lines({"Ан:2", "Ан:5"});
+    QTest::newRow("the same pupil typed otherwise")
+        << name(QStringLiteral("Иванов 5А")) + single(1, false) + grade(2) +
+               name(QStringLiteral(" иванов  5а")) + single(1, true) + grade(5)
+        << utf8Lines({"Иванов 5А:2"}) << utf8Lines({"Иванов 5А:2", " иванов  5а:6"});
+    QTest::newRow("a first attempt cut short")
+        << name(QStringLiteral("Ан")) + single(1, true) + name(QStringLiteral("Ан")) +
+               single(1, false) + grade(2)
+        << utf8Lines({"Ан:5"}) << utf8Lines({"Ан:5"});
+    QTest::newRow("two pupils") << name(QStringLiteral("Ан")) + single(1, true) + grade(5) +
+                                       name(QStringLiteral("Бо")) + single(1, false) + grade(2)
+                                << utf8Lines({"Ан:2", "Бо:6"}) << utf8Lines({"Ан:2", "Бо:6"});
+}
+
+void ReportTest::countedAttempts() {
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, all);
+    Logs logs;
+    const ClassReport report(logs.read({{QStringLiteral("log"), cp1251Text(log)}}), nullptr);
+    const auto counted = [&report](CountedAttempts which) {
+        QStringList out;
+        for (const Attempt* a : report.countedAttempts(which))
+            out << QStringLiteral("%1:%2").arg(a->pupil).arg(a->line);
+        return out;
+    };
+    QCOMPARE(counted(CountedAttempts::FirstOfEachPupil), first);
+    QCOMPARE(counted(CountedAttempts::All), all);
+    // The summary says which.
+    QCOMPARE(ItemAnalysis(report, CountedAttempts::All).test().attempts,
+             static_cast<int>(all.size()));
+}
+
+// What the pupils answered, for the four-question example test: options and pairs with the
+// question file's captions, the typed texts most frequent first, one row for the one-answer
+// question. The attempt cut short is not counted.
+void ReportTest::answersCsv() {
+    Logs logs;
+    const QStringList log =
+        name(QStringLiteral("Ан")) + options(1, 1, "+--+") + single(2, true) +
+        options(3, 3, "++--") + typed(4, QStringLiteral("ТОКИО"), QStringLiteral("ТОКИО")) +
+        grade(4) + name(QStringLiteral("Бо")) + options(1, 1, "++++") + single(2, false) +
+        options(3, 3, "++++") + typed(4, QStringLiteral("ТОКИО"), QStringLiteral("МОСКВА")) +
+        grade(4) + name(QStringLiteral("Ви")) + options(1, 1, "-+-+") + single(2, true) +
+        options(3, 3, "+-+-") + typed(4, QStringLiteral("ТОКИО"), QStringLiteral("МОСКВА")) +
+        grade(3) + name(QStringLiteral("Гу")) + options(1, 1, "----");
+    const FileCheck test = checkQuestionBytes(cp1251Text(kExampleTest));
+    const ClassReport report(logs.read({{QStringLiteral("log"), cp1251Text(log)}}), &test);
+    const ItemAnalysis analysis(report, CountedAttempts::FirstOfEachPupil);
+    const QByteArray csv = analysis.answersCsv();
+    QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(QString::fromUtf8(csv.mid(3)).section(QStringLiteral("\r\n"), 0, 0),
+             QStringLiteral("Вопрос;Тип;Вариант;Верно;Неверно;Доля, %"));
+    QCOMPARE(tableRows(csv),
+             utf8Lines({"1;несколько верных;1. 2;2;1;66,7", "1;несколько верных;2. 3;2;1;66,7",
+                        "1;несколько верных;3. 8;1;2;33,3", "1;несколько верных;4. 9;3;0;100,0",
+                        "2;один верный;(журнал хранит только «верно» или «неверно», не "
+                        "выбранный вариант);2;1;66,7",
+                        "3;соединение;1. Франция — Париж;3;0;100,0",
+                        "3;соединение;2. Италия — Рим;2;1;66,7",
+                        "3;соединение;3. Испания — Мадрид;2;1;66,7",
+                        "3;соединение;4. Германия — Берлин;1;2;33,3",
+                        "4;ввод ответа;МОСКВА;0;2;66,7", "4;ввод ответа;ТОКИО;1;0;33,3"}));
+}
+
+// The command writes every file of the report, and --all-attempts counts every graded attempt.
+void ReportTest::commandWritesEveryFile_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("counted");
+    QTest::newRow("first attempts") << QStringList() << QStringLiteral("Попыток в расчёте;1");
+    QTest::newRow("--all-attempts")
+        << QStringList{QStringLiteral("--all-attempts")} << QStringLiteral("Попыток в расчёте;2");
+}
+
+void ReportTest::commandWritesEveryFile() {
+    QFETCH(QStringList, options);
+    QFETCH(QString, counted);
+    Logs logs;
+    const QString log = logs.write(QStringLiteral("PROFILE.pro"),
+                                   cp1251Text(exampleLog() + single(1, true) + grade(5)));
+    const QDir out(logs.dir.filePath(QStringLiteral("report")));
+    QProcess report;
+    report.start(QStringLiteral(REPORT_PATH),
+                 QStringList{log, QStringLiteral("--out"), out.path()} + options);
+    QVERIFY(report.waitForFinished(30000));
+    QCOMPARE(report.exitCode(), 0);
+    const QStringList files = utf8Lines({"attempts.csv", "questions.csv", "answers.csv",
+                                         "summary.csv", "pupils.csv", "chart.png", "report.html"});
+    QVERIFY(QString::fromUtf8(report.readAllStandardOutput())
+                .contains(QStringLiteral(": ") + files.join(QStringLiteral(", ")) +
+                          QStringLiteral("\n")));
+    for (const QString& f : files)
+        QVERIFY2(QFileInfo(out.filePath(f)).size() > 0, qPrintable(f));
+    QFile summary(out.filePath(QStringLiteral("summary.csv")));
+    QVERIFY(summary.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(summary.readAll()).contains(counted + QStringLiteral("\r\n")));
 }
 
 QTEST_MAIN(ReportTest)

@@ -72,7 +72,7 @@ GeneratedClass takeTest(const QString& folder, int pupils, int wrongPlus) {
                   << QString::number(q * (q + 2) + (o - rightOption(q)));
         lines << QStringLiteral("END.");
     }
-    c.questions << QStringLiteral("Столица Франции — это…");
+    c.questions << QStringLiteral("Столица <b>Франции</b> — это…");
     lines << QStringLiteral("STYLE 4") << QStringLiteral("#") << QStringLiteral("QWST:")
           << c.questions.back() << QStringLiteral("END.") << QStringLiteral("GOTHIC:")
           << QStringLiteral("ПАРИЖ") << QStringLiteral("END.") << QStringLiteral("EXIT");
