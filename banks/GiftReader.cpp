@@ -243,9 +243,10 @@ std::optional<std::pair<Format, qsizetype>> formatTag(QStringView text) {
 // the next.
 class QuestionReader {
 public:
-    QuestionReader(ImportResult& result, const ImportOptions& options)
+    QuestionReader(ImportResult& result, const ImportOptions& options, const QuestionSink& take)
         : result_(result)
         , options_(options)
+        , take_(take)
         , fill_(cp1251::encode(rules::withAmpersandsShown(options.fill))) {}
 
     // Reads the question in `lines`, comment lines taken out.
@@ -308,9 +309,10 @@ private:
 
     ImportResult& result_;
     const ImportOptions& options_;
-    const Bytes fill_;       // the text of the options a fitted question is padded with
-    size_t firstRemark_ = 0; // the first remark about the question being read
-    QString text_;           // the lines of the question, comments taken out
+    const QuestionSink& take_; // when set, each question goes there instead of into the test
+    const Bytes fill_;         // the text of the options a fitted question is padded with
+    size_t firstRemark_ = 0;   // the first remark about the question being read
+    QString text_;             // the lines of the question, comments taken out
     std::vector<qsizetype> starts_;
     std::vector<int> numbers_;
     Format format_ = Format::Moodle;
@@ -412,10 +414,15 @@ void QuestionReader::read() {
         return;
     }
     // Every remark made on the way is about this question, which now has its place.
-    const int index = static_cast<int>(result_.test.questions.size());
+    const int index = static_cast<int>(result_.test.questions.size()) + result_.handedOver;
     for (size_t i = firstRemark_; i < result_.remarks.size(); ++i)
         result_.remarks[i].question = index;
-    result_.test.questions.push_back(std::move(q));
+    if (take_) {
+        ++result_.handedOver;
+        take_(std::move(q));
+    } else {
+        result_.test.questions.push_back(std::move(q));
+    }
 }
 
 bool QuestionReader::splitAnswers(QStringView block, qsizetype blockStart,
@@ -817,7 +824,8 @@ bool QuestionReader::questionText(QStringView raw, Question& q) {
 
 namespace {
 
-ImportResult readSource(const TextSource& source, const ImportOptions& options) {
+ImportResult readSource(const TextSource& source, const ImportOptions& options,
+                        const QuestionSink& take = {}) {
     ImportResult result;
     if (!source.readable()) {
         result.remarks.push_back(source.failure());
@@ -827,7 +835,7 @@ ImportResult readSource(const TextSource& source, const ImportOptions& options) 
         result.remarks.push_back(source.encodingNote());
     bool categoryNoted = false;
     std::vector<SourceLine> chunk;
-    QuestionReader reader(result, options);
+    QuestionReader reader(result, options, take);
     // At most one question a block of lines: room for all of them is taken at once.
     size_t blocks = 0;
     bool inBlock = false;
@@ -836,7 +844,8 @@ ImportResult readSource(const TextSource& source, const ImportOptions& options) 
         blocks += !empty && !inBlock ? 1 : 0;
         inBlock = !empty;
     }
-    result.test.questions.reserve(blocks);
+    if (!take)
+        result.test.questions.reserve(blocks);
     const auto flush = [&] {
         if (!chunk.empty())
             reader.read(chunk);
@@ -859,7 +868,7 @@ ImportResult readSource(const TextSource& source, const ImportOptions& options) 
         }
     }
     flush();
-    if (result.test.questions.empty() && !result.has(Kind::Fatal))
+    if (result.test.questions.empty() && result.handedOver == 0 && !result.has(Kind::Fatal))
         result.add(0, Kind::Fatal,
                    result.questionsFound == 0 && !result.has(Kind::LeftOut)
                        ? QStringLiteral("в файле нет вопросов GIFT (ответов в фигурных скобках)")
@@ -872,6 +881,11 @@ ImportResult readSource(const TextSource& source, const ImportOptions& options) 
 
 ImportResult readGift(const QByteArray& bytes, const ImportOptions& options) {
     return readSource(TextSource(bytes), options);
+}
+
+ImportResult readGift(const QByteArray& bytes, const ImportOptions& options,
+                      const QuestionSink& take) {
+    return readSource(TextSource(bytes), options, take);
 }
 
 ImportResult readGiftText(const QString& text) {

@@ -13,6 +13,10 @@
 // marker "[рисунок kolba.png]" where it stood. With `options.fit`, a question with more or fewer
 // than four options, or more than four pairs, is fitted to four and named.
 ImportResult readGift(const QByteArray& bytes, const ImportOptions& options = {});
+// The same, each question handed to `take` as soon as it is read, none kept in the result's
+// test (`handedOver` counts them): for converting a long bank without holding it whole.
+ImportResult readGift(const QByteArray& bytes, const ImportOptions& options,
+                      const QuestionSink& take);
 
 // GIFT text already decoded, read as readGift reads a file in UTF-8 that holds it.
 ImportResult readGiftText(const QString& text);

@@ -167,45 +167,47 @@ QString questionGift(const Question& q, int number) {
 
 } // namespace
 
-GiftExport writeGift(const TestModel& test) {
-    GiftExport out;
-    int number = 0;
-    for (const Question& q : test.questions) {
-        ++number;
-        const int line = q.sourceLine;
-        const bool noneRight = std::none_of(q.options.begin(), q.options.end(),
-                                            [](const Option& o) { return o.right; });
-        if (q.style == Style::SeveralRight && noneRight) {
-            out.remarks.push_back(
-                {line, Remark::Kind::LeftOut,
-                 QStringLiteral("вопрос %1 не перенесён: ни один вариант не отмечен «+», а в "
-                                "GIFT у вопроса с несколькими ответами хотя бы один верен")
-                     .arg(rules::questionName(q)),
-                 number - 1});
-            continue;
-        }
-        const QString giftText = questionGift(q, number);
-        // What a GIFT reader will make of it: spaces at the ends of a row, empty rows at the
-        // ends of the text and an empty answer do not come back. Its UTF-8 always reads as
-        // UTF-8 (the question's name has Cyrillic letters and no byte is stray), so the text is
-        // read as it is, without encoding it and telling its encoding back.
-        const ImportResult back = readGiftText(giftText);
-        if (back.test.questions.size() != 1 || !(back.test.questions.front() == q))
-            out.remarks.push_back(
-                {line, Remark::Kind::Changed,
-                 hasUnderlineMark(q)
-                     ? QStringLiteral("вопрос %1 прочтётся из GIFT не совсем таким: одиночный "
-                                      "знак «&» в программе подчёркивает следующую букву, а в "
-                                      "GIFT он виден как «&»")
-                           .arg(rules::questionName(q))
-                     : QStringLiteral("вопрос %1 прочтётся из GIFT не совсем таким: пробелы по "
-                                      "краям строк, пустые строки в начале и конце текста и "
-                                      "пустой ответ в GIFT не сохраняются")
-                           .arg(rules::questionName(q)),
-                 number - 1});
-        out.utf8 += giftText.toUtf8();
-        out.utf8 += '\n';
-        ++out.written;
+void GiftWriter::add(const Question& q) {
+    const int number = ++number_;
+    const int line = q.sourceLine;
+    const bool noneRight =
+        std::none_of(q.options.begin(), q.options.end(), [](const Option& o) { return o.right; });
+    if (q.style == Style::SeveralRight && noneRight) {
+        out_.remarks.push_back(
+            {line, Remark::Kind::LeftOut,
+             QStringLiteral("вопрос %1 не перенесён: ни один вариант не отмечен «+», а в "
+                            "GIFT у вопроса с несколькими ответами хотя бы один верен")
+                 .arg(rules::questionName(q)),
+             number - 1});
+        return;
     }
-    return out;
+    const QString giftText = questionGift(q, number);
+    // What a GIFT reader will make of it: spaces at the ends of a row, empty rows at the
+    // ends of the text and an empty answer do not come back. Its UTF-8 always reads as
+    // UTF-8 (the question's name has Cyrillic letters and no byte is stray), so the text is
+    // read as it is, without encoding it and telling its encoding back.
+    const ImportResult back = readGiftText(giftText);
+    if (back.test.questions.size() != 1 || !(back.test.questions.front() == q))
+        out_.remarks.push_back(
+            {line, Remark::Kind::Changed,
+             hasUnderlineMark(q)
+                 ? QStringLiteral("вопрос %1 прочтётся из GIFT не совсем таким: одиночный "
+                                  "знак «&» в программе подчёркивает следующую букву, а в "
+                                  "GIFT он виден как «&»")
+                       .arg(rules::questionName(q))
+                 : QStringLiteral("вопрос %1 прочтётся из GIFT не совсем таким: пробелы по "
+                                  "краям строк, пустые строки в начале и конце текста и "
+                                  "пустой ответ в GIFT не сохраняются")
+                       .arg(rules::questionName(q)),
+             number - 1});
+    out_.utf8 += giftText.toUtf8();
+    out_.utf8 += '\n';
+    ++out_.written;
+}
+
+GiftExport writeGift(const TestModel& test) {
+    GiftWriter writer;
+    for (const Question& q : test.questions)
+        writer.add(q);
+    return writer.take();
 }

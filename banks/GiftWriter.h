@@ -3,6 +3,7 @@
 #include "Remark.h"
 
 #include <QByteArray>
+#include <utility>
 #include <vector>
 
 // A test written as a GIFT question bank in UTF-8, with what did not come over.
@@ -16,3 +17,15 @@ struct GiftExport {
 // share -100 %, so that ticking everything scores nothing; such a question always comes back as
 // a check-box question. One without a right option cannot be written and is named.
 GiftExport writeGift(const TestModel& test);
+
+// The same, a question at a time, as a long test is converted: the questions are numbered in
+// the order they are added.
+class GiftWriter {
+public:
+    void add(const Question& q);
+    GiftExport take() { return std::move(out_); }
+
+private:
+    GiftExport out_;
+    int number_ = 0;
+};

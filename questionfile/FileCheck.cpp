@@ -105,7 +105,7 @@ const QString kHowToSave =
 
 } // namespace
 
-FileCheck checkQuestionBytes(const QByteArray& bytes) {
+FileCheck checkQuestionBytes(const QByteArray& bytes, const QuestionTaker& take) {
     FileCheck check;
     const EncodingGuess guess = guessEncoding(bytes);
     const QString checkedAsConverted = QStringLiteral(". Остальное проверено как после перевода");
@@ -148,7 +148,7 @@ FileCheck checkQuestionBytes(const QByteArray& bytes) {
         walkQuestions(bytes, saved);
         check.asSaved = FileCheck::AsSaved{saved.questionCount, saved.timeTotal};
     }
-    walkQuestions(asRead, check);
+    walkQuestions(asRead, check, take);
     check.sort();
     return check;
 }

@@ -129,8 +129,12 @@ private:
     QSet<QString> known_; // line and text of each finding added
 };
 
-// Checks the bytes of a question file.
-FileCheck checkQuestionBytes(const QByteArray& bytes);
+// Takes each question a walk has read, when the questions are not to be kept in the check.
+using QuestionTaker = std::function<void(ShownQuestion&&)>;
+
+// Checks the bytes of a question file. With `take`, the questions go to it one by one, in the
+// order the walk meets them, and the check keeps none.
+FileCheck checkQuestionBytes(const QByteArray& bytes, const QuestionTaker& take = {});
 
 // Checks the question file at `path`; a file that cannot be read gives one error.
 FileCheck checkQuestionFile(const QString& path);

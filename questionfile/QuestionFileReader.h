@@ -22,3 +22,9 @@ TestModel questionsOf(const FileCheck& check);
 // routines: the questions are what those routines read. A file whose check finds errors gives
 // no questions; its findings come back as fatal remarks, and its warnings as changes.
 ImportResult readQuestionFile(const QByteArray& cp1251Bytes);
+
+// Reads a question file as above, handing each question to `take` as soon as it is read instead
+// of keeping the test: a long test is converted without holding it whole. The questions come
+// before the check is complete: when the remarks hold a fatal one, what `take` got is to be
+// dropped.
+ImportResult readQuestionFile(const QByteArray& cp1251Bytes, const QuestionSink& take);

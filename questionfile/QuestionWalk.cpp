@@ -291,12 +291,16 @@ struct PartQuestion {
 
 class Walker {
 public:
-    Walker(FileCheck& check, Session& s, Recorder& rec, std::vector<Bytes> lines)
+    Walker(FileCheck& check, Session& s, Recorder& rec, std::vector<Bytes> lines,
+           const QuestionTaker& take)
         : check_(check)
         , s_(s)
         , rec_(rec)
+        , take_(take)
         , lines_(std::move(lines))
         , total_(static_cast<int>(lines_.size())) {
+        if (take_)
+            return; // questions are handed over one at a time and never pile up
         // Each question the walk meets starts at a "#" line: room for all of them at once, so
         // that a long test is not moved question by question as it grows.
         check_.questions.reserve(static_cast<size_t>(std::count_if(
@@ -361,10 +365,13 @@ private:
     void ampersand(const ReadLine& l);
     void afterTheEnd(int exitLine);
     void blankRunNote();
+    // Hands the questions read so far to the taker, when there is one, and keeps none.
+    void handOver();
 
     FileCheck& check_;
     Session& s_;
     Recorder& rec_;
+    const QuestionTaker& take_;
     std::vector<Bytes> lines_;
     int total_;
     std::set<int> questionLines_; // the "#" lines that started a question
@@ -390,7 +397,16 @@ private:
 
 void Walker::run() {
     walk();
+    handOver();
     blankRunNote();
+}
+
+void Walker::handOver() {
+    if (!take_)
+        return;
+    for (ShownQuestion& q : check_.questions)
+        take_(std::move(q));
+    check_.questions.clear();
 }
 
 // A pupil who ticks nothing in a several-right question scores a point for each option not
@@ -485,7 +501,9 @@ void Walker::partGoesOn() {
 
 bool Walker::command() {
     rec_.close();
+    // The question of the command before is read whole: only the current one is ever looked at.
     current_ = -1;
+    handOver();
     textRanOn_ = false;
     const std::span<const RoutineRun> runs = rec_.runs();
     if (runs.empty()) {
@@ -1052,7 +1070,7 @@ void Walker::afterTheEnd(int exitLine) {
 
 } // namespace
 
-void walkQuestions(const QByteArray& bytes, FileCheck& check) {
+void walkQuestions(const QByteArray& bytes, FileCheck& check, const QuestionTaker& take) {
     const ScratchFolder scratch(bytes, ScratchFolder::kNoRestart);
     if (!scratch.isValid()) {
         check.add(0, Finding::Severity::Error,
@@ -1078,7 +1096,7 @@ void walkQuestions(const QByteArray& bytes, FileCheck& check) {
     Recorder recorder(s);
     s.watcher = &recorder;
     try {
-        Walker(check, s, recorder, std::move(lines)).run();
+        Walker(check, s, recorder, std::move(lines), take).run();
     } catch (const std::exception& e) {
         check.add(0, Finding::Severity::Error,
                   QStringLiteral("проверка прервана: %1").arg(QString::fromUtf8(e.what())));

@@ -8,4 +8,6 @@
 // forward button, with the program's own routines on a window model, and adds to `check` what
 // the walk shows: where the keyword chain stops, what each question shows, what it scores.
 // The bytes are the file as the program reads it, in code page 1251.
-void walkQuestions(const QByteArray& bytes, FileCheck& check);
+// With `take`, each question goes to it once the walk has read it, and `check.questions` stays
+// empty: a long test is taken without holding every question at once.
+void walkQuestions(const QByteArray& bytes, FileCheck& check, const QuestionTaker& take = {});

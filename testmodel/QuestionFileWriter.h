@@ -8,3 +8,14 @@
 // ends, a style line on every question, "+" or "-" on every option, "END." after every typed
 // answer, "EXIT" at the end. Each question must pass rules::whyNotWritable.
 QByteArray writeQuestionFile(const TestModel& test);
+
+// The same file written a question at a time, as a long bank is converted.
+class QuestionFileWriter {
+public:
+    void add(const Question& q);
+    // The file with its closing "EXIT"; the writer is empty after it.
+    QByteArray finish();
+
+private:
+    QByteArray out_;
+};

@@ -8,7 +8,7 @@ bool ImportResult::has(Remark::Kind kind) const {
 }
 
 ImportResult::Status ImportResult::exitStatus() const {
-    if (has(Remark::Kind::Fatal) || test.questions.empty())
+    if (has(Remark::Kind::Fatal) || (test.questions.empty() && handedOver == 0))
         return Status::Nothing;
     return has(Remark::Kind::LeftOut) || has(Remark::Kind::Changed) ? Status::Changed
                                                                     : Status::Clean;

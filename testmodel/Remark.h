@@ -3,6 +3,7 @@
 #include "TestModel.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 // What a reader or writer tells the teacher about one place of a file.
@@ -29,11 +30,15 @@ struct ImportOptions {
     QString fill = QStringLiteral("Нет верного ответа");
 };
 
+// Takes one question of a test at a time, for converting a long test without holding it whole.
+using QuestionSink = std::function<void(Question&&)>;
+
 // A test read from a file, with what the teacher should know about it.
 struct ImportResult {
     TestModel test;
     std::vector<Remark> remarks; // in line order
     int questionsFound = 0;      // questions seen in the file, converted or not
+    int handedOver = 0; // questions that came over one at a time to a taker, not into `test`
 
     bool has(Remark::Kind kind) const;
     // How the reading ends, which the converter's exit code tells.

@@ -172,9 +172,16 @@ ImportResult::Status run(const Options& o) {
         return ImportResult::Status::Nothing;
     }
 
-    const ImportResult read = from == FileFormat::Gift        ? readGift(in.bytes, o.import)
-                              : from == FileFormat::Aiken     ? readAiken(in.bytes, o.import)
+    // A GIFT bank becomes a question file, and a question file GIFT, a question at a time as
+    // it is read: a long test is never held whole.
+    QuestionFileWriter file;
+    GiftWriter gift;
+    const auto intoFile = [&](Question&& q) { file.add(q); };
+    const auto intoGift = [&](Question&& q) { gift.add(q); };
+    const ImportResult read = from == FileFormat::Gift    ? readGift(in.bytes, o.import, intoFile)
+                              : from == FileFormat::Aiken ? readAiken(in.bytes, o.import)
                               : from == FileFormat::MoodleXml ? readMoodleXml(in.bytes, o.import)
+                              : to == FileFormat::Gift        ? readQuestionFile(in.bytes, intoGift)
                                                               : readQuestionFile(in.bytes);
     in.bytes = QByteArray(); // the test is read: its file is no longer needed
     printRemarks(read.remarks, inName);
@@ -190,8 +197,13 @@ ImportResult::Status run(const Options& o) {
     int written = 0;
     ImportResult::Status status = read.exitStatus();
     if (to == FileFormat::QuestionFile) {
-        bytes = writeQuestionFile(read.test);
-        written = static_cast<int>(read.test.questions.size());
+        if (read.handedOver > 0) {
+            bytes = file.finish();
+            written = read.handedOver;
+        } else {
+            bytes = writeQuestionFile(read.test);
+            written = static_cast<int>(read.test.questions.size());
+        }
     } else {
         std::vector<Remark> remarks;
         if (to == FileFormat::MoodleXml) {
@@ -200,10 +212,10 @@ ImportResult::Status run(const Options& o) {
             bytes = std::move(moodle.utf8);
             written = moodle.written;
         } else {
-            GiftExport gift = writeGift(read.test);
-            remarks = std::move(gift.remarks);
-            bytes = std::move(gift.utf8);
-            written = gift.written;
+            GiftExport exported = gift.take();
+            remarks = std::move(exported.remarks);
+            bytes = std::move(exported.utf8);
+            written = exported.written;
         }
         printRemarks(remarks, inName);
         if (written == 0) {
