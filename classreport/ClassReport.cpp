@@ -245,11 +245,14 @@ std::array<int, 4> ClassReport::gradeCounts() const {
 }
 
 QByteArray ClassReport::attemptsCsv() const {
+    // As many question columns as the test has, or as the highest number a check counts under.
     int columns = questionCount_;
     for (const Attempt& a : logs_.attempts)
-        for (const auto& entry : a.pointsByQuestion())
-            columns = std::max(columns, entry.first);
+        for (const QuestionCheck* c : checksOf(a))
+            if (c->complete && !c->numberDamaged)
+                columns = std::max(columns, c->number);
     QByteArray out(kByteOrderMark);
+    out.reserve(static_cast<qsizetype>(logs_.attempts.size()) * (80 + 2 * columns));
     QStringList header{QStringLiteral("Ученик"),    QStringLiteral("Файл"),
                        QStringLiteral("Строка"),    QStringLiteral("Повтор"),
                        QStringLiteral("Окончание"), QStringLiteral("Баллы"),
@@ -257,19 +260,20 @@ QByteArray ClassReport::attemptsCsv() const {
     for (int n = 1; n <= columns; ++n)
         header << QStringLiteral("В%1").arg(n);
     row(out, header);
+    QStringList fields;
     for (const Attempt& a : logs_.attempts) {
-        QStringList fields{shownName(a.pupil),
-                           a.source,
-                           QString::number(a.line),
-                           a.restart ? QStringLiteral("да") : QString(),
-                           endText(a, questionCount_ * 4),
-                           QString::number(a.points()),
-                           QString::number(questionCount_ * 4),
-                           a.grade ? QString::number(*a.grade) : QString()};
-        const auto byQuestion = a.pointsByQuestion();
+        fields = {shownName(a.pupil),
+                  a.source,
+                  QString::number(a.line),
+                  a.restart ? QStringLiteral("да") : QString(),
+                  endText(a, questionCount_ * 4),
+                  QString::number(a.points()),
+                  QString::number(questionCount_ * 4),
+                  a.grade ? QString::number(*a.grade) : QString()};
+        const std::vector<const QuestionCheck*> byQuestion = a.checksByQuestion(columns);
         for (int n = 1; n <= columns; ++n) {
-            const auto it = byQuestion.find(n);
-            fields << (it != byQuestion.end() ? QString::number(it->second) : QString());
+            const QuestionCheck* c = byQuestion[static_cast<size_t>(n)];
+            fields << (c != nullptr ? QString::number(c->points) : QString());
         }
         row(out, fields);
     }

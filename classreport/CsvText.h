@@ -32,10 +32,12 @@ inline QString field(const QString& raw) {
 }
 
 inline void row(QByteArray& out, const QStringList& fields) {
-    QStringList escaped;
-    for (const QString& f : fields)
-        escaped << field(f);
-    out += escaped.join(QLatin1Char(';')).toUtf8() + "\r\n";
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += ';';
+        out += field(fields[i]).toUtf8();
+    }
+    out += "\r\n";
 }
 
 // A number with one decimal and a decimal comma, as a Russian-locale spreadsheet reads it.

@@ -327,7 +327,11 @@ void LogParser::end() {
 bool readResultsLog(const QString& path, const QString& source, ClassLogs& into) {
     const size_t attemptsBefore = into.attempts.size();
     const size_t problemsBefore = into.problems.size();
-    QCryptographicHash content(QCryptographicHash::Sha256);
+    // The lines, each ended by "\n" whatever its end in the file, so that a copy with other line
+    // ends is the same log; hashed a block at a time.
+    QCryptographicHash content(QCryptographicHash::Md5);
+    QByteArray block;
+    constexpr qsizetype kBlock = 64 * 1024;
     TextReader reader;
     try {
         reader.open(QFile::encodeName(path).toStdString());
@@ -336,10 +340,14 @@ bool readResultsLog(const QString& path, const QString& source, ClassLogs& into)
         int n = 0;
         while (!reader.eof()) {
             reader.readLine(line);
-            content.addData(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
-            content.addData(QByteArrayView("\n"));
+            block.append(line.data(), static_cast<qsizetype>(line.size())).append('\n');
+            if (block.size() >= kBlock) {
+                content.addData(block);
+                block.resize(0);
+            }
             parser.line(++n, line);
         }
+        content.addData(block);
         parser.end();
         reader.close();
     } catch (const IoError&) {
