@@ -206,11 +206,15 @@ QByteArray reportPage(const ClassReport& report, const ItemAnalysis& analysis,
                        "<meta name=\"viewport\" content=\"width=device-width, "
                        "initial-scale=1\"><title>Отчёт по классу</title><style>") +
         QString::fromUtf8(kStyle) + QStringLiteral("</style></head><body>");
-    page += QStringLiteral("<h1>Отчёт по классу</h1><p class=\"note\">Попыток в журналах: %1. "
-                           "Журналы: %2.</p>")
-                .arg(report.logs().attempts.size())
-                .arg(sources.isEmpty() ? QStringLiteral("—")
-                                       : escaped(sources.join(QStringLiteral(", "))));
+    // A school's year may bring hundreds of logs: the first few and the last name them.
+    QString named = sources.size() <= 6 ? sources.join(QStringLiteral(", "))
+                                        : sources.mid(0, 3).join(QStringLiteral(", ")) +
+                                              QStringLiteral(" … ") + sources.back();
+    page += QStringLiteral("<h1>Отчёт по классу</h1><p class=\"note\">Журналов: %1 (%2), попыток в "
+                           "них: %3.</p>")
+                .arg(sources.size())
+                .arg(sources.isEmpty() ? QStringLiteral("—") : escaped(named))
+                .arg(report.logs().attempts.size());
     page += glance(report, analysis) + questions(report, analysis) + answers(analysis) +
             pupils(report) + problemsSection(problems);
     page += QStringLiteral("</body></html>\n");

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QUrl>
 #include <arpa/inet.h>
+#include <cmath>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -228,6 +229,7 @@ class ReportPageTest : public QObject {
 private slots:
     void wrongPlusIsNamed_data();
     void wrongPlusIsNamed();
+    void figuresAgreeWithTheAttemptsTable();
     void pageInABrowser();
 };
 
@@ -261,6 +263,93 @@ void ReportPageTest::wrongPlusIsNamed() {
             QCOMPARE(row.section(QLatin1Char(';'), 0, 0), QString::number(wrongPlus));
 }
 
+// The figures of questions.csv and summary.csv, worked out again from attempts.csv the way a
+// spreadsheet does (CORREL, VAR.S, STDEV.S), for the generated class of one attempt a pupil.
+void ReportPageTest::figuresAgreeWithTheAttemptsTable() {
+    QTemporaryDir dir;
+    const GeneratedClass c = takeTest(dir.path(), 25, 3);
+    const ClassReport report = reportOf(c);
+    const ItemAnalysis analysis(report, CountedAttempts::FirstOfEachPupil);
+    const auto rowsOf = [](const QByteArray& csv) {
+        QStringList rows = QString::fromUtf8(csv.mid(3)).split(QStringLiteral("\r\n"));
+        rows.removeFirst();
+        rows.removeLast();
+        return rows;
+    };
+    const int k = kTypedQuestion;
+    std::vector<std::vector<double>> points(static_cast<size_t>(k)); // by question, by attempt
+    std::vector<double> totals;
+    for (const QString& row : rowsOf(report.attemptsCsv())) {
+        const QStringList f = row.split(QLatin1Char(';'));
+        QCOMPARE(f.size(), 8 + k);
+        double total = 0;
+        for (int q = 0; q < k; ++q) {
+            points[static_cast<size_t>(q)].push_back(f[8 + q].toDouble());
+            total += f[8 + q].toDouble();
+        }
+        totals.push_back(total);
+    }
+    const double n = static_cast<double>(totals.size());
+    QCOMPARE(n, 25.0);
+    const auto mean = [](const std::vector<double>& v) {
+        double s = 0;
+        for (double x : v)
+            s += x;
+        return s / static_cast<double>(v.size());
+    };
+    const auto varS = [&](const std::vector<double>& v) {
+        const double m = mean(v);
+        double s = 0;
+        for (double x : v)
+            s += (x - m) * (x - m);
+        return s / (static_cast<double>(v.size()) - 1);
+    };
+    const auto correl = [&](const std::vector<double>& a, const std::vector<double>& b) {
+        const double ma = mean(a);
+        const double mb = mean(b);
+        double ab = 0, aa = 0, bb = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            ab += (a[i] - ma) * (b[i] - mb);
+            aa += (a[i] - ma) * (a[i] - ma);
+            bb += (b[i] - mb) * (b[i] - mb);
+        }
+        return ab / std::sqrt(aa * bb);
+    };
+    const auto shown = [](double value) {
+        return QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+    };
+    double itemVariances = 0;
+    QStringList expected;
+    for (int q = 0; q < k; ++q) {
+        const std::vector<double>& x = points[static_cast<size_t>(q)];
+        std::vector<double> rest;
+        for (size_t i = 0; i < x.size(); ++i)
+            rest.push_back(totals[i] - x[i]);
+        itemVariances += varS(x);
+        expected << QStringLiteral("%1;%2;%3")
+                        .arg(q + 1)
+                        .arg(shown(mean(x) / 4 * 100), shown(100 * correl(x, rest)));
+    }
+    QStringList got;
+    for (const QString& row : rowsOf(report.questionsCsv(analysis))) {
+        const QStringList f = row.split(QLatin1Char(';'));
+        got << QStringList{f[0], f[7], f[8]}.join(QLatin1Char(';'));
+    }
+    got.sort();
+    QCOMPARE(got, expected);
+    const double alpha = k / (k - 1.0) * (1 - itemVariances / varS(totals));
+    const QStringList summary = rowsOf(analysis.summaryCsv());
+    QCOMPARE(
+        summary.mid(0, 7),
+        (QStringList{QStringLiteral("Попыток в расчёте;25"), QStringLiteral("Вопросов;8"),
+                     QStringLiteral("Средний балл;") + shown(mean(totals)),
+                     summary[3], // the median, not a spreadsheet's sum
+                     QStringLiteral("Стандартное отклонение;") + shown(std::sqrt(varS(totals))),
+                     QStringLiteral("Альфа Кронбаха, %;") + shown(100 * alpha),
+                     QStringLiteral("Стандартная ошибка;") +
+                         shown(std::sqrt(varS(totals)) * std::sqrt(1 - alpha))}));
+}
+
 // The page as a teacher opens it: a real browser loads it with no request leaving the machine,
 // and shows every pupil and every question, the name that looks like a script as text.
 void ReportPageTest::pageInABrowser() {
@@ -268,6 +357,11 @@ void ReportPageTest::pageInABrowser() {
     if (chromium.isEmpty())
         QSKIP("chromium is not installed here (scripts/install-deps.sh installs it)");
     QTemporaryDir dir;
+    // KEEP_REPORT_PAGE=1 keeps the class and its report to look at (the path is printed).
+    if (qEnvironmentVariableIsSet("KEEP_REPORT_PAGE")) {
+        dir.setAutoRemove(false);
+        qInfo("the report stays in %s", qPrintable(dir.path()));
+    }
     const GeneratedClass c = takeTest(dir.path(), 25, 3);
     const ClassReport report = reportOf(c);
     const QString out = dir.filePath(QStringLiteral("report"));
