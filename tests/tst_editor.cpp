@@ -3,6 +3,7 @@
 #include "EditorWindow.h"
 #include "Examples.h"
 #include "LogLines.h"
+#include "MoodleXmlReader.h"
 #include "PreviewPane.h"
 #include "PreviewRenderer.h"
 #include "PupilTry.h"
@@ -179,6 +180,7 @@ private slots:
     void previewWithoutPicturesSaysWhy_data();
     void previewWithoutPicturesSaysWhy();
     void giftOpensWithLeftOutListed();
+    void moodleXmlOpensWithLeftOutListed();
     void badInputLeavesEditorAsItWas_data();
     void badInputLeavesEditorAsItWas();
     void failedSaveKeepsFileAndWork_data();
@@ -1264,6 +1266,55 @@ void EditorTest::saveDialogsSuggestTheProgramsNames() {
     dialog->reject();
     QVERIFY(e.window.exportGift(dir.path("банк")));
     QVERIFY(readAll(dir.path("банк.gift")).contains("Москва"));
+}
+
+void EditorTest::moodleXmlOpensWithLeftOutListed() {
+    WorkDir dir;
+    const QString path = dir.path("bank.xml");
+    writeAll(path,
+             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"
+                            "<question type=\"category\"><category><text>Гео</text></category>"
+                            "</question>\n"
+                            "<question type=\"multichoice\"><questiontext format=\"html\"><text>"
+                            "<![CDATA[<p>Столица Франции?</p>]]></text></questiontext>"
+                            "<answer fraction=\"100\"><text>Париж</text></answer>"
+                            "<answer fraction=\"0\"><text>Рим</text></answer>"
+                            "<answer fraction=\"0\"><text>Мадрид</text></answer></question>\n"
+                            "<question type=\"truefalse\"><questiontext><text>Земля круглая."
+                            "</text></questiontext></question>\n"
+                            "<question type=\"shortanswer\"><questiontext><text>2+2=</text>"
+                            "</questiontext><answer fraction=\"100\"><text>4</text></answer>"
+                            "</question>\n</quiz>\n")
+                 .toUtf8());
+    Editor e;
+    QVERIFY(e.window.openFile(path));
+    // The true-or-false question cannot come over; the one of three options is padded to four.
+    QCOMPARE(e.window.document().count(), 2);
+    QCOMPARE(fromCp1251(e.window.document().question(0).options[3].text),
+             QStringLiteral("Нет верного ответа"));
+    QStringList remarks;
+    for (int i = 0; i < e.window.remarksList()->count(); ++i)
+        remarks << e.window.remarksList()->item(i)->text();
+    const QString all = remarks.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("строка 5 (пропущен)")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("верно/неверно")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("Вопрос 1, строка 4 (изменён)")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("MOODLE XML переведён в вопросы программы: взято 2 из 3")),
+             qPrintable(all));
+    // The export to Moodle XML is on the menu beside GIFT's, and suggests the test's name.
+    e.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&e.window));
+    key(&e.window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QFileDialog* dialog = shownFileDialog();
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Экспорт в Moodle XML"));
+    QCOMPARE(dialog->selectedFiles().value(0), path);
+    dialog->reject();
+    // The test goes out to Moodle XML, the bank it came from untouched.
+    const QByteArray bank = readAll(path);
+    QVERIFY(e.window.exportMoodleXml(dir.path("экспорт")));
+    QCOMPARE(readMoodleXml(readAll(dir.path("экспорт.xml"))).test, e.window.document().test());
+    QCOMPARE(readAll(path), bank);
 }
 
 void EditorTest::remarkTakesTeacherToItsQuestion() {
