@@ -107,6 +107,15 @@ void FileHandle::write(const char* data, size_t size) {
     }
 }
 
+void FileHandle::syncData() {
+    while (::fdatasync(fd_) != 0) {
+        if (errno == EINVAL || errno == EROFS)
+            return;
+        if (errno != EINTR)
+            IoError::raiseFromErrno();
+    }
+}
+
 ptrdiff_t FileHandle::readAt(char* into, size_t size, off_t offset) const {
     for (;;) {
         const ssize_t got = ::pread(fd_, into, size, offset);

@@ -34,6 +34,10 @@ public:
     size_t read(char* into, size_t size);
     // Writes all `size` bytes.
     void write(const char* data, size_t size);
+    // Has what was written reach the disk (or the server of a network share) before it returns,
+    // so that a power cut or another computer reading the file finds it there. A file that
+    // cannot be synced that way (a terminal, say) is left as it is.
+    void syncData();
 
     // Reads up to `size` bytes at `offset`, leaving the position alone: how many were read, 0
     // at the end, or -1 where the file cannot be read that way (never raised).

@@ -52,8 +52,10 @@ void LogWriter::close_log() {
 
 void LogWriter::endOfEntry() {
     const std::lock_guard lock(mutex_);
-    if (file_.isOpen() && !held_.empty() && used_ > 0)
-        flush();
+    if (!file_.isOpen() || held_.empty() || used_ == 0)
+        return;
+    flush();
+    file_.syncData();
 }
 
 void LogWriter::writeOutAndClose() noexcept {

@@ -39,8 +39,9 @@ public:
     // Writes out the buffer and closes; fails with code 103 when the log is not open.
     void close_log();
     // The lines of one entry (the name line, a checked question, a grade line) are all in. A
-    // held log writes them out now, the same bytes only sooner, so that a reader sees each
-    // answer as it is given; otherwise they wait in the buffer as usual.
+    // held log writes them out now, the same bytes only sooner, and has them reach the disk,
+    // so that a reader on another computer sees each answer as it is given and a power cut
+    // loses at most the entry under way; otherwise they wait in the buffer as usual.
     void endOfEntry();
 
     // Writes out the buffer and closes without reporting a failure, between two lines; a log

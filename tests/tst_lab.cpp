@@ -3,6 +3,7 @@
 // answer is checked. The program's own starts run the real program under the offscreen
 // platform; a pupil's steps come from the program of lab_pupil_program.cpp.
 #include "Cp1251.h"
+#include "Devices.h"
 #include "FileHandle.h"
 #include "IoError.h"
 #include "LabFolder.h"
@@ -78,7 +79,7 @@ void fillClassFolder(const QString& folder) {
     }
 }
 
-// A test of one question with four options, the first one right; the restart is offered.
+// A test of one question with four options, the first one right.
 QByteArray oneQuestionTest(int style, const char* question) {
     return cp1251Text(utf8Lines({style == 1 ? "STYLE 1" : "STYLE 2", "#", "QWST:", question, "END.",
                                  "GOTHIC:", "+", "Да", "-", "Нет", "-", "Не знаю", "-", "Не скажу",
@@ -110,6 +111,8 @@ bool holds(qint64 pid, const QString& file) {
 void start(QProcess& program, const QString& path, const QStringList& arguments) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The lab's own code is checked for leaks in this process; the programs are about files.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     program.setProcessEnvironment(env);
     program.start(path, arguments);
 }
@@ -152,6 +155,7 @@ private slots:
     void refusedStartWritesNothing_data();
     void refusedStartWritesNothing();
     void logHeldFromStart();
+    void heldLogOnATerminal();
     void firstStartOfTheRealProgram_data();
     void firstStartOfTheRealProgram();
     void secondCopyIsRefused();
@@ -430,6 +434,22 @@ void LabTest::logHeldFromStart() {
     QCOMPARE(bytesOf(logPath), QByteArray("old line\r\nname\r\na\r\nb\r\nc\r\n"));
 }
 
+// A held log that no disk lies under (here a terminal) takes each entry as it ends all the
+// same: only the disk's part is left out.
+void LabTest::heldLogOnATerminal() {
+    const PseudoTerminal terminal;
+    if (terminal.path().isEmpty())
+        QSKIP("no pseudo-terminal");
+    const std::string path = QFile::encodeName(terminal.path()).toStdString();
+    LogWriter log;
+    log.hold(path);
+    log.open_log(path);
+    log.log_line("name");
+    QCOMPARE(failureOf([&] { log.endOfEntry(); }), QString());
+    QCOMPARE(terminal.received(), QByteArray("name\r\n"));
+    log.close_log();
+}
+
 void LabTest::firstStartOfTheRealProgram_data() {
     QTest::addColumn<bool>("named"); // --computer given, else the system's name
     QTest::newRow("--computer") << true;
@@ -452,7 +472,9 @@ void LabTest::firstStartOfTheRealProgram() {
     QVERIFY(program.waitForStarted());
     const QString computer = classFolder.path(name);
     const QString logPath = QDir(computer).filePath(QStringLiteral("PROFILE.pro"));
-    QTRY_VERIFY_WITH_TIMEOUT(holds(program.processId(), logPath), 20000);
+    // Its start is over once its event loop runs (the logout signal has its handler).
+    QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), SIGTERM), 20000);
+    QVERIFY(holds(program.processId(), logPath));
     QCOMPARE(program.state(), QProcess::Running);
     for (const char* file : kTestFiles)
         QCOMPARE(bytesOf(QDir(computer).filePath(QString::fromLatin1(file))), assetBytes(file));
@@ -479,7 +501,8 @@ void LabTest::secondCopyIsRefused() {
     start(first, QStringLiteral(PROGRAM_PATH), arguments);
     QVERIFY(first.waitForStarted());
     const QString logPath = QDir(classFolder).filePath(QStringLiteral("PC1/PROFILE.pro"));
-    QTRY_VERIFY_WITH_TIMEOUT(holds(first.processId(), logPath), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(catches(first.processId(), SIGTERM), 20000);
+    QVERIFY(holds(first.processId(), logPath));
     put(QDir(classFolder).filePath(QStringLiteral("QWST.TVX")), oneQuestionTest(1, "Новый?"));
     const QStringList before = snapshot(root.folderPath());
 
