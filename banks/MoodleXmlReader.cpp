@@ -15,6 +15,9 @@ namespace {
 
 using Kind = Remark::Kind;
 
+// The longest text taken, in characters: far more than any screen shows.
+constexpr qsizetype kMaxText = 65536;
+
 // How a text of the file is written: HTML, Moodle's own format (HTML where it holds tags), or
 // plain text (Markdown is read as plain text: its marks stay visible).
 enum class Format { Html, Auto, Plain };
@@ -63,30 +66,70 @@ struct Shaped {
     QStringList pictures;    // the names of the pictures whose markers stand in the rows
 };
 
-const QRegularExpression& tagPattern() {
-    static const QRegularExpression re(QStringLiteral("<[A-Za-z/!][^<>]*>"));
-    return re;
+// Where the tag that starts at `at` ends (its ">"), or -1 when no tag starts there: a tag is
+// "<" and a letter, "/" or "!", up to the next ">" with no "<" before it.
+qsizetype tagEnd(QStringView text, qsizetype at) {
+    if (at + 1 >= text.size())
+        return -1;
+    const QChar first = text[at + 1];
+    const bool opens = (first.unicode() < 0x80 && first.isLetter()) || first == QLatin1Char('/') ||
+                       first == QLatin1Char('!');
+    if (!opens)
+        return -1;
+    for (qsizetype i = at + 1; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('>'))
+            return i;
+        if (text[i] == QLatin1Char('<'))
+            return -1;
+    }
+    return -1;
 }
 
-const QRegularExpression& breakTagPattern() {
-    static const QRegularExpression re(
-        QStringLiteral("<\\s*(br\\s*/?|/\\s*(p|div|li|tr|h[1-6]|blockquote))\\s*>"),
-        QRegularExpression::CaseInsensitiveOption);
-    return re;
+// What a tag means for the rows of the text.
+enum class TagKind {
+    Break,      // ends a row: <br>, </p>, </div>, </li>, </tr>, </h1>…</h6>, </blockquote>
+    Layout,     // a paragraph or a block, which Moodle's editor puts around every text
+    Picture,    // <img …>
+    Meaningful, // bold, a table, a superscript: its meaning is lost with it
+    Other,      // a comment or a declaration
+};
+
+TagKind kindOf(QStringView tag) {
+    QStringView inner = tag.sliced(1, tag.size() - 2).trimmed();
+    if (inner.startsWith(QLatin1Char('!')))
+        return TagKind::Other;
+    const bool closing = inner.startsWith(QLatin1Char('/'));
+    if (closing)
+        inner = inner.sliced(1).trimmed();
+    qsizetype n = 0;
+    while (n < inner.size() && inner[n].unicode() < 0x80 && inner[n].isLetterOrNumber())
+        ++n;
+    const QStringView name = inner.first(n);
+    const QStringView rest = inner.sliced(n).trimmed();
+    const auto is = [&](const char* word) {
+        return name.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    };
+    if (!closing && is("br") && (rest.isEmpty() || rest == u"/"))
+        return TagKind::Break;
+    const bool heading = name.size() == 2 &&
+                         (name[0] == QLatin1Char('h') || name[0] == QLatin1Char('H')) &&
+                         name[1] >= QLatin1Char('1') && name[1] <= QLatin1Char('6');
+    if (closing && rest.isEmpty() &&
+        (is("p") || is("div") || is("li") || is("tr") || heading || is("blockquote")))
+        return TagKind::Break;
+    if (!closing && is("img"))
+        return TagKind::Picture;
+    if (is("p") || is("br") || is("div"))
+        return TagKind::Layout;
+    return TagKind::Meaningful;
 }
 
-// A tag that means more than a paragraph or a line break: bold, a table, a list, a superscript.
-// Moodle's editor wraps every text in paragraphs, and dropping them loses nothing.
-const QRegularExpression& meaningfulTagPattern() {
-    static const QRegularExpression re(QStringLiteral("<\\s*/?\\s*(?!(?:p|br|div)[\\s/>])[A-Za-z]"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-const QRegularExpression& imagePattern() {
-    static const QRegularExpression re(QStringLiteral("<\\s*img\\b[^<>]*>"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re;
+bool hasTag(QStringView text) {
+    for (qsizetype i = text.indexOf(QLatin1Char('<')); i >= 0;
+         i = text.indexOf(QLatin1Char('<'), i + 1))
+        if (tagEnd(text, i) >= 0)
+            return true;
+    return false;
 }
 
 QString decodeEntities(const QString& text) {
@@ -128,12 +171,8 @@ QString decodeEntities(const QString& text) {
 }
 
 // The value of an attribute of a tag: name="…", name='…' or name=….
-QString attribute(const QString& tag, const char* name) {
-    const QRegularExpression re(
-        QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))")
-            .arg(QLatin1String(name)),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(tag);
+QString attribute(const QString& tag, const QRegularExpression& pattern) {
+    const QRegularExpressionMatch m = pattern.match(tag);
     if (!m.hasMatch())
         return {};
     for (int i = 1; i <= 3; ++i)
@@ -142,16 +181,24 @@ QString attribute(const QString& tag, const char* name) {
     return {};
 }
 
+QRegularExpression attributePattern(const char* name) {
+    return QRegularExpression(QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))")
+                                  .arg(QLatin1String(name)),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
 // The name a picture is known by: the file name of its source ("@@PLUGINFILE@@/kolba.png" gives
 // "kolba.png"), else its alternative text; empty for a picture held in the text itself.
 QString pictureName(const QString& tag) {
-    QString source = attribute(tag, "src");
+    static const QRegularExpression src = attributePattern("src");
+    static const QRegularExpression alt = attributePattern("alt");
+    QString source = attribute(tag, src);
     if (source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
         source.clear();
     source = source.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0);
     QString name = QUrl::fromPercentEncoding(source.section(QLatin1Char('/'), -1).toUtf8());
     if (name.trimmed().isEmpty())
-        name = attribute(tag, "alt");
+        name = attribute(tag, alt);
     return decodeEntities(name).simplified();
 }
 
@@ -173,8 +220,7 @@ QStringList plainRows(QStringView text) {
 
 Shaped shape(const QString& text, Format format) {
     const bool markup = text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('&'));
-    const bool html =
-        format == Format::Html || (format == Format::Auto && markup && text.contains(tagPattern()));
+    const bool html = format == Format::Html || (format == Format::Auto && markup && hasTag(text));
     if (!html)
         return {plainRows(text), false, {}};
     if (!markup) {
@@ -182,29 +228,45 @@ Shaped shape(const QString& text, Format format) {
         const QString row = text.simplified();
         return {row.isEmpty() ? QStringList() : QStringList{row}, false, {}};
     }
-    QString reduced = text;
-    reduced.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // One pass: line breaks of the source become spaces, tags that end a row become line
+    // breaks, a picture leaves its marker, every other tag goes.
     Shaped out;
-    if (reduced.contains(imagePattern())) {
-        // A picture cannot be shown: a marker where it stood tells the teacher what is missing.
-        QString marked;
-        qsizetype last = 0;
-        auto it = imagePattern().globalMatch(reduced);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            const QString name = pictureName(m.captured());
-            out.pictures << (name.isEmpty() ? QStringLiteral("без имени") : name);
-            marked += QStringView(reduced).sliced(last, m.capturedStart() - last);
-            marked += QLatin1Char(' ') + pictureMarker(name) + QLatin1Char(' ');
-            last = m.capturedEnd();
+    QString reduced;
+    reduced.reserve(text.size());
+    const QStringView source(text);
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const QChar c = source[i];
+        const qsizetype end = c == QLatin1Char('<') ? tagEnd(source, i) : -1;
+        if (end < 0) {
+            reduced += c == QLatin1Char('\n') ? QLatin1Char(' ') : c;
+            continue;
         }
-        marked += QStringView(reduced).sliced(last);
-        reduced = marked;
+        const QStringView tag = source.sliced(i, end + 1 - i);
+        switch (kindOf(tag)) {
+        case TagKind::Break:
+            reduced += QLatin1Char('\n');
+            break;
+        case TagKind::Picture: {
+            // A picture cannot be shown: a marker where it stood tells the teacher what is
+            // missing.
+            QString whole = tag.toString();
+            whole.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const QString name = pictureName(whole);
+            out.pictures << (name.isEmpty() ? QStringLiteral("без имени") : name);
+            reduced += QLatin1Char(' ') + pictureMarker(name) + QLatin1Char(' ');
+            break;
+        }
+        case TagKind::Meaningful:
+            out.markupLost = true;
+            break;
+        case TagKind::Layout:
+        case TagKind::Other:
+            break;
+        }
+        i = end;
     }
-    out.markupLost = reduced.contains(meaningfulTagPattern());
-    reduced.replace(breakTagPattern(), QStringLiteral("\n"));
-    reduced.remove(tagPattern());
-    reduced = decodeEntities(reduced);
+    if (reduced.contains(QLatin1Char('&')))
+        reduced = decodeEntities(reduced);
     for (const QStringView row : QStringView(reduced).split(QLatin1Char('\n'))) {
         const QString simple = row.toString().simplified();
         if (!simple.isEmpty())
@@ -246,6 +308,16 @@ QString whyNotAsked(const QString& type) {
             .arg(type);
     return QStringLiteral("вопрос вида «%1»: в программе такого вида вопросов нет")
         .arg(type.isEmpty() ? QStringLiteral("без типа") : type);
+}
+
+// The length of the longest text of a question.
+qsizetype longestText(const RawQuestion& q) {
+    qsizetype longest = q.text.text.size();
+    for (const RawAnswer& a : q.answers)
+        longest = std::max({longest, a.text.text.size(), a.tolerance.size()});
+    for (const RawPair& p : q.pairs)
+        longest = std::max({longest, p.left.text.size(), p.right.size()});
+    return longest;
 }
 
 // Turns the questions of the file, one after another, into the program's.
@@ -303,6 +375,12 @@ void QuestionBuilder::build(const RawQuestion& raw) {
     ++result_.questionsFound;
     if (const QString why = whyNotAsked(raw.type); !why.isEmpty()) {
         leaveOut(why);
+        return;
+    }
+    if (const qsizetype longest = longestText(raw); longest > kMaxText) {
+        leaveOut(QStringLiteral("в нём текст длиннее %1 знаков: это не вопрос, который ученик "
+                                "прочтёт на экране")
+                     .arg(kMaxText));
         return;
     }
     Question q;
@@ -660,7 +738,30 @@ public:
         : xml_(xml) {}
 
     // The text of the current element and of any element inside it.
-    QString elementText() { return xml_.readElementText(QXmlStreamReader::IncludeChildElements); }
+    // The text of the current element and of any element inside it, cut after kMaxText + 1
+    // characters: a longer text is no question, and is not kept whole.
+    QString elementText() {
+        QString out;
+        for (int depth = 1; depth > 0 && !xml_.atEnd();) {
+            switch (xml_.readNext()) {
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                if (out.size() <= kMaxText)
+                    out +=
+                        xml_.text().first(std::min(xml_.text().size(), kMaxText + 1 - out.size()));
+                break;
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            default:
+                break;
+            }
+        }
+        return out;
+    }
 
     // Reads the current `<question>` up to its end.
     void question(RawQuestion& q) {

@@ -328,6 +328,11 @@ void MoodleTest::mapping_data() {
     leftOut("numerical that is no number",
             quiz(question("numerical", "Число пи?", answers({{"100", "*"}}))),
             "вопрос «Число пи?» не перенесён: числовой ответ «*» не число");
+    const std::string longText(70000, 'x');
+    leftOut("a text longer than any screen",
+            quiz(question("shortanswer", longText.c_str(), answers({{"100", "Да"}}))),
+            "вопрос «xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…» не перенесён: в нём текст длиннее "
+            "65536 знаков: это не вопрос, который ученик прочтёт на экране");
     leftOut("a line the program would take for a keyword",
             quiz(question("shortanswer", "Ключевое слово?", answers({{"100", "exit"}}))),
             "вопрос «Ключевое слово?» не перенесён: ответ — строка «EXIT»: программа примет её "
