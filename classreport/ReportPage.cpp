@@ -210,7 +210,7 @@ QByteArray reportPage(const ClassReport& report, const ItemAnalysis& analysis,
     QString named = sources.size() <= 6 ? sources.join(QStringLiteral(", "))
                                         : sources.mid(0, 3).join(QStringLiteral(", ")) +
                                               QStringLiteral(" … ") + sources.back();
-    page += QStringLiteral("<h1>Отчёт по классу</h1><p class=\"note\">Журналов: %1 (%2), попыток в "
+    page += QStringLiteral("<h1>Отчёт по классу</h1><p class=\"note\">Журналов с попытками: %1 (%2), попыток в "
                            "них: %3.</p>")
                 .arg(sources.size())
                 .arg(sources.isEmpty() ? QStringLiteral("—") : escaped(named))

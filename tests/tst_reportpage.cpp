@@ -124,9 +124,12 @@ ClassReport reportOf(const GeneratedClass& c) {
 // The services the browser calls by itself whatever page it shows (sign-in, updates, the
 // clock): their requests are not the page's.
 const QStringList kBrowserOwnHosts{
-    QStringLiteral("accounts.google.com"),         QStringLiteral("update.googleapis.com"),
-    QStringLiteral("clients2.google.com"),         QStringLiteral("redirector.gvt1.com"),
+    QStringLiteral("accounts.google.com"),
+    QStringLiteral("update.googleapis.com"),
+    QStringLiteral("clients2.google.com"),
+    QStringLiteral("redirector.gvt1.com"),
     QStringLiteral("safebrowsing.googleapis.com"),
+    QStringLiteral("optimizationguide-pa.googleapis.com"),
 };
 
 // A TCP port on the loopback that takes connections and never answers: a browser sent through
@@ -201,24 +204,29 @@ QString domInBrowser(const QString& chromium, const QString& page, Listener& pro
                      QStringList& requests) {
     QTemporaryDir profile;
     QProcess browser;
-    browser.start(chromium, {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
-                             QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
-                             QStringLiteral("--disable-background-networking"),
-                             QStringLiteral("--disable-component-update"),
-                             QStringLiteral("--user-data-dir=") + profile.path(),
-                             QStringLiteral("--proxy-server=127.0.0.1:%1").arg(proxy.port()),
-                             QStringLiteral("--proxy-bypass-list=<-loopback>"),
-                             QStringLiteral("--dump-dom"), QUrl::fromLocalFile(page).toString()});
+    browser.start(chromium,
+                  {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
+                   QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                   QStringLiteral("--disable-background-networking"),
+                   QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                   QStringLiteral("--disable-extensions"),
+                   QStringLiteral("--disable-features=OptimizationHints,"
+                                  "OptimizationGuideModelDownloading,NetworkTimeServiceQuerying"),
+                   QStringLiteral("--user-data-dir=") + profile.path(),
+                   QStringLiteral("--proxy-server=127.0.0.1:%1").arg(proxy.port()),
+                   QStringLiteral("--proxy-bypass-list=<-loopback>"), QStringLiteral("--dump-dom"),
+                   QUrl::fromLocalFile(page).toString()});
     // A request held at the silent proxy would hold the page's load for ever: the first one
     // ends the wait.
     for (int waited = 0; waited < 60000 && !browser.waitForFinished(100); waited += 100)
         if (!proxy.pageRequests().isEmpty())
             break;
+    requests = proxy.pageRequests();
     if (browser.state() != QProcess::NotRunning) {
         browser.kill();
         browser.waitForFinished(5000);
+        return QString(); // held by a request or a script (an alert box waits for ever)
     }
-    requests = proxy.pageRequests();
     return QString::fromUtf8(browser.readAllStandardOutput());
 }
 
@@ -379,8 +387,10 @@ void ReportPageTest::pageInABrowser() {
     QVERIFY(proxy.port() > 0);
     QStringList requests;
     const QString dom = domInBrowser(chromium, page.fileName(), proxy, requests);
-    QCOMPARE(requests, QStringList());
-    QVERIFY2(dom.contains(QStringLiteral("</html>")), qPrintable(dom.left(500)));
+    QVERIFY2(requests.isEmpty(), qPrintable(QStringLiteral("the page asked for: ") +
+                                            requests.join(QStringLiteral(", "))));
+    QVERIFY2(dom.contains(QStringLiteral("</html>")),
+             "the browser did not finish the page: a request or a script held it");
     for (const QString& pupil : c.pupils)
         QVERIFY2(
             dom.contains(QStringLiteral("<td>") + pupil.toHtmlEscaped() + QStringLiteral("</td>")),
