@@ -65,6 +65,18 @@ bool exists(const QString& path) {
     return ::lstat(encoded(path).constData(), &st) == 0;
 }
 
+// Whether two regular files have the same size and time of change to the nanosecond: a copy
+// this program made of a source that has not changed since. Every start would otherwise read
+// the whole clip from the class folder on every computer of the class at once.
+bool sameSizeAndTime(const QString& source, const QString& target) {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(encoded(source).constData(), &a) == 0 &&
+           ::stat(encoded(target).constData(), &b) == 0 && S_ISREG(a.st_mode) &&
+           S_ISREG(b.st_mode) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 // Whether the file at `target` holds the same bytes as `source`, which is open; a target that
 // cannot be read differs. Leaves `source` at an unknown position.
 bool sameContent(const FileHandle& source, const QString& target) {
@@ -93,6 +105,11 @@ bool sameContent(const FileHandle& source, const QString& target) {
 // byte is written, so that the target is at every moment the old copy or the new. Returns the
 // error number of a failure, or 0.
 int copyWhole(const QString& source, const QString& target) {
+    // The source's time, taken before its bytes: a source changed while it is copied leaves a
+    // copy with an older time, which the next start compares again.
+    struct stat sourceInfo {};
+    if (::stat(encoded(source).constData(), &sourceInfo) != 0)
+        return errno;
     FileHandle in;
     try {
         in.openForReading(encoded(source).toStdString());
@@ -127,6 +144,11 @@ int copyWhole(const QString& source, const QString& target) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     if (::fchmod(fd, 0666 & ~mask) != 0)
+        return fail(errno);
+    // The copy bears the source's time of change, so that the next start knows it unchanged
+    // without reading it (sameSizeAndTime).
+    const timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
+    if (::futimens(fd, times) != 0)
         return fail(errno);
     if (::close(fd) != 0) {
         const int err = errno;
@@ -230,8 +252,9 @@ QString LabFolder::open(LogWriter& log) const {
             .arg(shown(logPath), reason(e.code()));
     }
 
-    // Every file of the class folder is read and compared first, so that one that cannot be
-    // read stops the start before anything is changed.
+    // Every file of the class folder is looked at first, so that one that cannot be read stops
+    // the start before anything is changed: a copy this program made of it and that has not
+    // changed since is known by its size and time, any other is read and compared.
     enum class Step { Keep, Copy, Remove };
     std::array<Step, std::size(kTestFiles)> steps{};
     for (size_t i = 0; i < std::size(kTestFiles); ++i) {
@@ -240,6 +263,10 @@ QString LabFolder::open(LogWriter& log) const {
         const QString target = QDir(folder).filePath(name);
         if (!exists(source)) {
             steps[i] = exists(target) ? Step::Remove : Step::Keep;
+            continue;
+        }
+        if (sameSizeAndTime(source, target)) {
+            steps[i] = Step::Keep;
             continue;
         }
         FileHandle in;

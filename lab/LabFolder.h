@@ -30,8 +30,9 @@ public:
     // Makes the computer's folder ready at the program's start: creates it and an empty results
     // log on the first start, takes the log into `log` (held exclusively while the program
     // runs, so that a second copy with the same computer name is refused), and brings the
-    // test's files up to date from the class folder (the files that differ, each written whole;
-    // one the class folder no longer has is taken away).
+    // test's files up to date from the class folder (the files that differ, each written whole
+    // and given the time of change of its source; one the class folder no longer has is taken
+    // away). A file with the size and time of change of its source counts as the same.
     //
     // Returns "" when the program may start on the computer's folder, else the text for the
     // error box, saying what failed: the class folder, the computer's name, a file. Nothing is

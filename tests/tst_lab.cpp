@@ -20,6 +20,7 @@
 #include <QSysInfo>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,33 +274,44 @@ void LabTest::testBroughtUpToDate_data() {
     QTest::addColumn<QByteArray>("onComputer");
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<QString>("failure"); // the start of the box's text; "" for none
+    // The computer's copy has the size and time of change of the class folder's file, as one
+    // this program copied; otherwise its time is older.
+    QTest::addColumn<bool>("sameTime");
     const QByteArray none("<missing>");
     const QByteArray missing("<missing>");
     const QString unreadable = QStringLiteral("Нельзя прочитать файл");
-    QTest::newRow("new") << "QWST.TVX" << QByteArray("A") << none << QByteArray("A") << QString();
+    QTest::newRow("new") << "QWST.TVX" << QByteArray("A") << none << QByteArray("A") << QString()
+                         << false;
     QTest::newRow("same") << "QWST.TVX" << QByteArray("A") << QByteArray("A") << QByteArray("A")
-                          << QString();
+                          << QString() << false;
     QTest::newRow("changed") << "conf.cfg" << QByteArray("but2=1") << QByteArray("close;")
-                             << QByteArray("but2=1") << QString();
-    QTest::newRow("same size, other bytes")
-        << "start.bmp" << QByteArray("AB") << QByteArray("BA") << QByteArray("AB") << QString();
+                             << QByteArray("but2=1") << QString() << false;
+    QTest::newRow("same size, other bytes") << "start.bmp" << QByteArray("AB") << QByteArray("BA")
+                                            << QByteArray("AB") << QString() << false;
     QTest::newRow("shorter") << "then.bmp" << QByteArray("A") << QByteArray("AB") << QByteArray("A")
-                             << QString();
+                             << QString() << false;
     QTest::newRow("empty") << "QWST.TVX" << QByteArray("") << QByteArray("AB") << QByteArray("")
-                           << QString();
+                           << QString() << false;
     QTest::newRow("a megabyte and a byte") << "Venom.wmv" << QByteArray((1 << 20) + 1, 'v')
                                            << QByteArray((1 << 20) + 1, 'v').append('w')
-                                           << QByteArray((1 << 20) + 1, 'v') << QString();
+                                           << QByteArray((1 << 20) + 1, 'v') << QString() << false;
     QTest::newRow("last byte of a megabyte differs")
         << "Venom.wmv" << QByteArray((1 << 20) + 1, 'v') << QByteArray(1 << 20, 'v').append('w')
-        << QByteArray((1 << 20) + 1, 'v') << QString();
+        << QByteArray((1 << 20) + 1, 'v') << QString() << false;
     QTest::newRow("clip taken away")
-        << "Venom.wmv" << none << QByteArray("clip") << missing << QString();
-    QTest::newRow("in neither") << "Venom.wmv" << none << none << missing << QString();
+        << "Venom.wmv" << none << QByteArray("clip") << missing << QString() << false;
+    QTest::newRow("in neither") << "Venom.wmv" << none << none << missing << QString() << false;
     QTest::newRow("named pipe in the class folder")
-        << "QWST.TVX" << QByteArray("<pipe>") << QByteArray("A") << QByteArray("A") << unreadable;
+        << "QWST.TVX" << QByteArray("<pipe>") << QByteArray("A") << QByteArray("A") << unreadable
+        << false;
     QTest::newRow("folder in the class folder")
-        << "QWST.TVX" << QByteArray("<folder>") << QByteArray("A") << QByteArray("A") << unreadable;
+        << "QWST.TVX" << QByteArray("<folder>") << QByteArray("A") << QByteArray("A") << unreadable
+        << false;
+    QTest::newRow("same size and time, other bytes: taken as copied")
+        << "QWST.TVX" << QByteArray("AB") << QByteArray("BA") << QByteArray("BA") << QString()
+        << true;
+    QTest::newRow("same time, other size") << "QWST.TVX" << QByteArray("ABC") << QByteArray("BA")
+                                           << QByteArray("ABC") << QString() << true;
 }
 
 // Each start takes the files of the test that differ from the class folder, whole; the others
@@ -310,6 +322,7 @@ void LabTest::testBroughtUpToDate() {
     QFETCH(QByteArray, onComputer);
     QFETCH(QByteArray, after);
     QFETCH(QString, failure);
+    QFETCH(bool, sameTime);
     WorkDir classFolder;
     const QString computer = classFolder.path("PC1");
     QVERIFY(QDir().mkpath(computer));
@@ -334,6 +347,14 @@ void LabTest::testBroughtUpToDate() {
         put(target, onComputer);
         QVERIFY(old.open(QIODevice::ReadOnly));
     }
+    if (onComputer != "<missing>" && inClass != "<missing>") {
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(source).constData(), &info), 0);
+        timespec times[2] = {info.st_atim, info.st_mtim};
+        if (!sameTime)
+            times[1].tv_sec -= 10;
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0), 0);
+    }
     const QStringList before = snapshot(computer);
 
     LogWriter log;
@@ -355,6 +376,15 @@ void LabTest::testBroughtUpToDate() {
             };
             QCOMPARE(entry(now), entry(before));
         }
+    // A copy bears its source's time of change, by which the next start knows it.
+    if (after != "<missing>") {
+        struct stat a {};
+        struct stat b {};
+        QCOMPARE(::stat(QFile::encodeName(source).constData(), &a), 0);
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &b), 0);
+        QCOMPARE(b.st_mtim.tv_sec, a.st_mtim.tv_sec);
+        QCOMPARE(b.st_mtim.tv_nsec, a.st_mtim.tv_nsec);
+    }
     // Written whole: one who had the old copy open still reads it all.
     if (old.isOpen())
         QCOMPARE(old.readAll(), onComputer);
