@@ -4,10 +4,12 @@
 #include "ClassTest.h"
 #include "Cp1251.h"
 #include "IoError.h"
+#include "LabReport.h"
 #include "ResultsLog.h"
 #include "Session.h"
 #include "TextReader.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -43,11 +45,13 @@ ClassWindow::ClassWindow(const QString& labFolder, const QString& sampleFolder,
     : QMainWindow(parent)
     , sampleFolder_(sampleFolder)
     , model_(std::make_unique<ClassModel>(labFolder))
-    , watch_(std::make_unique<LabWatch>(*model_, watching)) {
+    , watch_(std::make_unique<LabWatch>(*model_, watching))
+    , openPage_([](const QUrl& page) { QDesktopServices::openUrl(page); }) {
     setWindowTitle(QStringLiteral("Класс: %1").arg(labFolder));
     QToolBar* tools = addToolBar(QStringLiteral("Команды"));
     tools->setMovable(false);
     tools->addAction(QStringLiteral("Тест для класса…"), this, &ClassWindow::chooseTest);
+    tools->addAction(QStringLiteral("Отчёт…"), this, &ClassWindow::chooseReportFolder);
 
     auto* split = new QSplitter(Qt::Vertical, this);
     table_ = new QTableView(split);
@@ -205,4 +209,35 @@ void ClassWindow::putTest(const QString& file) {
         details_->setPlainText(r.messages.join(QLatin1Char('\n')));
     watch_->pollNow();
     showStatus();
+}
+
+void ClassWindow::chooseReportFolder() {
+    auto* dialog = new QFileDialog(this, QStringLiteral("Папка для отчёта"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    connect(dialog, &QFileDialog::fileSelected, this, &ClassWindow::makeReport);
+    dialog->open();
+}
+
+void ClassWindow::makeReport(const QString& outDir) {
+    std::vector<std::pair<QString, QString>> logs;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        logs.emplace_back(model_->computerName(row), model_->computerFolder(row) +
+                                                         QLatin1Char('/') +
+                                                         QLatin1String(files::kResultsLog));
+    QStringList skipped;
+    const ReportWritten written = writeLabReport(logs, model_->labFolder(), outDir, skipped);
+    if (!written.ok) {
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Отчёт не записан"),
+                                    written.failure, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return;
+    }
+    note_ = QStringLiteral("отчёт записан в %1").arg(outDir);
+    if (!skipped.isEmpty())
+        note_ += QStringLiteral(" (без: %1)").arg(skipped.join(QStringLiteral("; ")));
+    showStatus();
+    openPage_(QUrl::fromLocalFile(outDir + QStringLiteral("/report.html")));
 }

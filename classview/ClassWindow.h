@@ -3,6 +3,8 @@
 #include "LabWatch.h"
 
 #include <QMainWindow>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 class ClassModel;
@@ -27,9 +29,14 @@ public:
 
     // Puts a test file into the lab folder, or shows why not.
     void putTest(const QString& file);
+    // Writes the class report on every computer's log into `outDir` and opens its page.
+    void makeReport(const QString& outDir);
+    // How the report's page is opened: in the browser, unless a test looks instead.
+    void setPageOpener(std::function<void(const QUrl&)> open) { openPage_ = std::move(open); }
 
 private:
     void chooseTest();
+    void chooseReportFolder();
     void showStatus();
     void showDetails();
 
@@ -40,4 +47,5 @@ private:
     QPlainTextEdit* details_ = nullptr;
     QLabel* status_ = nullptr;
     QString note_; // what the last command came to
+    std::function<void(const QUrl&)> openPage_;
 };

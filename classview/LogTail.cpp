@@ -13,6 +13,7 @@
 namespace {
 
 constexpr size_t kBlock = 256 * 1024;
+constexpr size_t kFirstBlock = 4 * 1024;
 constexpr size_t kTailKept = 32;
 
 std::int64_t modifiedTime(const struct stat& st) {
@@ -116,8 +117,11 @@ std::int64_t LogTail::startOffset(const FileHandle& file, std::int64_t size, boo
     // with a name's length after it, so that a name line across two blocks is found.
     std::vector<char> block(kBlock + name.size() + 1);
     std::int64_t firstLineStart = -1; // the lowest line start seen, for a log with no name line
-    for (std::int64_t end = size; end > floor;) {
-        const std::int64_t begin = std::max(floor, end - static_cast<std::int64_t>(kBlock));
+    // The latest name line is mostly a few lines from the end: the first blocks are small, and
+    // each is twice the one before, up to kBlock.
+    size_t step = kFirstBlock;
+    for (std::int64_t end = size; end > floor; step = std::min(kBlock, step * 2)) {
+        const std::int64_t begin = std::max(floor, end - static_cast<std::int64_t>(step));
         const std::int64_t from = begin > 0 ? begin - 1 : 0;
         const std::int64_t to = std::min(size, end + static_cast<std::int64_t>(name.size()));
         const ptrdiff_t got =

@@ -21,11 +21,13 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,6 +199,7 @@ private slots:
     void newTestShowsPerComputer();
     void printedTable();
     void windowShowsTheChosenComputer();
+    void windowMakesTheReport();
 };
 
 void ClassViewTest::followerReadsOnlyWhatWasAdded() {
@@ -292,7 +295,8 @@ void ClassViewTest::firstLookStartsAtTheLatestName() {
     QCOMPARE(attempt.pupil(), QStringLiteral("Последний 9А"));
     QCOMPARE(attempt.lastQuestion(), 1);
     QCOMPARE(attempt.points(), 4);
-    QVERIFY2(tail.bytesRead() < 600 * 1024, qPrintable(QString::number(tail.bytesRead())));
+    // The last few lines are read, not the year before them.
+    QVERIFY2(tail.bytesRead() < 16 * 1024, qPrintable(QString::number(tail.bytesRead())));
 }
 
 void ClassViewTest::hugeLogWithoutLineEnd() {
@@ -656,6 +660,8 @@ void ClassViewTest::classTest() {
         QVERIFY(!r.messages.isEmpty());
         return;
     }
+    QVERIFY2(!r.messages.join(QLatin1Char('\n')).contains(QStringLiteral("не записан")),
+             qPrintable(r.messages.join(QLatin1Char('\n'))));
     const FileCheck check = checkQuestionBytes(now);
     QCOMPARE(check.exitStatus(), FileCheck::Status::Clean);
     QCOMPARE(check.questionCount, questions);
@@ -760,6 +766,45 @@ void ClassViewTest::windowShowsTheChosenComputer() {
     table->selectRow(0);
     QTest::qWait(100);
     QCOMPARE(snapshot(lab.path()), written);
+}
+
+void ClassViewTest::windowMakesTheReport() {
+    Lab lab;
+    lab.computer(QStringLiteral("pc1"));
+    lab.computer(QStringLiteral("pc2"));
+    Lab::write(lab.dir.filePath(QStringLiteral("QWST.TVX")), Lab::fourQuestions());
+    lab.append(QStringLiteral("pc1"),
+               nameLine(QStringLiteral("Иванов 7А")) + single(1, true) + gradeLine(3));
+    lab.append(QStringLiteral("pc2"), nameLine(QStringLiteral("Петров 7А")) + single(1, false));
+    QTemporaryDir out;
+    const QString folder = out.filePath(QStringLiteral("отчёт"));
+    ClassWindow window(lab.path(), qEnvironmentVariable("ASSETS_DIR"), {50, false});
+    std::vector<QUrl> opened;
+    window.setPageOpener([&](const QUrl& page) { opened.push_back(page); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The teacher presses "Отчёт…" and picks a folder.
+    QToolButton* button = nullptr;
+    for (QToolButton* b : window.findChildren<QToolButton*>())
+        if (b->text() == QStringLiteral("Отчёт…"))
+            button = b;
+    QVERIFY(button != nullptr);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      button->mapTo(&window, button->rect().center()));
+    QFileDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = window.findChild<QFileDialog*>()) != nullptr);
+    QVERIFY(QDir().mkpath(folder));
+    dialog->setDirectory(folder);
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+    QTRY_COMPARE(opened.size(), size_t(1));
+    QCOMPARE(opened[0], QUrl::fromLocalFile(folder + QStringLiteral("/report.html")));
+    QVERIFY(QFileInfo(folder + QStringLiteral("/report.html")).size() > 0);
+    QFile attempts(folder + QStringLiteral("/attempts.csv"));
+    QVERIFY(attempts.open(QIODevice::ReadOnly));
+    const QString table = QString::fromUtf8(attempts.readAll());
+    QVERIFY2(table.contains(QStringLiteral("Иванов 7А")) && table.contains(QStringLiteral("pc1")),
+             qPrintable(table));
+    QVERIFY(table.contains(QStringLiteral("Петров 7А")));
 }
 
 QTEST_MAIN(ClassViewTest)
