@@ -255,8 +255,11 @@ QString LabFolder::open(LogWriter& log) const {
     // Every file of the class folder is looked at first, so that one that cannot be read stops
     // the start before anything is changed: a copy this program made of it and that has not
     // changed since is known by its size and time, any other is read and compared.
-    enum class Step { Keep, Copy, Remove };
+    // Retime: the same bytes under another time of change (the teacher saved the same file
+    // again); the copy takes the source's time, so that the next start need not read it.
+    enum class Step { Keep, Retime, Copy, Remove };
     std::array<Step, std::size(kTestFiles)> steps{};
+    std::array<struct stat, std::size(kTestFiles)> sources{};
     for (size_t i = 0; i < std::size(kTestFiles); ++i) {
         const QString name = QString::fromLatin1(kTestFiles[i]);
         const QString source = QDir(classFolder_).filePath(name);
@@ -271,13 +274,16 @@ QString LabFolder::open(LogWriter& log) const {
         }
         FileHandle in;
         try {
+            // The time before the bytes, as for a copy.
+            if (::stat(encoded(source).constData(), &sources[i]) != 0)
+                IoError::raiseFromErrno();
             in.openForReading(encoded(source).toStdString());
         } catch (const IoError& e) {
             log.writeOutAndClose();
             return QStringLiteral("Нельзя прочитать файл \"%1\" из папки класса: %2")
                 .arg(shown(source), reason(e.code()));
         }
-        steps[i] = sameContent(in, target) ? Step::Keep : Step::Copy;
+        steps[i] = sameContent(in, target) ? Step::Retime : Step::Copy;
     }
     for (size_t i = 0; i < std::size(kTestFiles); ++i) {
         const QString name = QString::fromLatin1(kTestFiles[i]);
@@ -286,6 +292,10 @@ QString LabFolder::open(LogWriter& log) const {
         if (steps[i] == Step::Copy)
             err = copyWhole(QDir(classFolder_).filePath(name), target);
         else if (steps[i] == Step::Remove && ::unlink(encoded(target).constData()) != 0)
+            err = errno;
+        const timespec times[2] = {sources[i].st_atim, sources[i].st_mtim};
+        if (steps[i] == Step::Retime &&
+            ::utimensat(AT_FDCWD, encoded(target).constData(), times, 0) != 0)
             err = errno;
         if (err != 0) {
             log.writeOutAndClose();

@@ -60,6 +60,15 @@ QStringList snapshot(const QString& root) {
     return out;
 }
 
+// Gives `path` the time of change of `from`, moved by `seconds`.
+void setTime(const QString& path, const QString& from, int seconds) {
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(from).constData(), &info), 0);
+    timespec times[2] = {info.st_atim, info.st_mtim};
+    times[1].tv_sec += seconds;
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
 QByteArray bytesOf(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -335,12 +344,14 @@ void LabTest::testBroughtUpToDate() {
         QVERIFY(QDir().mkdir(source));
     else if (inClass != "<missing>")
         put(source, inClass);
-    // The computer's other files are the class folder's already.
+    // The computer's other files are copies of the class folder's, as an earlier start made
+    // them.
     for (const char* other : {"QWST.TVX", "conf.cfg"}) {
         if (QString::fromLatin1(other) == file)
             continue;
         put(classFolder.path(other), other);
         put(QDir(computer).filePath(QString::fromLatin1(other)), other);
+        setTime(QDir(computer).filePath(QString::fromLatin1(other)), classFolder.path(other), 0);
     }
     QFile old(target);
     if (onComputer != "<missing>") {
@@ -348,12 +359,7 @@ void LabTest::testBroughtUpToDate() {
         QVERIFY(old.open(QIODevice::ReadOnly));
     }
     if (onComputer != "<missing>" && inClass != "<missing>") {
-        struct stat info {};
-        QCOMPARE(::stat(QFile::encodeName(source).constData(), &info), 0);
-        timespec times[2] = {info.st_atim, info.st_mtim};
-        if (!sameTime)
-            times[1].tv_sec -= 10;
-        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0), 0);
+        setTime(target, source, sameTime ? 0 : -10);
     }
     const QStringList before = snapshot(computer);
 
@@ -362,21 +368,25 @@ void LabTest::testBroughtUpToDate() {
     QVERIFY2(failure.isEmpty() ? text.isEmpty() : text.startsWith(failure), qPrintable(text));
     QCOMPARE(log.isOpen(), failure.isEmpty());
     QCOMPARE(bytesOf(target), after);
-    if (!failure.isEmpty() || after == onComputer) {
-        // Nothing rewritten, not even a file that was the same.
-        QCOMPARE(snapshot(computer), before);
+    const QStringList now = snapshot(computer);
+    if (!failure.isEmpty()) {
+        QCOMPARE(now, before);
         return;
     }
-    const QStringList now = snapshot(computer);
-    for (const char* other : {"QWST.TVX", "conf.cfg", "PROFILE.pro"})
-        if (QString::fromLatin1(other) != file) {
-            const QString path = QDir(computer).filePath(QString::fromLatin1(other));
-            const auto entry = [&path](const QStringList& all) {
-                return all.filter(path + u' ').value(0);
-            };
-            QCOMPARE(entry(now), entry(before));
-        }
-    // A copy bears its source's time of change, by which the next start knows it.
+    const auto entry = [](const QStringList& all, const QString& path) {
+        return all.filter(path + u' ').value(0);
+    };
+    for (const char* other : {"QWST.TVX", "conf.cfg", "PROFILE.pro"}) {
+        const QString path = QDir(computer).filePath(QString::fromLatin1(other));
+        if (QString::fromLatin1(other) != file)
+            QCOMPARE(entry(now, path), entry(before, path));
+    }
+    // A copy that was the same is the same file still: never rewritten.
+    const auto inode = [](const QString& line) { return line.section(u' ', -3, -3); };
+    if (after == onComputer)
+        QCOMPARE(inode(entry(now, target)), inode(entry(before, target)));
+    // A copy bears its source's time of change, by which the next start knows it; so does one
+    // that was the same under another time.
     if (after != "<missing>") {
         struct stat a {};
         struct stat b {};
@@ -386,12 +396,12 @@ void LabTest::testBroughtUpToDate() {
         QCOMPARE(b.st_mtim.tv_nsec, a.st_mtim.tv_nsec);
     }
     // Written whole: one who had the old copy open still reads it all.
-    if (old.isOpen())
+    if (old.isOpen() && after != onComputer)
         QCOMPARE(old.readAll(), onComputer);
+    // No file made but the copy, none left behind.
+    const auto present = [](const QByteArray& bytes) { return bytes == "<missing>" ? 0 : 1; };
     QCOMPARE(QDir(computer).entryList(QDir::Files | QDir::Hidden).size(),
-             before.size() + (after == "<missing>"        ? -1
-                              : onComputer == "<missing>" ? 1
-                                                          : 0));
+             before.size() + present(after) - present(onComputer));
 }
 
 void LabTest::refusedStartWritesNothing_data() {
