@@ -969,6 +969,24 @@ void ReportTest::itemAnalysis_data() {
                                  << utf8Lines({"1|50,0|86,8|", "2|60,0|38,5|", "3|40,0|44,4|"})
                                  << utf8Lines({"5", "3", "6,0", "5,0", "4,0", "69,4", "2,2"});
 
+    // Four pupils, an even count: Ан 4 4 4 = 12; Бо 4 0 2 = 6; Ви 2 4 1 = 7; Гу 0 0 0 = 0.
+    // Facility: q1 10/16 → 62,5; q2 8/16 → 50,0; q3 7/16 = 43,75 → 43,8 (halves round up).
+    // q1 = 4 4 2 0 (mean 2,5), R = 8 2 5 0 (mean 3,75): deviations 1,5 1,5 −0,5 −2,5 and 4,25
+    //   −1,75 1,25 −3,75; Σ products 12,5, Σ squares 11 and 36,75: 12,5/√404,25 = 0,6217 → 62,2.
+    // q2 = 4 0 4 0 (mean 2), R = 8 6 3 0 (mean 4,25): deviations ±2 and 3,75 1,75 −1,25 −4,25;
+    //   Σ products 10, Σ squares 16 and 36,75: 10/√588 = 0,4124 → 41,2.
+    // q3 = 4 2 1 0 (mean 1,75), R = 8 4 6 0 (mean 4,5): deviations 2,25 0,25 −0,75 −1,75 and
+    //   3,5 −0,5 1,5 −4,5; Σ products 14,5, Σ squares 8,75 and 35: 14,5/√306,25 = 14,5/17,5 =
+    //   0,8286 → 82,9.
+    // Totals 12 6 7 0: mean 6,25 → 6,3; median (6 + 7)/2 = 6,5; deviations 5,75 −0,25 0,75
+    // −6,25, squares 72,75, variance 72,75/3 = 24,25, SD 4,924 → 4,9.
+    // Item variances: 11/3 + 16/3 + 8,75/3 = 35,75/3 = 11,917; alpha = 3/2 × (1 − 11,917/24,25)
+    // = 0,7629 → 76,3; SEM = 4,924 × √0,2371 = 2,398 → 2,4.
+    QTest::newRow("four pupils") << attempt("Ан", 4, 4, 4) + attempt("Бо", 4, 0, 2) +
+                                        attempt("Ви", 2, 4, 1) + attempt("Гу", 0, 0, 0)
+                                 << utf8Lines({"1|62,5|62,2|", "2|50,0|41,2|", "3|43,8|82,9|"})
+                                 << utf8Lines({"4", "3", "6,3", "6,5", "4,9", "76,3", "2,4"});
+
     // One attempt: 4, 0, 2 points. Facility 100, 0, 50; no spread anywhere, so no
     // discrimination, deviation, alpha or error; mean and median 6.
     QTest::newRow("one attempt") << attempt("Ан", 4, 0, 2)
