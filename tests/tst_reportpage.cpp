@@ -202,14 +202,20 @@ private:
 // the hosts the page asked for.
 QString domInBrowser(const QString& chromium, const QString& page, Listener& proxy,
                      QStringList& requests) {
+    // The browser keeps its profile, settings, caches and crash reports in the temporary
+    // folder, not in the home folder of whoever runs the tests.
     QTemporaryDir profile;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        environment.insert(QString::fromLatin1(name), profile.path());
     QProcess browser;
+    browser.setProcessEnvironment(environment);
     browser.start(chromium,
                   {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
                    QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
                    QStringLiteral("--disable-background-networking"),
                    QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                   QStringLiteral("--disable-extensions"),
+                   QStringLiteral("--disable-extensions"), QStringLiteral("--disable-breakpad"),
                    QStringLiteral("--disable-features=OptimizationHints,"
                                   "OptimizationGuideModelDownloading,NetworkTimeServiceQuerying"),
                    QStringLiteral("--user-data-dir=") + profile.path(),
