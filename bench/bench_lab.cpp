@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -52,6 +53,13 @@ long rssKb() {
     return -1;
 }
 
+// Runs the event loop, as the window's own would run, for `ms` milliseconds.
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 int make(const QString& dir, int computers, qint64 logBytes) {
     // A year of pupils on each computer, the last one still answering.
     QByteArray log;
@@ -89,17 +97,11 @@ int view(const QString& dir, int seconds) {
                 window.model().rowCount(), firstMs, firstCpu,
                 static_cast<double>(window.model().bytesRead()) / 1e6, rssKb());
     // Idle: the poll rounds with nothing changed.
-    QElapsedTimer settle; // the first paint and the watches settle first
-    settle.start();
-    while (settle.elapsed() < 1500)
-        QApplication::processEvents(QEventLoop::AllEvents, 100);
+    runFor(1500); // the first paint and the watches settle first
     const double cpu1 = cpuMs();
-    QElapsedTimer idle;
-    idle.start();
-    while (idle.elapsed() < seconds * 1000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    runFor(seconds * 1000);
     const double idleCpu = cpuMs() - cpu1;
-    const int rounds = static_cast<int>(idle.elapsed() / 1000); // a poll round a second
+    const int rounds = seconds; // a poll round a second
     std::printf("idle: %.0f ms CPU in %d s, %.2f%% of a core, %.1f ms CPU a poll round "
                 "(%d rounds); memory %ld kB\n",
                 idleCpu, seconds, idleCpu / (seconds * 10.0), idleCpu / std::max(1, rounds), rounds,
@@ -142,17 +144,14 @@ int live(const QString& dir, int computers, int seconds, bool notify) {
     });
     writer.start();
     const double cpu0 = cpuMs();
-    QElapsedTimer run;
-    run.start();
-    while (run.elapsed() < seconds * 1000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    runFor(seconds * 1000);
     const double cpu = cpuMs() - cpu0;
     std::sort(waits.begin(), waits.end());
     if (waits.empty()) {
         std::printf("no line reached the table\n");
         return 1;
     }
-    std::printf("%s: %zu lines, on screen after %.0f ms at the median, %.0f ms at most; "
+    std::printf("%s: %zu lines, on screen after %.1f ms at the median, %.1f ms at most; "
                 "%.2f%% of a core while they came\n",
                 notify ? "with notifications" : "polling only", waits.size(),
                 waits[waits.size() / 2], waits.back(), cpu / (seconds * 10.0));

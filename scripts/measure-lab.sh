@@ -21,6 +21,8 @@ bench="$build/bench/bench_lab"
 class="$build/tools/qwst-class/qwst-class"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run"
 
 echo "== 30 computers, 20 kB logs"
 "$bench" make "$work/lab30" 30 20000
