@@ -11,6 +11,17 @@ bool isStyleLine(QByteArrayView line) {
     return line.size() == 7 && line.startsWith("STYLE ") && line[6] >= '1' && line[6] <= '4';
 }
 
+bool isXmlStart(QByteArrayView all) {
+    QByteArrayView rest = all.trimmed();
+    while (rest.startsWith("<!--")) {
+        const qsizetype end = rest.indexOf("-->");
+        if (end < 0)
+            return false;
+        rest = rest.sliced(end + 3).trimmed();
+    }
+    return rest.startsWith("<?xml") || rest.startsWith("<quiz");
+}
+
 } // namespace
 
 FileFormat guessFormat(const QString& fileName, const QByteArray& bytes) {
@@ -25,10 +36,10 @@ FileFormat guessFormat(const QString& fileName, const QByteArray& bytes) {
         first.chop(1);
     if (isStyleLine(first))
         return FileFormat::QuestionFile;
-    // An XML file: named so, or starting with its declaration, a comment or an element. Such a
-    // file goes to the XML reader even when broken, which says where.
-    if (fileName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) ||
-        all.trimmed().startsWith('<'))
+    // An XML file: named so, or starting with the XML declaration or with <quiz> (a comment
+    // before it allowed). Such a file goes to the XML reader even when broken, which says where.
+    // A GIFT question may start with a tag of its HTML, so a "<" alone tells nothing.
+    if (fileName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) || isXmlStart(all))
         return FileFormat::MoodleXml;
     // An answer block: "{" not behind a backslash, and a "}" after it.
     qsizetype blocks = 0;

@@ -7,7 +7,8 @@ enum class FileFormat { Unknown, QuestionFile, Gift, Aiken, MoodleXml };
 
 // The format of a file told from its name and its content: a name ending in ".TVX" or a first
 // line that is a style line is a question file; a name ending in ".xml" or a content that
-// starts with "<" (after a byte order mark and blanks) is Moodle XML; "{…}" answer blocks make
+// starts with "<?xml" or "<quiz" (after a byte order mark, blanks and comments) is Moodle XML;
+// "{…}" answer blocks make
 // GIFT, "ANSWER:" or "ОТВЕТ:" lines (any letter case) make Aiken.
 FileFormat guessFormat(const QString& fileName, const QByteArray& bytes);
 

@@ -931,10 +931,13 @@ void MoodleTest::formatGuess_data() {
         << int(FileFormat::MoodleXml);
     QTest::newRow("named .xml, broken")
         << QStringLiteral("BANK.XML") << QByteArray("Столица?") << int(FileFormat::MoodleXml);
+    QTest::newRow("GIFT starting with a tag")
+        << QStringLiteral("bank.txt") << QByteArray("<p>Столица?</p>{=Москва ~Омск}")
+        << int(FileFormat::Gift);
     QTest::newRow("GIFT with HTML inside")
         << QStringLiteral("bank.gift") << QByteArray("[html]<p>Столица?</p>{=Москва ~Омск}")
         << int(FileFormat::Gift);
-    QTest::newRow("question file named .xml")
+    QTest::newRow("a .TVX name over XML content")
         << QStringLiteral("QWST.TVX") << QByteArray("<quiz>") << int(FileFormat::QuestionFile);
 }
 
