@@ -23,7 +23,7 @@ const char kUsage[] =
     "  qwst-convert ИСХОДНЫЙ ГОТОВЫЙ [--from gift|aiken|moodle|qwst] [--to qwst|gift|moodle]\n"
     "               [--fit [--fill ТЕКСТ]] [--force]\n"
     "Без --from формат исходного файла определяется по имени и содержимому (.TVX — файл\n"
-    "вопросов, .xml или текст с «<» в начале — Moodle XML, ответы в {…} — GIFT, строки\n"
+    "вопросов, .xml или <?xml, <quiz> в начале — Moodle XML, ответы в {…} — GIFT, строки\n"
     "ANSWER: или ОТВЕТ: — Aiken); без --to GIFT, Aiken и Moodle XML переводятся в файл\n"
     "вопросов, а файл вопросов — в GIFT (--to moodle — в Moodle XML). GIFT и Aiken читаются\n"
     "в UTF-8 и в Windows-1251 («ANSI» Блокнота), Moodle XML — в кодировке, названной в нём.\n"
