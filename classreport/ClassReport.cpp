@@ -260,22 +260,28 @@ QByteArray ClassReport::attemptsCsv() const {
     for (int n = 1; n <= columns; ++n)
         header << QStringLiteral("В%1").arg(n);
     row(out, header);
-    QStringList fields;
+    // Row by row as bytes: the numbers need no quoting, and a school's year has many rows.
+    const QByteArray maximum = QByteArray::number(questionCount_ * 4);
+    const QByteArray restart = QStringLiteral("да").toUtf8();
     for (const Attempt& a : logs_.attempts) {
-        fields = {shownName(a.pupil),
-                  a.source,
-                  QString::number(a.line),
-                  a.restart ? QStringLiteral("да") : QString(),
-                  endText(a, questionCount_ * 4),
-                  QString::number(a.points()),
-                  QString::number(questionCount_ * 4),
-                  a.grade ? QString::number(*a.grade) : QString()};
+        out += csv::field(shownName(a.pupil)).toUtf8();
+        out += ';' + csv::field(a.source).toUtf8();
+        out += ';' + QByteArray::number(a.line);
+        out += ';';
+        if (a.restart)
+            out += restart;
+        out += ';' + csv::field(endText(a, questionCount_ * 4)).toUtf8();
+        out += ';' + QByteArray::number(a.points());
+        out += ';' + maximum + ';';
+        if (a.grade)
+            out += QByteArray::number(*a.grade);
         const std::vector<const QuestionCheck*> byQuestion = a.checksByQuestion(columns);
         for (int n = 1; n <= columns; ++n) {
-            const QuestionCheck* c = byQuestion[static_cast<size_t>(n)];
-            fields << (c != nullptr ? QString::number(c->points) : QString());
+            out += ';';
+            if (const QuestionCheck* c = byQuestion[static_cast<size_t>(n)])
+                out += QByteArray::number(c->points);
         }
-        row(out, fields);
+        out += "\r\n";
     }
     return out;
 }

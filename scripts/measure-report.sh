@@ -1,8 +1,9 @@
 #!/bin/bash
 # Measures the class report on a school's year of results: LOGS logs of ATTEMPTS attempts in
 # all, each of QUESTIONS questions (by default 300 logs, 30,000 attempts, 32 questions), and
-# on a tenth of that for comparison. Prints the wall time and the peak memory of profile-report
-# for each. The logs are generated in a temporary folder, removed afterwards.
+# on a tenth of that for comparison. Prints the wall time, the CPU time (user and system) and the
+# peak memory of profile-report for each: on a machine busy with other work the wall time
+# includes the waits for a processor, the CPU time does not. The logs are generated in a temporary folder, removed afterwards.
 #
 #   scripts/measure-report.sh [BUILD_DIR] [LOGS] [ATTEMPTS] [QUESTIONS]
 set -euo pipefail
@@ -66,11 +67,11 @@ measure() { # name logs attempts
     generate "$folder" "$2" "$3" "$questions"
     local size
     size=$(du -sk "$folder" | cut -f1)
-    /usr/bin/time -f "%e %M" -o "$work/time" "$report" "$folder"/*.pro --out "$work/out-$1" \
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$report" "$folder"/*.pro --out "$work/out-$1" \
         > /dev/null 2> "$work/err" || { cat "$work/err" >&2; exit 1; }
-    read -r seconds kilobytes < "$work/time"
-    printf '%-8s %4d logs (%6d KiB) %6d attempts of %d questions: %6.2f s, peak memory %7d KiB\n' \
-        "$1" "$2" "$size" "$3" "$questions" "$seconds" "$kilobytes"
+    read -r seconds user system kilobytes < "$work/time"
+    printf '%-6s %4d logs (%6d KiB) %6d attempts of %d questions: %5.2f s (CPU %5.2f s), peak memory %7d KiB\n' \
+        "$1" "$2" "$size" "$3" "$questions" "$seconds" "$(awk "BEGIN { print $user + $system }")" "$kilobytes"
 }
 
 export QT_QPA_PLATFORM=offscreen
