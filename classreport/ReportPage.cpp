@@ -210,11 +210,13 @@ QByteArray reportPage(const ClassReport& report, const ItemAnalysis& analysis,
     QString named = sources.size() <= 6 ? sources.join(QStringLiteral(", "))
                                         : sources.mid(0, 3).join(QStringLiteral(", ")) +
                                               QStringLiteral(" … ") + sources.back();
-    page += QStringLiteral("<h1>Отчёт по классу</h1><p class=\"note\">Журналов с попытками: %1 (%2), попыток в "
-                           "них: %3.</p>")
-                .arg(sources.size())
-                .arg(sources.isEmpty() ? QStringLiteral("—") : escaped(named))
-                .arg(report.logs().attempts.size());
+    page +=
+        QStringLiteral(
+            "<h1>Отчёт по классу</h1><p class=\"note\">Журналов с попытками: %1 (%2), попыток в "
+            "них: %3.</p>")
+            .arg(sources.size())
+            .arg(sources.isEmpty() ? QStringLiteral("—") : escaped(named))
+            .arg(report.logs().attempts.size());
     page += glance(report, analysis) + questions(report, analysis) + answers(analysis) +
             pupils(report) + problemsSection(problems);
     page += QStringLiteral("</body></html>\n");
