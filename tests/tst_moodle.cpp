@@ -1200,6 +1200,11 @@ void MoodleTest::tool_data() {
     QTest::newRow("nothing comes over")
         << QStringLiteral("file") << quiz(question("essay", "Опишите.", {})) << toTest << 2
         << QStringLiteral("ни один вопрос не перенесён") << QString();
+    QTest::newRow("one text of 50 MB")
+        << QStringLiteral("file")
+        << quiz(question("shortanswer", "", answers({{"100", "Да"}})))
+               .replace("<text></text>", "<text>" + QByteArray(50 * 1024 * 1024, 'x') + "</text>")
+        << toTest << 2 << QStringLiteral("в нём текст длиннее 65536 знаков") << QString();
     QTest::newRow("folder") << QStringLiteral("folder") << QByteArray() << toTest << 2
                             << QStringLiteral("это папка") << QString();
     QTest::newRow("pipe") << QStringLiteral("pipe") << QByteArray() << toTest << 2
