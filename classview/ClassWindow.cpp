@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -85,9 +86,23 @@ ClassWindow::ClassWindow(const QString& labFolder, const QString& sampleFolder,
         showStatus();
     });
     watch_->start();
-    for (int c = 0; c < ClassModel::ColumnCount; ++c)
-        if (c != ClassModel::Pupil)
-            table_->resizeColumnToContents(c);
+    // Wide enough for the longest text each column can take, so that no cell wraps or is cut
+    // as the lesson goes on; the pupil's name takes the rest.
+    const QFontMetrics metrics(table_->font());
+    const QStringList widest{QString(),
+                             QString(),
+                             QStringLiteral("888 из 888"),
+                             QStringLiteral("8888"),
+                             QStringLiteral("8"),
+                             QStringLiteral("нет ученика"),
+                             QStringLiteral("только что")};
+    for (int c = 0; c < ClassModel::ColumnCount; ++c) {
+        if (c == ClassModel::Pupil)
+            continue;
+        table_->resizeColumnToContents(c);
+        const int text = metrics.horizontalAdvance(widest.value(c)) + 16;
+        table_->setColumnWidth(c, std::max(table_->columnWidth(c), text));
+    }
     showStatus();
     resize(1000, 700);
 }
