@@ -1,5 +1,6 @@
 #include "MoodleXmlReader.h"
 
+#include "BankWords.h"
 #include "OneLine.h"
 #include "QuestionRules.h"
 
@@ -293,11 +294,9 @@ QString whyNotAsked(const QString& type) {
         type == QLatin1String("numerical"))
         return {};
     if (type == QLatin1String("truefalse"))
-        return QStringLiteral("вопрос «верно/неверно»: в программе такого вида вопросов нет, а "
-                              "вариантов ответа всегда четыре");
+        return bankwords::trueFalse();
     if (type == QLatin1String("essay"))
-        return QStringLiteral("эссе (ответ в свободной форме): в программе такого вида вопросов "
-                              "нет");
+        return bankwords::essay();
     if (type == QLatin1String("description"))
         return QStringLiteral("это описание, а не вопрос");
     if (type == QLatin1String("cloze") || type == QLatin1String("multianswer"))
@@ -344,8 +343,7 @@ private:
                                      remarks.end(),
                                      [](const Remark& r) { return r.kind == Kind::Changed; }),
                       remarks.end());
-        result_.add(raw_->line, Kind::LeftOut,
-                    QStringLiteral("вопрос %1 не перенесён: %2").arg(name(), why));
+        result_.add(raw_->line, Kind::LeftOut, bankwords::leftOut(name(), why));
     }
     void change(const QString& what) {
         result_.add(raw_->line, Kind::Changed, QStringLiteral("вопрос %1: %2").arg(name(), what));
@@ -481,7 +479,7 @@ QString QuestionBuilder::answerText(const RawText& text) {
 bool QuestionBuilder::encodeAnswer(const QString& text, Bytes& out) {
     const QStringList missing = rules::missingCharacters(text, out);
     if (!missing.isEmpty()) {
-        leaveOut(QStringLiteral("в ответе «%1» %2").arg(text, rules::notInCodePage(missing)));
+        leaveOut(bankwords::answerNotInCodePage(text, rules::notInCodePage(missing)));
         return false;
     }
     // Shown on a caption, where "&" would underline the next letter instead.
@@ -520,15 +518,7 @@ bool QuestionBuilder::choice(Question& q) {
     } else {
         const bool fittable = count >= 2 && rights >= 1 && rights <= 4;
         if (!options_.fit || !fittable) {
-            QString why =
-                QStringLiteral("вариантов ответа %1, а в программе их ровно четыре").arg(count);
-            if (fittable && !options_.fit)
-                why += count > 4 ? QStringLiteral(" (с --fit останутся все верные и первые "
-                                                  "неверные варианты)")
-                                 : QStringLiteral(" (с --fit вопрос дополнится неверными "
-                                                  "вариантами)");
-            else if (rights > 4)
-                why += QStringLiteral(", а верных из них %1").arg(rights);
+            const QString why = bankwords::optionCount(count, rights, fittable, options_.fit);
             leaveOut(why);
             return false;
         }
@@ -612,10 +602,7 @@ bool QuestionBuilder::matching(Question& q) {
         }
         const bool fittable = kept.size() == 4;
         if (!options_.fit || !fittable) {
-            QString why =
-                QStringLiteral("пар для соединения %1, а в программе их ровно четыре").arg(count);
-            if (fittable)
-                why += QStringLiteral(" (с --fit останутся первые четыре пары)");
+            const QString why = bankwords::pairCount(count, fittable);
             leaveOut(why);
             return false;
         }
@@ -629,9 +616,7 @@ bool QuestionBuilder::matching(Question& q) {
         const QString l = answerText(p.left);
         const QString r = answerText({p.right, Format::Plain, {}});
         if (l.isEmpty()) {
-            leaveOut(QStringLiteral("правый пункт «%1» без левой пары: в программе ровно четыре "
-                                    "пары")
-                         .arg(r));
+            leaveOut(bankwords::rightItemWithoutLeft(r));
             return false;
         }
         if (!encodeAnswer(l, q.pairs[i].left) || !encodeAnswer(r, q.pairs[i].right))
@@ -639,9 +624,7 @@ bool QuestionBuilder::matching(Question& q) {
         for (size_t k = 0; k < i; ++k) {
             const bool sameLeft = q.pairs[k].left == q.pairs[i].left;
             if (sameLeft || q.pairs[k].right == q.pairs[i].right) {
-                leaveOut(QStringLiteral("два одинаковых пункта «%1»: пары сравниваются по "
-                                        "тексту, и их не различить")
-                             .arg(sameLeft ? l : r));
+                leaveOut(bankwords::sameItems(sameLeft ? l : r));
                 return false;
             }
         }
@@ -682,7 +665,7 @@ bool QuestionBuilder::shortAnswer(Question& q) {
     }
     const QString text = answerText(taken->text);
     if (text.isEmpty()) {
-        leaveOut(QStringLiteral("пустой ответ"));
+        leaveOut(bankwords::emptyAnswer());
         return false;
     }
     Bytes plain;
@@ -711,7 +694,7 @@ bool QuestionBuilder::numerical(Question& q) {
     bool ok = false;
     number.toDouble(&ok);
     if (!ok) {
-        leaveOut(QStringLiteral("числовой ответ «%1» не число").arg(number));
+        leaveOut(bankwords::notANumber(number));
         return false;
     }
     const QString tolerance = taken->tolerance.trimmed();
@@ -719,9 +702,8 @@ bool QuestionBuilder::numerical(Question& q) {
         bool tolOk = false;
         const double t = tolerance.toDouble(&tolOk);
         if (!tolOk || t != 0) {
-            leaveOut(QStringLiteral("числовой ответ с допуском «%1»: программа сравнивает ответ "
-                                    "точно")
-                         .arg(QStringLiteral("%1 ± %2").arg(number, tolerance)));
+            leaveOut(
+                bankwords::numberWithTolerance(QStringLiteral("%1 ± %2").arg(number, tolerance)));
             return false;
         }
     }
