@@ -136,8 +136,10 @@ measure() {
         "$work/time.txt")
     bytes=$(stat -c %s "$input")
     [ -z "$gzip_wall" ] && gzip_wall=$(seconds "$wall")
+    # Below a megabyte the peak is the program's own (its libraries), not the input's.
     ratio=$(awk -v w="$(seconds "$wall")" -v g="$gzip_wall" -v r="$rss" -v b="$bytes" \
-        'BEGIN { printf "%5.1f× gzip  %5.1f× input", (g > 0 ? w / g : 0), r * 1024 / b }')
+        'BEGIN { printf "%5.1f× gzip  ", (g > 0 ? w / g : 0);
+                 if (b >= 1048576) printf "%5.1f× input", r * 1024 / b; else printf "    — input" }')
     printf '%-12s %5s KB in  %8s wall  %6s s CPU  %5d MB peak  %s  exit %s\n' "$name" \
         "$(( bytes / 1024 ))" "$wall" "$cpu" $(( rss / 1024 )) "$ratio" "$status"
 }
