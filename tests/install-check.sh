@@ -43,6 +43,17 @@ grep -qx 'Icon=knowledge-check' "$entry"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$entry"
 fi
+# The installed tools on the installed sample.
+"$usr/bin/qwst-check" "$sample/QWST.TVX" >"$scratch/check.txt"
+grep -q 'Ошибок: 0, предупреждений: 0' "$scratch/check.txt"
+printf 'Имя ученика: Тест\r\n  Вопрос №1   Тип:2\r\n     Ответил верно\r\n Оценка: 2\r\n' |
+    iconv -f UTF-8 -t CP1251 >"$scratch/PROFILE.pro"
+"$usr/bin/profile-report" "$scratch/PROFILE.pro" --questions "$sample/QWST.TVX" \
+    --out "$scratch/report" >/dev/null || { echo "profile-report failed"; exit 1; }
+for f in attempts.csv questions.csv chart.png; do
+    [ -s "$scratch/report/$f" ] || { echo "report without $f"; exit 1; }
+done
+
 # The teacher's lab window: its menu entry, and its printed table from the installed command on
 # a lab folder of two computers.
 class_entry="$usr/share/applications/qwst-class.desktop"
@@ -58,17 +69,6 @@ cp "$sample/QWST.TVX" "$scratch/lab/pc1/"
 [ "$(wc -l <"$scratch/lab.txt")" -eq 3 ] || { echo "qwst-class --print: not a line per computer"; exit 1; }
 grep -q "^pc1	Тест	1 из [0-9]*	4	2	закончил	" "$scratch/lab.txt" ||
     { echo "qwst-class --print: pc1 not as its log says"; cat "$scratch/lab.txt"; exit 1; }
-
-# The installed tools on the installed sample.
-"$usr/bin/qwst-check" "$sample/QWST.TVX" >"$scratch/check.txt"
-grep -q 'Ошибок: 0, предупреждений: 0' "$scratch/check.txt"
-printf 'Имя ученика: Тест\r\n  Вопрос №1   Тип:2\r\n     Ответил верно\r\n Оценка: 2\r\n' |
-    iconv -f UTF-8 -t CP1251 >"$scratch/PROFILE.pro"
-"$usr/bin/profile-report" "$scratch/PROFILE.pro" --questions "$sample/QWST.TVX" \
-    --out "$scratch/report" >/dev/null || { echo "profile-report failed"; exit 1; }
-for f in attempts.csv questions.csv chart.png; do
-    [ -s "$scratch/report/$f" ] || { echo "report without $f"; exit 1; }
-done
 
 # The launcher as the menu starts it: the working folder is made on first use and the program
 # keeps running in it until it is stopped.
