@@ -185,7 +185,8 @@ private slots:
     void latestAttempt_data();
     void latestAttempt();
     void simulatedLab();
-    void pollingWithoutNotifications();
+    void liveUpdates_data();
+    void liveUpdates();
     void silenceLongerThanTheTimeLimit_data();
     void silenceLongerThanTheTimeLimit();
     void badLabFolder_data();
@@ -447,11 +448,22 @@ void ClassViewTest::simulatedLab() {
         QVERIFY(pupils[static_cast<size_t>(i)]->grade.has_value());
 }
 
-void ClassViewTest::pollingWithoutNotifications() {
+void ClassViewTest::liveUpdates_data() {
+    QTest::addColumn<int>("pollMs");
+    QTest::addColumn<bool>("notifications");
+    // As on a network share: the poll alone brings every line.
+    QTest::newRow("polling, notifications off") << 50 << false;
+    // A local folder: the system's notice brings it long before the next poll.
+    QTest::newRow("notifications, no poll in time") << 600000 << true;
+}
+
+void ClassViewTest::liveUpdates() {
+    QFETCH(int, pollMs);
+    QFETCH(bool, notifications);
     Lab lab;
     lab.computer(QStringLiteral("pc1"));
     ClassModel model(lab.path());
-    LabWatch watch(model, {50, false});
+    LabWatch watch(model, {pollMs, notifications});
     watch.start();
     QCOMPARE(model.rowCount(), 1);
     for (int q = 1; q <= 3; ++q) {
