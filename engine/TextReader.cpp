@@ -184,7 +184,9 @@ void TextReader::reserveLongLine(Bytes& line, size_t inBuffer) {
     const off_t offset = file_.position();
     if (offset < 0)
         return;
-    std::vector<char> ahead(kBufferSize);
+    // Most lines that run past the buffer end a few bytes further on: the look ahead starts
+    // small and grows up to the buffer's size only for a line that goes on and on.
+    std::vector<char> ahead(4096);
     size_t more = 0;
     for (;;) {
         const auto got =
@@ -197,6 +199,7 @@ void TextReader::reserveLongLine(Bytes& line, size_t inBuffer) {
             break;
         }
         more += static_cast<size_t>(got);
+        ahead.resize(std::min(2 * ahead.size(), kBufferSize));
     }
     line.reserve(inBuffer + more);
 }
