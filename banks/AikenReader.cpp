@@ -1,5 +1,6 @@
 #include "AikenReader.h"
 
+#include "BankWords.h"
 #include "QuestionRules.h"
 #include "TextSource.h"
 
@@ -95,8 +96,7 @@ public:
 
 private:
     void leaveOut(int line, const QString& why, const QString& name) {
-        result_.add(line, Kind::LeftOut,
-                    QStringLiteral("вопрос %1 не перенесён: %2").arg(name, why));
+        result_.add(line, Kind::LeftOut, bankwords::leftOut(name, why));
     }
     void leaveOut(int line, const QString& why) {
         leaveOut(line, why, rules::questionName(q_.text.join(QLatin1Char(' '))));
@@ -249,10 +249,10 @@ void Reader::finish(int answerLine, QChar letter) {
         const auto k = static_cast<size_t>(kept[i]);
         const QStringList missing = rules::missingCharacters(q.options[k].text);
         if (!missing.isEmpty()) {
-            leaveOut(q.optionLines[k],
-                     QStringLiteral("в ответе «%1» %2")
-                         .arg(q.options[k].text, rules::notInCodePage(missing)),
-                     name);
+            leaveOut(
+                q.optionLines[k],
+                bankwords::answerNotInCodePage(q.options[k].text, rules::notInCodePage(missing)),
+                name);
             return;
         }
         out.options[i] = {cp1251::encode(rules::withAmpersandsShown(q.options[k].text)),

@@ -1,5 +1,6 @@
 #include "GiftReader.h"
 
+#include "BankWords.h"
 #include "OneLine.h"
 #include "QuestionRules.h"
 #include "TextSource.h"
@@ -288,8 +289,7 @@ private:
                                      remarks.end(),
                                      [](const Remark& r) { return r.kind == Kind::Changed; }),
                       remarks.end());
-        result_.add(line, Kind::LeftOut,
-                    QStringLiteral("вопрос %1 не перенесён: %2").arg(name(), why));
+        result_.add(line, Kind::LeftOut, bankwords::leftOut(name(), why));
     }
     void change(int line, const QString& what) {
         result_.add(line, Kind::Changed, QStringLiteral("вопрос %1: %2").arg(name(), what));
@@ -382,8 +382,7 @@ void QuestionReader::read() {
         text = withGap;
     }
     if (trimmed.isEmpty()) {
-        leaveOut(lineAt(open), QStringLiteral("эссе (ответ в свободной форме): в программе "
-                                              "такого вида вопросов нет"));
+        leaveOut(lineAt(open), bankwords::essay());
         return;
     }
     bool ok = false;
@@ -399,9 +398,7 @@ void QuestionReader::read() {
     } else if (findUnescaped(trimmed, u"=") >= 0 && findUnescaped(trimmed, u"->") >= 0) {
         ok = splitAnswers(trimmed, blockStart, answers) && matching(answers, q);
     } else if (truth.contains(beforeFeedback.trimmed().toString())) {
-        leaveOut(lineAt(open),
-                 QStringLiteral("вопрос «верно/неверно»: в программе такого вида вопросов "
-                                "нет, а вариантов ответа всегда четыре"));
+        leaveOut(lineAt(open), bankwords::trueFalse());
         return;
     } else {
         ok = splitAnswers(trimmed, blockStart, answers) && shortAnswer(answers, q);
@@ -516,8 +513,7 @@ bool QuestionReader::answerText(const Answer& a, QString& out) {
 bool QuestionReader::encodeAnswer(const Answer& a, const QString& text, Bytes& out) {
     const QStringList missing = rules::missingCharacters(text, out);
     if (!missing.isEmpty()) {
-        leaveOut(a.line,
-                 QStringLiteral("в ответе «%1» %2").arg(text, rules::notInCodePage(missing)));
+        leaveOut(a.line, bankwords::answerNotInCodePage(text, rules::notInCodePage(missing)));
         return false;
     }
     // Shown on a caption, where "&" would underline the next letter instead.
@@ -559,16 +555,8 @@ bool QuestionReader::choice(const std::vector<Answer>& answers, Question& q) {
     } else {
         const bool fittable = count >= 2 && rights >= 1 && rights <= 4;
         if (!options_.fit || !fittable) {
-            QString why =
-                QStringLiteral("вариантов ответа %1, а в программе их ровно четыре").arg(count);
-            if (fittable && !options_.fit)
-                why += count > 4 ? QStringLiteral(" (с --fit останутся все верные и первые "
-                                                  "неверные варианты)")
-                                 : QStringLiteral(" (с --fit вопрос дополнится неверными "
-                                                  "вариантами)");
-            else if (rights > 4)
-                why += QStringLiteral(", а верных из них %1").arg(rights);
-            leaveOut(answers.front().line, why);
+            leaveOut(answers.front().line,
+                     bankwords::optionCount(count, rights, fittable, options_.fit));
             return false;
         }
         QStringList dropped;
@@ -662,11 +650,7 @@ bool QuestionReader::matching(const std::vector<Answer>& answers, Question& q) {
         }
         const bool fittable = kept.size() == 4;
         if (!options_.fit || !fittable) {
-            QString why =
-                QStringLiteral("пар для соединения %1, а в программе их ровно четыре").arg(count);
-            if (fittable)
-                why += QStringLiteral(" (с --fit останутся первые четыре пары)");
-            leaveOut(answers.front().line, why);
+            leaveOut(answers.front().line, bankwords::pairCount(count, fittable));
             return false;
         }
         change(answers.front().line,
@@ -687,9 +671,7 @@ bool QuestionReader::matching(const std::vector<Answer>& answers, Question& q) {
         if (!answerText(left, l) || !answerText(right, r))
             return false;
         if (l.isEmpty()) {
-            leaveOut(a.line, QStringLiteral("правый пункт «%1» без левой пары: в программе "
-                                            "ровно четыре пары")
-                                 .arg(r));
+            leaveOut(a.line, bankwords::rightItemWithoutLeft(r));
             return false;
         }
         if (!encodeAnswer(a, l, q.pairs[i].left) || !encodeAnswer(a, r, q.pairs[i].right))
@@ -697,9 +679,7 @@ bool QuestionReader::matching(const std::vector<Answer>& answers, Question& q) {
         for (size_t k = 0; k < i; ++k) {
             const bool sameLeft = q.pairs[k].left == q.pairs[i].left;
             if (sameLeft || q.pairs[k].right == q.pairs[i].right) {
-                leaveOut(a.line, QStringLiteral("два одинаковых пункта «%1»: пары сравниваются "
-                                                "по тексту, и их не различить")
-                                     .arg(sameLeft ? l : r));
+                leaveOut(a.line, bankwords::sameItems(sameLeft ? l : r));
                 return false;
             }
         }
@@ -720,7 +700,7 @@ bool QuestionReader::shortAnswer(const std::vector<Answer>& answers, Question& q
             continue;
         }
         if (text.isEmpty()) {
-            leaveOut(a.line, QStringLiteral("пустой ответ"));
+            leaveOut(a.line, bankwords::emptyAnswer());
             return false;
         }
         Bytes plain;
@@ -760,16 +740,14 @@ bool QuestionReader::numerical(QStringView block, qsizetype blockStart, Question
     bool ok = false;
     number.toDouble(&ok);
     if (!ok) {
-        leaveOut(a.line, QStringLiteral("числовой ответ «%1» не число").arg(number));
+        leaveOut(a.line, bankwords::notANumber(number));
         return false;
     }
     if (colon >= 0) {
         bool tolOk = false;
         const double tolerance = value.sliced(colon + 1).trimmed().toDouble(&tolOk);
         if (!tolOk || tolerance != 0) {
-            leaveOut(a.line, QStringLiteral("числовой ответ с допуском «%1»: программа "
-                                            "сравнивает ответ точно")
-                                 .arg(value));
+            leaveOut(a.line, bankwords::numberWithTolerance(value));
             return false;
         }
     }
