@@ -1,5 +1,6 @@
 #include "GiftReader.h"
 
+#include "BankMarkup.h"
 #include "BankWords.h"
 #include "OneLine.h"
 #include "QuestionRules.h"
@@ -7,7 +8,6 @@
 
 #include <QRegularExpression>
 #include <QStringList>
-#include <QUrl>
 #include <algorithm>
 #include <optional>
 
@@ -79,80 +79,10 @@ const QRegularExpression& breakTagPattern() {
     return re;
 }
 
-QString decodeEntities(const QString& text) {
-    static const QRegularExpression re(
-        QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z]{2,8});"));
-    static const std::pair<const char*, char16_t> named[] = {
-        {"amp", u'&'},         {"lt", u'<'},         {"gt", u'>'},          {"quot", u'"'},
-        {"apos", u'\''},       {"nbsp", u' '},       {"laquo", u'\u00AB'},  {"raquo", u'\u00BB'},
-        {"mdash", u'\u2014'},  {"ndash", u'\u2013'}, {"hellip", u'\u2026'}, {"deg", u'\u00B0'},
-        {"plusmn", u'\u00B1'}, {"times", u'\u00D7'}, {"copy", u'\u00A9'},   {"shy", u'\u00AD'},
-    };
-    QString out;
-    qsizetype last = 0;
-    auto it = re.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        const QString name = m.captured(1);
-        std::optional<char32_t> c;
-        if (name.startsWith(QLatin1Char('#'))) {
-            bool ok = false;
-            const uint code = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive)
-                                  ? name.mid(2).toUInt(&ok, 16)
-                                  : name.mid(1).toUInt(&ok, 10);
-            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
-                c = code;
-        } else {
-            for (const auto& [n, ch] : named)
-                if (name == QLatin1String(n))
-                    c = ch;
-        }
-        if (!c)
-            continue;
-        out += QStringView(text).sliced(last, m.capturedStart() - last);
-        out += QString::fromUcs4(&*c, 1);
-        last = m.capturedEnd();
-    }
-    out += QStringView(text).sliced(last);
-    return out;
-}
-
 const QRegularExpression& imagePattern() {
     static const QRegularExpression re(QStringLiteral("<\\s*img\\b[^<>]*>"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re;
-}
-
-// The value of an attribute of a tag: name="…", name='…' or name=….
-QString attribute(const QString& tag, const char* name) {
-    const QRegularExpression re(
-        QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))")
-            .arg(QLatin1String(name)),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(tag);
-    if (!m.hasMatch())
-        return {};
-    for (int i = 1; i <= 3; ++i)
-        if (m.capturedStart(i) >= 0)
-            return m.captured(i);
-    return {};
-}
-
-// The name a picture is known by: the file name of its source ("@@PLUGINFILE@@/kolba.png" gives
-// "kolba.png"), else its alternative text; empty for a picture held in the text itself.
-QString pictureName(const QString& tag) {
-    QString source = attribute(tag, "src");
-    if (source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
-        source.clear();
-    source = source.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0);
-    QString name = QUrl::fromPercentEncoding(source.section(QLatin1Char('/'), -1).toUtf8());
-    if (name.trimmed().isEmpty())
-        name = attribute(tag, "alt");
-    return decodeEntities(name).simplified();
-}
-
-QString pictureMarker(const QString& name) {
-    return name.isEmpty() ? QStringLiteral("[рисунок]") : QStringLiteral("[рисунок %1]").arg(name);
 }
 
 QStringList trimmedRows(QStringView text, bool collapse) {
@@ -197,10 +127,10 @@ Shaped shape(QStringView raw, Format format) {
         auto it = imagePattern().globalMatch(reduced);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
-            const QString name = pictureName(m.captured());
+            const QString name = markup::pictureName(m.captured());
             pictures << (name.isEmpty() ? QStringLiteral("без имени") : name);
             marked += QStringView(reduced).sliced(last, m.capturedStart() - last);
-            marked += QLatin1Char(' ') + pictureMarker(name) + QLatin1Char(' ');
+            marked += QLatin1Char(' ') + markup::pictureMarker(name) + QLatin1Char(' ');
             last = m.capturedEnd();
         }
         marked += QStringView(reduced).sliced(last);
@@ -209,7 +139,7 @@ Shaped shape(QStringView raw, Format format) {
     if (markup) {
         reduced.replace(breakTagPattern(), QStringLiteral("\n"));
         reduced.remove(tagPattern());
-        reduced = decodeEntities(reduced);
+        reduced = markup::decodeEntities(reduced);
     }
     Shaped out{trimmedRows(reduced, true), false, pictures};
     out.reduced = out.rows != trimmedRows(text, false);

@@ -53,39 +53,6 @@ QString answerGift(const Bytes& bytes, Shown shown = Shown::Caption) {
     return text;
 }
 
-// Whether a shown text holds a single "&", which the program takes for the mark of an underlined
-// letter: GIFT has no such mark, so it comes back as a shown "&".
-bool hasUnderlineMark(const Bytes& bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '&')
-            continue;
-        if (i + 1 < bytes.size() && bytes[i + 1] == '&')
-            ++i;
-        else
-            return true;
-    }
-    return false;
-}
-
-bool hasUnderlineMark(const Question& q) {
-    if (std::any_of(q.text.begin(), q.text.end(),
-                    [](const Bytes& row) { return hasUnderlineMark(row); }))
-        return true;
-    switch (q.style) {
-    case Style::SeveralRight:
-    case Style::OneRight:
-        return std::any_of(q.options.begin(), q.options.end(),
-                           [](const Option& o) { return hasUnderlineMark(o.text); });
-    case Style::Matching:
-        return std::any_of(q.pairs.begin(), q.pairs.end(), [](const MatchPair& p) {
-            return hasUnderlineMark(p.left) || hasUnderlineMark(p.right);
-        });
-    case Style::TypedAnswer:
-        break;
-    }
-    return false;
-}
-
 // A share of 100 % as GIFT writes it: whole where it can, else five decimals.
 QString percent(double value) {
     QString s = QString::number(value, 'f', 5);
@@ -190,7 +157,7 @@ void GiftWriter::add(const Question& q) {
     if (back.test.questions.size() != 1 || !(back.test.questions.front() == q))
         out_.remarks.push_back(
             {line, Remark::Kind::Changed,
-             hasUnderlineMark(q)
+             rules::hasUnderlineMark(q)
                  ? QStringLiteral("вопрос %1 прочтётся из GIFT не совсем таким: одиночный "
                                   "знак «&» в программе подчёркивает следующую букву, а в "
                                   "GIFT он виден как «&»")

@@ -1,5 +1,6 @@
 #include "MoodleXmlReader.h"
 
+#include "BankMarkup.h"
 #include "BankWords.h"
 #include "OneLine.h"
 #include "QuestionRules.h"
@@ -7,7 +8,6 @@
 #include <QBuffer>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QUrl>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <optional>
@@ -133,80 +133,6 @@ bool hasTag(QStringView text) {
     return false;
 }
 
-QString decodeEntities(const QString& text) {
-    static const QRegularExpression re(
-        QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z]{2,8});"));
-    static const std::pair<const char*, char16_t> named[] = {
-        {"amp", u'&'},         {"lt", u'<'},         {"gt", u'>'},          {"quot", u'"'},
-        {"apos", u'\''},       {"nbsp", u' '},       {"laquo", u'\u00AB'},  {"raquo", u'\u00BB'},
-        {"mdash", u'\u2014'},  {"ndash", u'\u2013'}, {"hellip", u'\u2026'}, {"deg", u'\u00B0'},
-        {"plusmn", u'\u00B1'}, {"times", u'\u00D7'}, {"copy", u'\u00A9'},   {"shy", u'\u00AD'},
-    };
-    QString out;
-    qsizetype last = 0;
-    auto it = re.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        const QString name = m.captured(1);
-        std::optional<char32_t> c;
-        if (name.startsWith(QLatin1Char('#'))) {
-            bool ok = false;
-            const uint code = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive)
-                                  ? name.mid(2).toUInt(&ok, 16)
-                                  : name.mid(1).toUInt(&ok, 10);
-            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
-                c = code;
-        } else {
-            for (const auto& [n, ch] : named)
-                if (name == QLatin1String(n))
-                    c = ch;
-        }
-        if (!c)
-            continue;
-        out += QStringView(text).sliced(last, m.capturedStart() - last);
-        out += QString::fromUcs4(&*c, 1);
-        last = m.capturedEnd();
-    }
-    out += QStringView(text).sliced(last);
-    return out;
-}
-
-// The value of an attribute of a tag: name="…", name='…' or name=….
-QString attribute(const QString& tag, const QRegularExpression& pattern) {
-    const QRegularExpressionMatch m = pattern.match(tag);
-    if (!m.hasMatch())
-        return {};
-    for (int i = 1; i <= 3; ++i)
-        if (m.capturedStart(i) >= 0)
-            return m.captured(i);
-    return {};
-}
-
-QRegularExpression attributePattern(const char* name) {
-    return QRegularExpression(QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))")
-                                  .arg(QLatin1String(name)),
-                              QRegularExpression::CaseInsensitiveOption);
-}
-
-// The name a picture is known by: the file name of its source ("@@PLUGINFILE@@/kolba.png" gives
-// "kolba.png"), else its alternative text; empty for a picture held in the text itself.
-QString pictureName(const QString& tag) {
-    static const QRegularExpression src = attributePattern("src");
-    static const QRegularExpression alt = attributePattern("alt");
-    QString source = attribute(tag, src);
-    if (source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
-        source.clear();
-    source = source.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0);
-    QString name = QUrl::fromPercentEncoding(source.section(QLatin1Char('/'), -1).toUtf8());
-    if (name.trimmed().isEmpty())
-        name = attribute(tag, alt);
-    return decodeEntities(name).simplified();
-}
-
-QString pictureMarker(const QString& name) {
-    return name.isEmpty() ? QStringLiteral("[рисунок]") : QStringLiteral("[рисунок %1]").arg(name);
-}
-
 // Rows of a plain text: each trimmed, empty rows at its ends dropped.
 QStringList plainRows(QStringView text) {
     QStringList rows;
@@ -252,9 +178,9 @@ Shaped shape(const QString& text, Format format) {
             // missing.
             QString whole = tag.toString();
             whole.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            const QString name = pictureName(whole);
+            const QString name = markup::pictureName(whole);
             out.pictures << (name.isEmpty() ? QStringLiteral("без имени") : name);
-            reduced += QLatin1Char(' ') + pictureMarker(name) + QLatin1Char(' ');
+            reduced += QLatin1Char(' ') + markup::pictureMarker(name) + QLatin1Char(' ');
             break;
         }
         case TagKind::Meaningful:
@@ -267,7 +193,7 @@ Shaped shape(const QString& text, Format format) {
         i = end;
     }
     if (reduced.contains(QLatin1Char('&')))
-        reduced = decodeEntities(reduced);
+        reduced = markup::decodeEntities(reduced);
     for (const QStringView row : QStringView(reduced).split(QLatin1Char('\n'))) {
         const QString simple = row.toString().simplified();
         if (!simple.isEmpty())

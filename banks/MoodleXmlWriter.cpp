@@ -176,39 +176,12 @@ bool hasXmlControl(const Question& q) {
            (q.style == Style::TypedAnswer && hasXmlControl(q.answer));
 }
 
-// Whether a shown text holds a single "&", which the program takes for the mark of an
-// underlined letter: Moodle has no such mark, so it comes back as a shown "&".
-bool hasUnderlineMark(const Bytes& bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '&')
-            continue;
-        if (i + 1 < bytes.size() && bytes[i + 1] == '&')
-            ++i;
-        else
-            return true;
-    }
-    return false;
-}
-
-bool hasUnderlineMark(const Question& q) {
-    if (std::any_of(q.text.begin(), q.text.end(),
-                    [](const Bytes& row) { return hasUnderlineMark(row); }))
-        return true;
-    if (q.style == Style::Matching)
-        return std::any_of(q.pairs.begin(), q.pairs.end(), [](const MatchPair& p) {
-            return hasUnderlineMark(p.left) || hasUnderlineMark(p.right);
-        });
-    return q.style != Style::TypedAnswer &&
-           std::any_of(q.options.begin(), q.options.end(),
-                       [](const Option& o) { return hasUnderlineMark(o.text); });
-}
-
 QString whyChanged(const Question& q) {
     if (hasXmlControl(q))
         return QStringLiteral("вопрос %1 прочтётся из Moodle XML не совсем таким: управляющие "
                               "знаки XML не хранит, вместо них записаны «?»")
             .arg(rules::questionName(q));
-    if (hasUnderlineMark(q))
+    if (rules::hasUnderlineMark(q))
         return QStringLiteral("вопрос %1 прочтётся из Moodle XML не совсем таким: одиночный знак "
                               "«&» в программе подчёркивает следующую букву, а в Moodle он виден "
                               "как «&»")

@@ -13,6 +13,19 @@ bool isReservedLine(const Bytes& line) {
     return line == "#" || line == "EXIT" || line == "END.";
 }
 
+// A single "&" in a shown text; "&&" is the "&" the pupil sees.
+bool hasSingleAmpersand(const Bytes& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '&')
+            continue;
+        if (i + 1 < bytes.size() && bytes[i + 1] == '&')
+            ++i;
+        else
+            return true;
+    }
+    return false;
+}
+
 bool hasLineBreak(const Bytes& line) {
     return line.find_first_of("\r\n") != Bytes::npos;
 }
@@ -139,6 +152,24 @@ QString questionName(const Question& question) {
     for (const Bytes& row : question.text)
         rows << cp1251::decode(row);
     return questionName(rows.join(QLatin1Char(' ')));
+}
+
+bool hasUnderlineMark(const Question& q) {
+    if (std::any_of(q.text.begin(), q.text.end(), hasSingleAmpersand))
+        return true;
+    switch (q.style) {
+    case Style::SeveralRight:
+    case Style::OneRight:
+        return std::any_of(q.options.begin(), q.options.end(),
+                           [](const Option& o) { return hasSingleAmpersand(o.text); });
+    case Style::Matching:
+        return std::any_of(q.pairs.begin(), q.pairs.end(), [](const MatchPair& p) {
+            return hasSingleAmpersand(p.left) || hasSingleAmpersand(p.right);
+        });
+    case Style::TypedAnswer:
+        break;
+    }
+    return false;
 }
 
 } // namespace rules

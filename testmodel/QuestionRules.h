@@ -24,6 +24,11 @@ QString withAmpersandsShown(const QString& text);
 // Back: "&&" becomes "&"; a single "&" (an underlined letter in the program) stays as it is.
 QString withAmpersandsPlain(const QString& text);
 
+// Whether a text the pupil is shown holds a single "&", which the program takes for the mark of
+// an underlined letter: other formats have no such mark, so it comes back from them as a shown
+// "&". A typed answer is compared, never shown, and does not count.
+bool hasUnderlineMark(const Question& question);
+
 // Why the question cannot be written so that the program reads it as meant (a line that the
 // program would take for a keyword, a line break inside a text); empty when it can.
 QString whyNotWritable(const Question& question);
