@@ -52,36 +52,6 @@ bool isWholeLine(const Bytes& text) {
            loglines::readQuestionHeader(text) || loglines::readGradeLine(text);
 }
 
-// Where a name line starts that is glued onto the end of a cut line: the program was killed
-// while writing a line out, and the next run appended its name line right behind it. Returns
-// 0 when the line holds no such join.
-size_t gluedNameLine(const Bytes& text) {
-    const Bytes name = loglines::nameLine(Bytes());
-    for (size_t at = text.find(name, 1); at != Bytes::npos; at = text.find(name, at + 1)) {
-        Bytes head = text.substr(0, at);
-        if (head.back() == '\r') // killed between the two bytes of the line end
-            head.pop_back();
-        if (loglines::isLineStart(head))
-            return at;
-    }
-    return 0;
-}
-
-// The verdict lines that follow a question header, by the style it names.
-int verdictLines(int style) {
-    switch (style) {
-    case 1:
-    case 3:
-        return 4;
-    case 2:
-        return 1;
-    case 4:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 class LogParser {
 public:
     LogParser(const QString& source, ClassLogs& out)
@@ -122,7 +92,7 @@ private:
 };
 
 void LogParser::line(int n, const Bytes& text) {
-    if (const size_t glued = gluedNameLine(text); glued > 0) {
+    if (const size_t glued = loglines::gluedNameLine(text); glued > 0) {
         cutLine(n, text.substr(0, glued));
         line(n, text.substr(glued));
         return;
@@ -165,7 +135,7 @@ void LogParser::wholeLine(int n, const Bytes& text) {
         pending_->check.number = header->question_no;
         pending_->check.style = header->style;
         pending_->check.line = n;
-        if (verdictLines(pending_->check.style) == 0) {
+        if (loglines::verdictLineCount(pending_->check.style) == 0) {
             place(pending_->check);
             pending_.reset();
         }
@@ -220,7 +190,7 @@ bool LogParser::verdict(const Bytes& text) {
     }
     if (!fits)
         return false;
-    if (++p.read == verdictLines(c.style)) {
+    if (++p.read == loglines::verdictLineCount(c.style)) {
         place(c);
         pending_.reset();
     }

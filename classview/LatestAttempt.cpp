@@ -2,39 +2,6 @@
 
 #include "LogLines.h"
 
-namespace {
-
-// The verdict lines that follow a question header, by the style it names.
-int verdictLines(int style) {
-    switch (style) {
-    case 1:
-    case 3:
-        return 4;
-    case 2:
-        return 1;
-    case 4:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
-// Where a name line starts that is glued onto a line cut short (the program was killed while
-// writing it out, and the next run appended its name line behind it); 0 when there is none.
-size_t gluedNameLine(const Bytes& text) {
-    const Bytes name = loglines::nameLine(Bytes());
-    for (size_t at = text.find(name, 1); at != Bytes::npos; at = text.find(name, at + 1)) {
-        Bytes head = text.substr(0, at);
-        if (head.back() == '\r')
-            head.pop_back();
-        if (loglines::isLineStart(head))
-            return at;
-    }
-    return 0;
-}
-
-} // namespace
-
 void LatestAttempt::startOver(bool fromNameLine) {
     *this = LatestAttempt();
     (void)fromNameLine; // the lines that follow say whether a pupil signed in
@@ -54,7 +21,7 @@ void LatestAttempt::line(const Bytes& text, bool cut) {
         ++oddLines_;
         return;
     }
-    if (const size_t glued = gluedNameLine(text); glued > 0) {
+    if (const size_t glued = loglines::gluedNameLine(text); glued > 0) {
         if (pending_) {
             place(pending_->number, 0, false);
             pending_.reset();
@@ -81,7 +48,7 @@ void LatestAttempt::wholeLine(const Bytes& text) {
     }
     if (const auto header = loglines::readQuestionHeader(text)) {
         pending_ = Pending{header->question_no, header->style, 0, 0};
-        if (verdictLines(header->style) == 0) {
+        if (loglines::verdictLineCount(header->style) == 0) {
             place(header->question_no, 0, true);
             pending_.reset();
         }
@@ -131,7 +98,7 @@ bool LatestAttempt::verdict(const Bytes& text) {
     }
     if (!fits)
         return false;
-    if (++p.read == verdictLines(p.style)) {
+    if (++p.read == loglines::verdictLineCount(p.style)) {
         place(p.number, p.points, true);
         pending_.reset();
     }

@@ -209,4 +209,30 @@ bool isLineStart(const Bytes& text) {
     return false;
 }
 
+int verdictLineCount(int style) {
+    switch (style) {
+    case 1:
+    case 3:
+        return 4;
+    case 2:
+        return 1;
+    case 4:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+size_t gluedNameLine(const Bytes& text) {
+    const Bytes name = nameLine(Bytes());
+    for (size_t at = text.find(name, 1); at != Bytes::npos; at = text.find(name, at + 1)) {
+        Bytes head = text.substr(0, at);
+        if (head.back() == '\r') // killed between the two bytes of the line end
+            head.pop_back();
+        if (isLineStart(head))
+            return at;
+    }
+    return 0;
+}
+
 } // namespace loglines

@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -54,5 +55,14 @@ std::optional<int> readGradeLine(const Bytes& line);
 // True when `text` is a whole line of one of the forms or the beginning of one: what the log
 // keeps of a line when the program is killed while writing it out.
 bool isLineStart(const Bytes& text);
+
+// How many verdict lines follow a question header of `style`: 4 for styles 1 and 3, 1 for
+// style 2, 3 for style 4; 0 for a style the program has not.
+int verdictLineCount(int style);
+
+// Where a name line starts that is glued onto the end of a cut line: the program was killed
+// while writing a line out, and the next run appended its name line right behind it. 0 when the
+// line holds no such join.
+size_t gluedNameLine(const Bytes& text);
 
 } // namespace loglines
