@@ -5,6 +5,7 @@
 #include "FileFormat.h"
 #include "GiftReader.h"
 #include "InputFile.h"
+#include "MoodleXmlReader.h"
 #include "QuestionFileReader.h"
 #include "QuestionFileWriter.h"
 #include "RegularFile.h"
@@ -37,9 +38,11 @@ ClassTestResult putClassTest(const QString& file, const QString& labFolder,
     }
     QByteArray bytes = in.bytes;
     const FileFormat format = guessFormat(file, in.bytes);
-    if (format == FileFormat::Gift || format == FileFormat::Aiken) {
-        const ImportResult read =
-            format == FileFormat::Gift ? readGift(in.bytes) : readAiken(in.bytes);
+    if (format == FileFormat::Gift || format == FileFormat::Aiken ||
+        format == FileFormat::MoodleXml) {
+        const ImportResult read = format == FileFormat::Gift    ? readGift(in.bytes)
+                                  : format == FileFormat::Aiken ? readAiken(in.bytes)
+                                                                : readMoodleXml(in.bytes);
         addRemarks(read.remarks, name, result.messages);
         if (read.exitStatus() == ImportResult::Status::Nothing) {
             result.messages << QStringLiteral("Из банка «%1» не перенесено ни одного вопроса: "

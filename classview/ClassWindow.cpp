@@ -196,8 +196,9 @@ void ClassWindow::chooseTest() {
     auto* dialog = new QFileDialog(this, QStringLiteral("Тест для класса"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilters({QStringLiteral("Тесты и банки вопросов (*.TVX *.tvx *.txt *.gift)"),
-                            QStringLiteral("Все файлы (*)")});
+    dialog->setNameFilters(
+        {QStringLiteral("Тесты и банки вопросов (*.TVX *.tvx *.txt *.gift *.xml)"),
+         QStringLiteral("Все файлы (*)")});
     connect(dialog, &QFileDialog::fileSelected, this, &ClassWindow::putTest);
     dialog->open();
 }

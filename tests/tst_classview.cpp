@@ -635,6 +635,15 @@ void ClassViewTest::classTest_data() {
                                 << QByteArray("Столица Италии?\nA) Париж\nB) Рим\nC) Мадрид\n"
                                               "D) Берлин\nANSWER: B\n")
                                 << true << 1 << QString();
+    QTest::newRow("Moodle XML bank")
+        << QStringLiteral("bank.xml")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"
+                      "<question type=\"shortanswer\"><questiontext format=\"plain_text\">"
+                      "<text>Столица России?</text></questiontext>"
+                      "<answer fraction=\"100\"><text>Москва</text></answer></question>\n"
+                      "<question type=\"essay\"><questiontext format=\"plain_text\">"
+                      "<text>Опишите Москву</text></questiontext></question>\n</quiz>\n")
+        << true << 1 << QStringLiteral("эссе");
     QTest::newRow("question file with errors")
         << QStringLiteral("bad.TVX") << QByteArray("STYLE 1\r\n#\r\nQWST:\r\nвопрос\r\n") << false
         << 0 << QStringLiteral("ошибка");
