@@ -6,6 +6,7 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <utility>
 
 int FileCheck::count(Finding::Severity severity) const {
     return static_cast<int>(std::count_if(findings.begin(), findings.end(), [&](const Finding& f) {
@@ -105,7 +106,7 @@ const QString kHowToSave =
 
 } // namespace
 
-FileCheck checkQuestionBytes(const QByteArray& bytes, const QuestionTaker& take) {
+FileCheck checkQuestionBytes(QByteArray bytes, const QuestionTaker& take) {
     FileCheck check;
     const EncodingGuess guess = guessEncoding(bytes);
     const QString checkedAsConverted = QStringLiteral(". Остальное проверено как после перевода");
@@ -148,7 +149,8 @@ FileCheck checkQuestionBytes(const QByteArray& bytes, const QuestionTaker& take)
         walkQuestions(bytes, saved);
         check.asSaved = FileCheck::AsSaved{saved.questionCount, saved.timeTotal};
     }
-    walkQuestions(asRead, check, take);
+    bytes = QByteArray();
+    walkQuestions(std::move(asRead), check, take);
     check.sort();
     return check;
 }

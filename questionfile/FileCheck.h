@@ -134,7 +134,8 @@ using QuestionTaker = std::function<void(ShownQuestion&&)>;
 
 // Checks the bytes of a question file. With `take`, the questions go to it one by one, in the
 // order the walk meets them, and the check keeps none.
-FileCheck checkQuestionBytes(const QByteArray& bytes, const QuestionTaker& take = {});
+// Passed with std::move, the bytes are let go before the walk, which reads them from its folder.
+FileCheck checkQuestionBytes(QByteArray bytes, const QuestionTaker& take = {});
 
 // Checks the question file at `path`; a file that cannot be read gives one error.
 FileCheck checkQuestionFile(const QString& path);

@@ -3,6 +3,7 @@
 #include "FileCheck.h"
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -43,9 +44,9 @@ TestModel questionsOf(const FileCheck& check) {
     return test;
 }
 
-ImportResult readQuestionFile(const QByteArray& cp1251Bytes, const QuestionSink& take) {
+ImportResult readQuestionFile(QByteArray cp1251Bytes, const QuestionSink& take) {
     ImportResult result;
-    const FileCheck check = checkQuestionBytes(cp1251Bytes, [&](ShownQuestion&& shown) {
+    const FileCheck check = checkQuestionBytes(std::move(cp1251Bytes), [&](ShownQuestion&& shown) {
         ++result.questionsFound;
         if (std::optional<Question> q = questionOf(shown)) {
             ++result.handedOver;

@@ -27,4 +27,4 @@ ImportResult readQuestionFile(const QByteArray& cp1251Bytes);
 // of keeping the test: a long test is converted without holding it whole. The questions come
 // before the check is complete: when the remarks hold a fatal one, what `take` got is to be
 // dropped.
-ImportResult readQuestionFile(const QByteArray& cp1251Bytes, const QuestionSink& take);
+ImportResult readQuestionFile(QByteArray cp1251Bytes, const QuestionSink& take);

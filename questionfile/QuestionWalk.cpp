@@ -1070,8 +1070,9 @@ void Walker::afterTheEnd(int exitLine) {
 
 } // namespace
 
-void walkQuestions(const QByteArray& bytes, FileCheck& check, const QuestionTaker& take) {
+void walkQuestions(QByteArray bytes, FileCheck& check, const QuestionTaker& take) {
     const ScratchFolder scratch(bytes, ScratchFolder::kNoRestart);
+    bytes = QByteArray(); // the walk reads the file in its folder, as the program does
     if (!scratch.isValid()) {
         check.add(0, Finding::Severity::Error,
                   QStringLiteral("не удалось создать временную папку для проверки"));

@@ -10,4 +10,6 @@
 // The bytes are the file as the program reads it, in code page 1251.
 // With `take`, each question goes to it once the walk has read it, and `check.questions` stays
 // empty: a long test is taken without holding every question at once.
-void walkQuestions(const QByteArray& bytes, FileCheck& check, const QuestionTaker& take = {});
+// The bytes are let go once they are in the walk's folder: pass them with std::move to have
+// their memory back for the walk.
+void walkQuestions(QByteArray bytes, FileCheck& check, const QuestionTaker& take = {});

@@ -181,8 +181,9 @@ ImportResult::Status run(const Options& o) {
     const ImportResult read = from == FileFormat::Gift    ? readGift(in.bytes, o.import, intoFile)
                               : from == FileFormat::Aiken ? readAiken(in.bytes, o.import)
                               : from == FileFormat::MoodleXml ? readMoodleXml(in.bytes, o.import)
-                              : to == FileFormat::Gift        ? readQuestionFile(in.bytes, intoGift)
-                                                              : readQuestionFile(in.bytes);
+                              : to == FileFormat::Gift
+                                  ? readQuestionFile(std::move(in.bytes), intoGift)
+                                  : readQuestionFile(in.bytes);
     in.bytes = QByteArray(); // the test is read: its file is no longer needed
     printRemarks(read.remarks, inName);
     if (read.exitStatus() == ImportResult::Status::Nothing) {
