@@ -22,9 +22,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QListWidget>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -36,17 +34,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QToolButton>
-#include <QTranslator>
 #include <QVBoxLayout>
-
-bool installRussianQtTexts() {
-    static QTranslator qtTexts;
-    if (!qtTexts.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return false;
-    QCoreApplication::installTranslator(&qtTexts);
-    return true;
-}
 
 namespace {
 

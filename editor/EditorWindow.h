@@ -22,10 +22,6 @@ class QTabWidget;
 class QuestionForm;
 class QuestionList;
 
-// Puts Qt's own texts (the file dialogs, the standard buttons) into Russian, like the rest of the
-// editor, when the system has Qt's translations. Returns whether it found them.
-bool installRussianQtTexts();
-
 // The teacher's test editor: the list of questions, the form of the selected one, the findings
 // of the live check, the preview of the question as the pupil meets it, and the file commands.
 class EditorWindow : public QMainWindow {

@@ -1,5 +1,6 @@
 #include "EditorWindow.h"
 #include "Program.h"
+#include "QtTexts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -7,6 +7,7 @@
 #include "PreviewPane.h"
 #include "PreviewRenderer.h"
 #include "PupilTry.h"
+#include "QtTexts.h"
 #include "QuestionFileReader.h"
 #include "QuestionForm.h"
 #include "QuestionList.h"

@@ -1,6 +1,7 @@
 #include "ClassModel.h"
 #include "ClassWindow.h"
 #include "ConsoleText.h"
+#include "QtTexts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    // The file dialogs and buttons in Russian, as the window's own texts.
+    installRussianQtTexts();
     // The sample test the package installs beside the program, as the launcher finds it.
     const QString sample = QDir::cleanPath(QCoreApplication::applicationDirPath() +
                                            QStringLiteral("/../share/knowledge-check/sample"));

@@ -1,0 +1,5 @@
+#pragma once
+
+// Puts Qt's own texts (the file dialogs, the standard buttons) into Russian, like the rest of a
+// teacher's window, when the system has Qt's translations. Returns whether it found them.
+bool installRussianQtTexts();
