@@ -61,4 +61,15 @@ QString numberWithTolerance(const QString& value) {
         .arg(value);
 }
 
+QString weightText(double weight) {
+    return QStringLiteral("%1%").arg(QString::number(weight));
+}
+
+QString quotedList(const QStringList& texts) {
+    QStringList quoted;
+    for (const QString& t : texts)
+        quoted << QStringLiteral("«%1»").arg(t);
+    return quoted.join(QStringLiteral(", "));
+}
+
 } // namespace bankwords

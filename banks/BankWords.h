@@ -26,4 +26,9 @@ QString emptyAnswer();
 QString notANumber(const QString& number);
 QString numberWithTolerance(const QString& value);
 
+// A weight in a message: "50%", "-33.3333%".
+QString weightText(double weight);
+// «a», «b», «c»: texts named in a message.
+QString quotedList(const QStringList& texts);
+
 } // namespace bankwords

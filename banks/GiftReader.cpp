@@ -452,17 +452,6 @@ bool QuestionReader::encodeAnswer(const Answer& a, const QString& text, Bytes& o
     return true;
 }
 
-QString weightText(double w) {
-    return QStringLiteral("%1%").arg(QString::number(w));
-}
-
-QString quotedList(const QStringList& texts) {
-    QStringList quoted;
-    for (const QString& t : texts)
-        quoted << QStringLiteral("«%1»").arg(t);
-    return quoted.join(QStringLiteral(", "));
-}
-
 bool QuestionReader::choice(const std::vector<Answer>& answers, Question& q) {
     const auto full = std::count_if(answers.begin(), answers.end(),
                                     [](const Answer& a) { return a.mark == QLatin1Char('='); });
@@ -508,7 +497,7 @@ bool QuestionReader::choice(const std::vector<Answer>& answers, Question& q) {
                 QStringLiteral("вариантов ответа %1, оставлены четыре: верные и первые неверные; "
                                "отброшены %2")
                     .arg(count)
-                    .arg(quotedList(dropped)));
+                    .arg(bankwords::quotedList(dropped)));
         else
             change(answers.front().line,
                    QStringLiteral("вариантов ответа %1, добавлены неверные варианты «%2» (%3)")
@@ -532,7 +521,7 @@ bool QuestionReader::choice(const std::vector<Answer>& answers, Question& q) {
             if (!q.options[i].right && a.weight && *a.weight != 0)
                 change(a.line, QStringLiteral("вес %1 у варианта «%2» отброшен: в вопросе с "
                                               "одним верным ответом другой вариант даёт 0 баллов")
-                                   .arg(weightText(*a.weight), text));
+                                   .arg(bankwords::weightText(*a.weight), text));
         } else {
             q.options[i].right = a.weight && *a.weight > 0;
         }
@@ -586,7 +575,7 @@ bool QuestionReader::matching(const std::vector<Answer>& answers, Question& q) {
         change(answers.front().line,
                QStringLiteral("пар для соединения %1, оставлены первые четыре; отброшены %2")
                    .arg(count)
-                   .arg(quotedList(dropped)));
+                   .arg(bankwords::quotedList(dropped)));
     }
     q.style = Style::Matching;
     for (size_t i = 0; i < 4; ++i) {

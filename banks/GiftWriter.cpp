@@ -53,16 +53,6 @@ QString answerGift(const Bytes& bytes, Shown shown = Shown::Caption) {
     return text;
 }
 
-// A share of 100 % as GIFT writes it: whole where it can, else five decimals.
-QString percent(double value) {
-    QString s = QString::number(value, 'f', 5);
-    while (s.endsWith(QLatin1Char('0')))
-        s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    return s;
-}
-
 // Text that a GIFT reader could take for HTML or for a format tag is marked as plain text.
 bool hasMarkupSign(const Bytes& bytes) {
     return bytes.find_first_of("<&") != Bytes::npos;
@@ -99,10 +89,9 @@ QString answers(const Question& q) {
         int right = 0;
         for (const Option& o : q.options)
             right += o.right ? 1 : 0;
-        for (const Option& o : q.options) {
-            const double w = o.right ? 100.0 / right : -100.0 / (4 - right);
-            out += QStringLiteral("\n~%%1%%2").arg(percent(w), answerGift(o.text));
-        }
+        for (const Option& o : q.options)
+            out += QStringLiteral("\n~%%1%%2")
+                       .arg(severalRightWeight(o.right, right), answerGift(o.text));
         break;
     }
     case Style::OneRight:
@@ -177,4 +166,15 @@ GiftExport writeGift(const TestModel& test) {
     for (const Question& q : test.questions)
         writer.add(q);
     return writer.take();
+}
+
+QString severalRightWeight(bool right, int rightCount) {
+    const double share = right ? 100.0 / rightCount : -100.0 / (4 - rightCount);
+    // Whole where it can, else five decimals.
+    QString s = QString::number(share, 'f', 5);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    return s;
 }

@@ -18,6 +18,11 @@ struct GiftExport {
 // a check-box question. One without a right option cannot be written and is named.
 GiftExport writeGift(const TestModel& test);
 
+// The share of the points an option of a check-box question carries, in per cent, as text: the
+// right options share 100, the wrong ones -100; whole where it can, else five decimals
+// ("33.33333"). Moodle XML's fractions are the same.
+QString severalRightWeight(bool right, int rightCount);
+
 // The same, a question at a time, as a long test is converted: the questions are numbered in
 // the order they are added.
 class GiftWriter {

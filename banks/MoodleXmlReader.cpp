@@ -202,17 +202,6 @@ Shaped shape(const QString& text, Format format) {
     return out;
 }
 
-QString weightText(double w) {
-    return QStringLiteral("%1%").arg(QString::number(w));
-}
-
-QString quotedList(const QStringList& texts) {
-    QStringList quoted;
-    for (const QString& t : texts)
-        quoted << QStringLiteral("«%1»").arg(t);
-    return quoted.join(QStringLiteral(", "));
-}
-
 // Why a question of this type cannot come over; empty for the types the program asks.
 QString whyNotAsked(const QString& type) {
     if (type == QLatin1String("multichoice") || type == QLatin1String("matching") ||
@@ -357,7 +346,7 @@ void QuestionBuilder::notePictures(const Shaped& shaped, const QStringList& file
                    .arg(QString::fromUtf8(where),
                         unshown.size() == 1 ? QStringLiteral("приложенный файл")
                                             : QStringLiteral("приложенные файлы"),
-                        quotedList(unshown),
+                        bankwords::quotedList(unshown),
                         unshown.size() == 1 ? QStringLiteral("") : QStringLiteral("ы")));
 }
 
@@ -465,7 +454,7 @@ bool QuestionBuilder::choice(Question& q) {
             change(QStringLiteral("вариантов ответа %1, оставлены четыре: верные и первые "
                                   "неверные; отброшены %2")
                        .arg(count)
-                       .arg(quotedList(dropped)));
+                       .arg(bankwords::quotedList(dropped)));
         else
             change(QStringLiteral("вариантов ответа %1, добавлены неверные варианты «%2» (%3)")
                        .arg(count)
@@ -487,7 +476,7 @@ bool QuestionBuilder::choice(Question& q) {
         if (single && !q.options[i].right && a.fraction != 0)
             change(QStringLiteral("вес %1 у варианта «%2» отброшен: в вопросе с одним верным "
                                   "ответом другой вариант даёт 0 баллов")
-                       .arg(weightText(a.fraction), text));
+                       .arg(bankwords::weightText(a.fraction), text));
         rightCount += q.options[i].right ? 1 : 0;
     }
     if (rightCount == 0) {
@@ -534,7 +523,7 @@ bool QuestionBuilder::matching(Question& q) {
         }
         change(QStringLiteral("пар для соединения %1, оставлены первые четыре; отброшены %2")
                    .arg(count)
-                   .arg(quotedList(dropped)));
+                   .arg(bankwords::quotedList(dropped)));
     }
     q.style = Style::Matching;
     for (size_t i = 0; i < 4; ++i) {

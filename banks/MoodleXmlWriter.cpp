@@ -1,5 +1,6 @@
 #include "MoodleXmlWriter.h"
 
+#include "GiftWriter.h"
 #include "MoodleXmlReader.h"
 #include "QuestionRules.h"
 
@@ -85,16 +86,6 @@ QString questionTitle(const Question& q, int number) {
     return title;
 }
 
-// A share of 100 % as Moodle writes its fractions: whole where it can, else five decimals.
-QString percent(double value) {
-    QString s = QString::number(value, 'f', 5);
-    while (s.endsWith(QLatin1Char('0')))
-        s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    return s;
-}
-
 void appendAnswer(QString& out, const QString& fraction, const QString& text) {
     out += QLatin1String("    <answer fraction=\"") + fraction +
            QLatin1String("\" format=\"plain_text\">\n      <text>") + escaped(text) +
@@ -130,10 +121,10 @@ QString questionXml(const Question& q, int number) {
         // The program keeps the options in their order.
         out += QLatin1String("    <shuffleanswers>false</shuffleanswers>\n");
         for (const Option& o : q.options) {
-            const double fraction = single    ? (o.right ? 100.0 : 0.0)
-                                    : o.right ? 100.0 / static_cast<double>(right)
-                                              : -100.0 / static_cast<double>(4 - right);
-            appendAnswer(out, percent(fraction), shown(o.text));
+            const QString fraction = single
+                                         ? (o.right ? QStringLiteral("100") : QStringLiteral("0"))
+                                         : severalRightWeight(o.right, static_cast<int>(right));
+            appendAnswer(out, fraction, shown(o.text));
         }
         break;
     }
