@@ -29,7 +29,7 @@ QRegularExpression attributePattern(const char* name) {
 } // namespace
 
 QString decodeEntities(const QString& text) {
-    static const QRegularExpression re(
+    static thread_local const QRegularExpression re(
         QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6}|[A-Za-z]{2,8});"));
     static const std::pair<const char*, char16_t> named[] = {
         {"amp", u'&'},         {"lt", u'<'},         {"gt", u'>'},          {"quot", u'"'},
@@ -67,8 +67,8 @@ QString decodeEntities(const QString& text) {
 }
 
 QString pictureName(const QString& imgTag) {
-    static const QRegularExpression src = attributePattern("src");
-    static const QRegularExpression alt = attributePattern("alt");
+    static thread_local const QRegularExpression src = attributePattern("src");
+    static thread_local const QRegularExpression alt = attributePattern("alt");
     QString source = attribute(imgTag, src);
     if (source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
         source.clear();

@@ -9,7 +9,10 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <exception>
 #include <optional>
+#include <span>
+#include <thread>
 
 namespace {
 
@@ -68,20 +71,20 @@ struct Shaped {
 };
 
 const QRegularExpression& tagPattern() {
-    static const QRegularExpression re(QStringLiteral("<[A-Za-z/!][^<>]*>"));
+    static thread_local const QRegularExpression re(QStringLiteral("<[A-Za-z/!][^<>]*>"));
     return re;
 }
 
 const QRegularExpression& breakTagPattern() {
-    static const QRegularExpression re(
+    static thread_local const QRegularExpression re(
         QStringLiteral("<\\s*(br\\s*/?|/\\s*(p|div|li|tr|h[1-6]|blockquote))\\s*>"),
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
 const QRegularExpression& imagePattern() {
-    static const QRegularExpression re(QStringLiteral("<\\s*img\\b[^<>]*>"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static thread_local const QRegularExpression re(QStringLiteral("<\\s*img\\b[^<>]*>"),
+                                                    QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -721,34 +724,33 @@ bool QuestionReader::questionText(QStringView raw, Question& q) {
 
 namespace {
 
-ImportResult readSource(const TextSource& source, const ImportOptions& options,
-                        const QuestionSink& take = {}) {
-    ImportResult result;
-    if (!source.readable()) {
-        result.remarks.push_back(source.failure());
-        return result;
-    }
-    if (!source.encodingNote().text.isEmpty())
-        result.remarks.push_back(source.encodingNote());
+const QString kNoCategories = QStringLiteral("категории в программу не переносятся, все вопросы "
+                                             "идут одним тестом");
+
+// Reads the questions of `lines` into `result`, or hands them to `take`. The lines are the
+// whole file or a part of it that starts and ends between two questions.
+void readLines(std::span<const SourceLine> lines, const ImportOptions& options,
+               const QuestionSink& take, ImportResult& result) {
     bool categoryNoted = false;
     std::vector<SourceLine> chunk;
     QuestionReader reader(result, options, take);
-    // At most one question a block of lines: room for all of them is taken at once.
-    size_t blocks = 0;
-    bool inBlock = false;
-    for (const SourceLine& line : source.lines()) {
-        const bool empty = line.text.trimmed().isEmpty();
-        blocks += !empty && !inBlock ? 1 : 0;
-        inBlock = !empty;
-    }
-    if (!take)
+    if (!take) {
+        // At most one question a block of lines: room for all of them is taken at once.
+        size_t blocks = 0;
+        bool inBlock = false;
+        for (const SourceLine& line : lines) {
+            const bool empty = line.text.trimmed().isEmpty();
+            blocks += !empty && !inBlock ? 1 : 0;
+            inBlock = !empty;
+        }
         result.test.questions.reserve(blocks);
+    }
     const auto flush = [&] {
         if (!chunk.empty())
             reader.read(chunk);
         chunk.clear();
     };
-    for (const SourceLine& line : source.lines()) {
+    for (const SourceLine& line : lines) {
         const QStringView t = line.text.trimmed();
         if (t.isEmpty()) {
             flush();
@@ -756,15 +758,85 @@ ImportResult readSource(const TextSource& source, const ImportOptions& options,
             continue;
         } else if (t.startsWith(QLatin1String("$CATEGORY:"))) {
             if (!categoryNoted)
-                result.add(line.number, Kind::Note,
-                           QStringLiteral("категории в программу не переносятся, все вопросы "
-                                          "идут одним тестом"));
+                result.add(line.number, Kind::Note, kNoCategories);
             categoryNoted = true;
         } else {
             chunk.push_back(line);
         }
     }
     flush();
+}
+
+// Where the lines can be cut in two near their middle: at an empty line, which no question
+// spans. The size of the lines when there is none.
+size_t middleCut(std::span<const SourceLine> lines) {
+    for (size_t i = lines.size() / 2; i < lines.size(); ++i)
+        if (lines[i].text.trimmed().isEmpty())
+            return i;
+    return lines.size();
+}
+
+// Adds what was read of the second part of a file to what was read of the first.
+void join(ImportResult& first, ImportResult&& second) {
+    // The questions of the second part come after those of the first.
+    const int before = static_cast<int>(first.test.questions.size()) + first.handedOver;
+    const bool categoryNoted =
+        std::any_of(first.remarks.begin(), first.remarks.end(), [](const Remark& r) {
+            return r.kind == Kind::Note && r.text == kNoCategories;
+        });
+    bool categorySkipped = false;
+    for (Remark& r : second.remarks) {
+        // Said once for the file.
+        if (categoryNoted && !categorySkipped && r.kind == Kind::Note && r.text == kNoCategories) {
+            categorySkipped = true;
+            continue;
+        }
+        if (r.question >= 0)
+            r.question += before;
+        first.remarks.push_back(std::move(r));
+    }
+    for (Question& q : second.test.questions)
+        first.test.questions.push_back(std::move(q));
+    first.questionsFound += second.questionsFound;
+    first.handedOver += second.handedOver;
+}
+
+// With `second` set, the file is read in two halves at once, on two cores: the questions of
+// the first go to `take`, those of the second to `second`.
+ImportResult readSource(const TextSource& source, const ImportOptions& options,
+                        const QuestionSink& take = {}, const QuestionSink& second = {}) {
+    ImportResult result;
+    if (!source.readable()) {
+        result.remarks.push_back(source.failure());
+        return result;
+    }
+    if (!source.encodingNote().text.isEmpty())
+        result.remarks.push_back(source.encodingNote());
+    const std::span<const SourceLine> lines(source.lines());
+    const size_t cut = second ? middleCut(lines) : lines.size();
+    if (cut == lines.size()) {
+        readLines(lines, options, take, result);
+    } else {
+        ImportResult later;
+        std::exception_ptr failure;
+        std::thread other([&] {
+            try {
+                readLines(lines.subspan(cut), options, second, later);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        try {
+            readLines(lines.first(cut), options, take, result);
+        } catch (...) {
+            other.join();
+            throw;
+        }
+        other.join();
+        if (failure)
+            std::rethrow_exception(failure);
+        join(result, std::move(later));
+    }
     if (result.test.questions.empty() && result.handedOver == 0 && !result.has(Kind::Fatal))
         result.add(0, Kind::Fatal,
                    result.questionsFound == 0 && !result.has(Kind::LeftOut)
@@ -783,6 +855,13 @@ ImportResult readGift(const QByteArray& bytes, const ImportOptions& options) {
 ImportResult readGift(const QByteArray& bytes, const ImportOptions& options,
                       const QuestionSink& take) {
     return readSource(TextSource(bytes), options, take);
+}
+
+ImportResult readGift(QByteArray bytes, const ImportOptions& options, const QuestionSink& first,
+                      const QuestionSink& second) {
+    const TextSource source(bytes);
+    bytes = QByteArray(); // decoded: the file's bytes are no longer needed
+    return readSource(source, options, first, second);
 }
 
 ImportResult readGiftText(const QString& text) {

@@ -17,6 +17,13 @@ ImportResult readGift(const QByteArray& bytes, const ImportOptions& options = {}
 // test (`handedOver` counts them): for converting a long bank without holding it whole.
 ImportResult readGift(const QByteArray& bytes, const ImportOptions& options,
                       const QuestionSink& take);
+// The same, read in two halves at once on two cores: the questions of the first half go to
+// `first` and those of the second to `second`, each in its order, so that the caller puts the
+// second's after the first's. The halves meet at an empty line past the middle; a file with
+// none there, or an empty `second`, goes to `first` whole. The result is that of reading the
+// file whole. The bytes are let go as soon as they are decoded.
+ImportResult readGift(QByteArray bytes, const ImportOptions& options, const QuestionSink& first,
+                      const QuestionSink& second);
 
 // GIFT text already decoded, read as readGift reads a file in UTF-8 that holds it.
 ImportResult readGiftText(const QString& text);

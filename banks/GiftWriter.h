@@ -27,6 +27,8 @@ QString severalRightWeight(bool right, int rightCount);
 // the order they are added.
 class GiftWriter {
 public:
+    // Room for a bank of about `bytes` bytes, taken at once instead of as it grows.
+    void reserve(qsizetype bytes) { out_.utf8.reserve(bytes); }
     void add(const Question& q);
     GiftExport take() { return std::move(out_); }
 

@@ -7,6 +7,7 @@
 
 void LogWriter::open_log(const std::string& path) {
     const std::lock_guard lock(mutex_);
+    discarding_ = false;
     if (file_.isOpen() && !held_.empty() && held_ == path) {
         endLastLine();
         return;
@@ -21,11 +22,20 @@ void LogWriter::open_log(const std::string& path) {
 
 void LogWriter::hold(const std::string& path) {
     const std::lock_guard lock(mutex_);
+    discarding_ = false;
     if (file_.isOpen())
         closeLocked();
     used_ = 0;
     file_.openForAppending(path);
     held_ = path;
+}
+
+void LogWriter::discardLines() {
+    const std::lock_guard lock(mutex_);
+    if (file_.isOpen())
+        closeLocked();
+    used_ = 0;
+    discarding_ = true;
 }
 
 void LogWriter::endLastLine() {
@@ -39,6 +49,8 @@ void LogWriter::endLastLine() {
 
 void LogWriter::log_line(const Bytes& line) {
     const std::lock_guard lock(mutex_);
+    if (discarding_)
+        return;
     if (!file_.isOpen())
         throw IoError(IoError::kNotOpenForOutput);
     put(line.data(), line.size());
@@ -47,6 +59,10 @@ void LogWriter::log_line(const Bytes& line) {
 
 void LogWriter::close_log() {
     const std::lock_guard lock(mutex_);
+    if (discarding_) {
+        discarding_ = false;
+        return;
+    }
     closeLocked();
 }
 
@@ -60,6 +76,7 @@ void LogWriter::endOfEntry() {
 
 void LogWriter::writeOutAndClose() noexcept {
     const std::lock_guard lock(mutex_);
+    discarding_ = false;
     if (!file_.isOpen())
         return;
     try {
@@ -71,7 +88,7 @@ void LogWriter::writeOutAndClose() noexcept {
 
 bool LogWriter::isOpen() const {
     const std::lock_guard lock(mutex_);
-    return file_.isOpen();
+    return discarding_ || file_.isOpen();
 }
 
 void LogWriter::closeLocked() {

@@ -34,6 +34,9 @@ public:
     // sign-in) goes on with the file held, and from here on each entry is written out as soon
     // as it is complete (endOfEntry). Fails as open_log does; nothing is written.
     void hold(const std::string& path);
+    // For a walk that runs a test through the routines and has no use for its log: the writer
+    // counts as open and lets every line go, until close_log. Opening a file ends it.
+    void discardLines();
     // Appends the line and CR LF; fails with code 105 when the log is not open.
     void log_line(const Bytes& line);
     // Writes out the buffer and closes; fails with code 103 when the log is not open.
@@ -64,4 +67,5 @@ private:
     size_t used_ = 0;
     // The path hold() opened, while the file is open; empty otherwise.
     std::string held_;
+    bool discarding_ = false; // open with no file: lines are let go (discardLines)
 };

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
 #include <span>
+#include <string_view>
 
 namespace {
 
@@ -121,17 +121,17 @@ private:
 const char* const kKeywords[] = {"STYLE 1", "STYLE 2", "STYLE 3", "STYLE 4", "#",
                                  "QWST:",   "END.",    "GOTHIC:", "+",       "EXIT"};
 
-bool isKeyword(const Bytes& line) {
+bool isKeyword(std::string_view line) {
     return std::any_of(std::begin(kKeywords), std::end(kKeywords),
                        [&](const char* k) { return line == k; });
 }
 
-bool isStyleLine(const Bytes& line) {
+bool isStyleLine(std::string_view line) {
     return line == "STYLE 1" || line == "STYLE 2" || line == "STYLE 3" || line == "STYLE 4";
 }
 
 // A line at which the step driver goes on after a question: the next question or the end.
-bool startsQuestionOrEnd(const Bytes& line) {
+bool startsQuestionOrEnd(std::string_view line) {
     return isStyleLine(line) || line == "#" || line == "EXIT";
 }
 
@@ -279,6 +279,34 @@ QString wantedAfter(Routine routine) {
     return kQuestionStart;
 }
 
+// The lines of the file as the program reads them, each a view into one block of text.
+struct FileLines {
+    std::string text;
+    std::vector<std::string_view> lines;
+};
+
+// `size` and `lines` are what the file holds, so that room is taken once.
+FileLines readLines(const std::string& path, size_t size, size_t lines) {
+    FileLines file;
+    file.text.reserve(size);
+    // Where each line starts and ends in the text, made views once the text stops growing.
+    std::vector<std::pair<size_t, size_t>> spans;
+    spans.reserve(lines + 1);
+    TextReader reader;
+    reader.open(path);
+    Bytes line;
+    while (!reader.eof()) {
+        reader.readLine(line);
+        spans.emplace_back(file.text.size(), line.size());
+        file.text += line;
+    }
+    reader.close();
+    file.lines.reserve(spans.size());
+    for (const auto& [start, size] : spans)
+        file.lines.emplace_back(file.text.data() + start, size);
+    return file;
+}
+
 // A question whose chain stopped before its answer section. Whether the test goes on past it
 // shows only at the next forward press.
 struct PartQuestion {
@@ -291,36 +319,36 @@ struct PartQuestion {
 
 class Walker {
 public:
-    Walker(FileCheck& check, Session& s, Recorder& rec, std::vector<Bytes> lines,
+    Walker(FileCheck& check, Session& s, Recorder& rec, const FileLines& lines,
            const QuestionTaker& take)
         : check_(check)
         , s_(s)
         , rec_(rec)
         , take_(take)
-        , lines_(std::move(lines))
-        , total_(static_cast<int>(lines_.size())) {
+        , lines_(lines.lines)
+        , total_(static_cast<int>(lines_.size()))
+        , questionLines_(lines_.size() + 1) {
         if (take_)
             return; // questions are handed over one at a time and never pile up
         // Each question the walk meets starts at a "#" line: room for all of them at once, so
         // that a long test is not moved question by question as it grows.
         check_.questions.reserve(static_cast<size_t>(std::count_if(
-            lines_.begin(), lines_.end(), [](const Bytes& l) { return l.starts_with('#'); })));
+            lines_.begin(), lines_.end(), [](std::string_view l) { return l.starts_with('#'); })));
     }
 
     void run();
 
 private:
     void walk();
-    const Bytes& line(int n) const {
-        static const Bytes empty;
-        return n >= 1 && n <= total_ ? lines_[static_cast<size_t>(n - 1)] : empty;
+    std::string_view line(int n) const {
+        return n >= 1 && n <= total_ ? lines_[static_cast<size_t>(n - 1)] : std::string_view();
     }
     bool pastEnd(int n) const { return n > total_; }
     bool readsPastEnd(const RoutineRun& run) const {
         return std::any_of(run.reads.begin(), run.reads.end(), [&](int n) { return pastEnd(n); });
     }
     ReadLine read(int n) const {
-        const Bytes& b = line(n);
+        const std::string_view b = line(n);
         return {n, QByteArray(b.data(), static_cast<qsizetype>(b.size()))};
     }
     // The question that the command under way has started, if any.
@@ -372,13 +400,13 @@ private:
     Session& s_;
     Recorder& rec_;
     const QuestionTaker& take_;
-    std::vector<Bytes> lines_;
+    const std::vector<std::string_view>& lines_;
     int total_;
-    std::set<int> questionLines_; // the "#" lines that started a question
-    int number_ = 0;              // the number of the question on screen
-    int current_ = -1;            // its place in the check's questions, or -1
-    bool textRanOn_ = false;      // its text ran on into its answer section
-    int stalledAt_ = 0;           // the line where the test first stalls, or 0
+    std::vector<bool> questionLines_; // by line number: the "#" lines that started a question
+    int number_ = 0;                  // the number of the question on screen
+    int current_ = -1;                // its place in the check's questions, or -1
+    bool textRanOn_ = false;          // its text ran on into its answer section
+    int stalledAt_ = 0;               // the line where the test first stalls, or 0
     // The walk picked up at a "#" after a stall: the style of its question is a guess.
     bool styleUnknown_ = false;
     std::optional<PartQuestion> part_;
@@ -553,7 +581,7 @@ bool Walker::command() {
         error(total_, QStringLiteral("файл кончился посреди вопроса %1").arg(number_));
         return false;
     }
-    const QString misfitText = misfit(line(at), wantedAfter(last.routine));
+    const QString misfitText = misfit(Bytes(line(at)), wantedAfter(last.routine));
     const int closedAt = last.routine == Routine::Napisatj_vopros && last.reads.size() >= 2
                              ? last.reads[last.reads.size() - 2]
                              : 0;
@@ -592,7 +620,7 @@ bool Walker::stall() {
             : QStringLiteral(". Тест здесь остановится: «Вперед» будет снова проверять вопрос "
                              "%1, а следующий не покажет (конец только по времени)")
                   .arg(number_);
-    error(at, misfit(line(at), kQuestionStart) + where);
+    error(at, misfit(Bytes(line(at)), kQuestionStart) + where);
     return false;
 }
 
@@ -609,7 +637,7 @@ bool Walker::resume() {
         const auto typo = mistypedKeyword(l);
         return typo && startsQuestionOrEnd(typo->keyword) ? typo : std::nullopt;
     };
-    auto typo = mistypedStart(line(at));
+    auto typo = mistypedStart(Bytes(line(at)));
     if (!typo) {
         do
             s_.readLine();
@@ -637,7 +665,8 @@ bool Walker::resume() {
 bool Walker::question(const RoutineRun& run, const RoutineRun* styleRun) {
     const int at = run.entry;
     number_ = run.state.question_no;
-    questionLines_.insert(at);
+    if (at >= 1 && at <= total_)
+        questionLines_[static_cast<size_t>(at)] = true;
     if (run.reads.empty()) {
         error(at, QStringLiteral("перед «#» нет строки «STYLE n»: после вопроса с вводом ответа "
                                  "стиль не переносится, и тест здесь остановится — номер вопроса "
@@ -1030,11 +1059,12 @@ void Walker::typed(const RoutineRun& run, const ShownQuestion& q) {
     }
     const int closing = run.reads[1];
     if (isKeyword(line(closing)) && line(closing) != "END.")
-        error(closing, [answerLine, skipped = quoted(line(closing))](const LineNames& names) {
-            return QStringLiteral("после ответа (%1) нет замыкающей строки: строка %2 будет "
-                                  "пропущена как замыкающая. Вставьте «END.» после ответа")
-                .arg(names.range(answerLine, answerLine), skipped);
-        });
+        error(closing,
+              [answerLine, skipped = quoted(Bytes(line(closing)))](const LineNames& names) {
+                  return QStringLiteral("после ответа (%1) нет замыкающей строки: строка %2 будет "
+                                        "пропущена как замыкающая. Вставьте «END.» после ответа")
+                      .arg(names.range(answerLine, answerLine), skipped);
+              });
 }
 
 void Walker::afterTheEnd(int exitLine) {
@@ -1044,7 +1074,7 @@ void Walker::afterTheEnd(int exitLine) {
     for (int n = 1; n <= total_ && firstExit == 0; ++n) {
         if (line(n) == "EXIT")
             firstExit = n;
-        else if (line(n) == "#" && !questionLines_.contains(n))
+        else if (line(n) == "#" && !questionLines_[static_cast<size_t>(n)])
             check_.add(n, Severity::Error,
                        QStringLiteral("строка «#» здесь не начинает вопрос, но программа считает "
                                       "её вопросом: время теста больше на 20 сек., максимум — на "
@@ -1056,7 +1086,7 @@ void Walker::afterTheEnd(int exitLine) {
                                   "вопросы на этой строке, и вопросы после неё не войдут во "
                                   "время и в максимум баллов"));
     for (int n = exitLine + 1; n <= total_; ++n) {
-        if (!cp1251::decode(line(n)).trimmed().isEmpty()) {
+        if (!cp1251::decode(Bytes(line(n))).trimmed().isEmpty()) {
             check_.add(n, Severity::Warning,
                        [first = exitLine + 1, last = total_](const LineNames& names) {
                            return QStringLiteral("после «EXIT» есть строки, программа их не "
@@ -1072,32 +1102,28 @@ void Walker::afterTheEnd(int exitLine) {
 
 void walkQuestions(QByteArray bytes, FileCheck& check, const QuestionTaker& take) {
     const ScratchFolder scratch(bytes, ScratchFolder::kNoRestart);
+    const auto size = static_cast<size_t>(bytes.size());
+    const auto lineEnds = static_cast<size_t>(bytes.count('\n'));
     bytes = QByteArray(); // the walk reads the file in its folder, as the program does
     if (!scratch.isValid()) {
         check.add(0, Finding::Severity::Error,
                   QStringLiteral("не удалось создать временную папку для проверки"));
         return;
     }
-    std::vector<Bytes> lines;
     const std::string folder = scratch.sessionFolder();
-    TextReader reader;
-    reader.open(inFolder(folder, files::kQuestions));
-    while (!reader.eof()) {
-        lines.emplace_back();
-        reader.readLine(lines.back());
-    }
-    reader.close();
+    const FileLines lines = readLines(inFolder(folder, files::kQuestions), size, lineEnds);
 
     PlainMeasure measure;
     WindowModel window(&measure);
+    // The routines write their log lines as for a pupil; nobody reads them here.
     LogWriter log;
-    log.open_log(inFolder(folder, files::kResultsLog));
+    log.discardLines();
     FirstOrder random;
     Session s(folder, window, log, random);
     Recorder recorder(s);
     s.watcher = &recorder;
     try {
-        Walker(check, s, recorder, std::move(lines), take).run();
+        Walker(check, s, recorder, lines, take).run();
     } catch (const std::exception& e) {
         check.add(0, Finding::Severity::Error,
                   QStringLiteral("проверка прервана: %1").arg(QString::fromUtf8(e.what())));

@@ -103,6 +103,10 @@ void QuestionFileWriter::add(const Question& q) {
     append(out_, q);
 }
 
+void QuestionFileWriter::add(QuestionFileWriter&& later) {
+    out_ += std::exchange(later.out_, QByteArray());
+}
+
 QByteArray QuestionFileWriter::finish() {
     append(out_, End{});
     return std::exchange(out_, QByteArray());

@@ -7,6 +7,7 @@
 #include "GiftWriter.h"
 #include "QuestionFileReader.h"
 #include "QuestionFileWriter.h"
+#include "SinkThread.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -139,6 +141,10 @@ private slots:
     void inputThatIsNoTextFile();
     void outputThatIsNotReplaced_data();
     void outputThatIsNotReplaced();
+    void readInHalves_data();
+    void readInHalves();
+    void sinkThread();
+    void largeBankBothWays();
 };
 
 void ConvertTest::gift_data() {
@@ -1347,6 +1353,167 @@ void ConvertTest::commandLine() {
     } else {
         QVERIFY2(run.out.contains(out), qPrintable(run.out + run.err));
     }
+}
+
+namespace {
+
+// A GIFT bank of `count` questions of every kind, some that come over changed and some left
+// out, with a category line before the questions numbered in `categories`. Each question is
+// told from the others by its number.
+QByteArray bank(int count, std::initializer_list<int> categories = {}) {
+    QByteArray out = "// Банк\n\n";
+    for (int n = 1; n <= count; ++n) {
+        if (std::find(categories.begin(), categories.end(), n) != categories.end())
+            out += QByteArray("$CATEGORY: Раздел ") + QByteArray::number(n) + "\n\n";
+        const QByteArray k = QByteArray::number(n);
+        switch (n % 6) {
+        case 0:
+            out += "::Столица " + k + "::Столица страны " + k +
+                   "?{\n=Москва\n~Казань #нет\n~Самара\n~Омск\n}\n";
+            break;
+        case 1:
+            out += "Моря " + k +
+                   "?\\nОтметьте верные.{~%50%Балтийское ~%-50%Средиземное "
+                   "~%50%Японское ~%-50%Красное}\n";
+            break;
+        case 2:
+            out += "Соедините " + k + ".{=Волга" + k +
+                   " -> Каспийское =Нева -> Балтийское =Дон -> Азовское =Енисей -> Карское}\n";
+            break;
+        case 3: // changed: the second right answer is dropped
+            out += "Озеро " + k + "?{=Байкал =Baikal}\n// примечание\n";
+            break;
+        case 4: // left out: true or false
+            out += "Волга впадает в Каспийское море (" + k + ").{T}\n";
+            break;
+        default: // left out without --fit: three options
+            out += "Столица " + k + "?{=Москва ~Казань ~Омск}\n";
+            break;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// Each remark as "line|kind|question|text".
+QStringList placedRemarks(const std::vector<Remark>& remarks) {
+    QStringList out;
+    for (const Remark& r : remarks)
+        out << QStringLiteral("%1|%2|%3|%4")
+                   .arg(r.line)
+                   .arg(static_cast<int>(r.kind))
+                   .arg(r.question)
+                   .arg(r.text);
+    return out;
+}
+
+} // namespace
+
+// Read in two halves at once, a bank gives what it gives read whole: the same questions in the
+// same order, and the same remarks with the same lines and places in the test.
+void ConvertTest::readInHalves_data() {
+    QTest::addColumn<QByteArray>("gift");
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("categories in both halves") << bank(60, {5, 40}) << false << true;
+    QTest::newRow("a category in the second half only") << bank(60, {45}) << false << true;
+    QTest::newRow("fitted") << bank(60, {1}) << true << true;
+    // The last question runs from before the middle to the end: no empty line to cut at.
+    QByteArray oneLongTail = bank(4);
+    oneLongTail += "Последний вопрос?{\n";
+    for (int i = 0; i < 40; ++i)
+        oneLongTail += "// строка " + QByteArray::number(i) + "\n";
+    oneLongTail += "=Да ~Нет ~Может быть ~Не знаю\n}\n";
+    QTest::newRow("nowhere to cut") << oneLongTail << false << false;
+}
+
+void ConvertTest::readInHalves() {
+    QFETCH(QByteArray, gift);
+    QFETCH(bool, fit);
+    QFETCH(bool, cut);
+    ImportOptions options;
+    options.fit = fit;
+    const ImportResult whole = readGift(gift, options);
+    std::vector<Question> first;
+    std::vector<Question> second;
+    const ImportResult halves = readGift(
+        gift, options, [&](Question&& q) { first.push_back(std::move(q)); },
+        [&](Question&& q) { second.push_back(std::move(q)); });
+    QCOMPARE(second.empty(), !cut);
+    QVERIFY(!first.empty());
+    std::vector<Question> both = std::move(first);
+    for (Question& q : second)
+        both.push_back(std::move(q));
+    QVERIFY(both == whole.test.questions);
+    QVERIFY(halves.test.questions.empty());
+    QCOMPARE(halves.handedOver, static_cast<int>(whole.test.questions.size()));
+    QCOMPARE(halves.questionsFound, whole.questionsFound);
+    QCOMPARE(placedRemarks(halves.remarks), placedRemarks(whole.remarks));
+    QCOMPARE(halves.exitStatus(), whole.exitStatus());
+}
+
+// The sink on its own thread takes every question in the order given, however many wait; a
+// failure of the sink comes back to the giver.
+void ConvertTest::sinkThread() {
+    std::vector<int> taken;
+    {
+        SinkThread sink([&](const Question& q) { taken.push_back(q.sourceLine); });
+        for (int n = 1; n <= 10000; ++n) {
+            Question q;
+            q.sourceLine = n;
+            sink.add(std::move(q));
+        }
+        sink.finish();
+    }
+    QCOMPARE(taken.size(), size_t(10000));
+    for (size_t i = 0; i < taken.size(); ++i)
+        QCOMPARE(taken[i], static_cast<int>(i) + 1);
+
+    int seen = 0;
+    SinkThread failing([&](const Question& q) {
+        ++seen;
+        if (q.sourceLine == 700)
+            throw std::runtime_error("full");
+    });
+    for (int n = 1; n <= 10000; ++n) {
+        Question q;
+        q.sourceLine = n;
+        failing.add(std::move(q));
+    }
+    const std::optional<std::runtime_error> failure =
+        thrownBy<std::runtime_error>([&] { failing.finish(); });
+    QVERIFY2(failure, "the failure of the sink was lost");
+    QCOMPARE(seen, 700);
+}
+
+// A bank large enough to be read in halves, with its memory in large pages, converts as the
+// readers and writers convert it in one piece, both ways, byte for byte: the file, the messages
+// and the exit status.
+void ConvertTest::largeBankBothWays() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray gift = bank(14000, {3, 9000});
+    QVERIFY(gift.size() > 1024 * 1024);
+    writeFile(dir.filePath(QStringLiteral("bank.gift")), gift);
+    const ImportResult read = readGift(gift);
+    QString said;
+    for (const Remark& r : read.remarks)
+        said += QStringLiteral("bank.gift:%1: %2\n").arg(r.line).arg(r.text);
+
+    const ToolRun there =
+        runTool({QStringLiteral("bank.gift"), QStringLiteral("QWST.TVX")}, dir.path());
+    QCOMPARE(there.status, 1);
+    QCOMPARE(there.err, said);
+    const QByteArray file = readFile(dir.filePath(QStringLiteral("QWST.TVX")));
+    QVERIFY(file == writeQuestionFile(read.test));
+
+    const ImportResult walked = readQuestionFile(file);
+    QCOMPARE(walked.test.questions.size(), read.test.questions.size());
+    const ToolRun back =
+        runTool({QStringLiteral("QWST.TVX"), QStringLiteral("back.gift")}, dir.path());
+    QCOMPARE(back.status, 0);
+    QCOMPARE(back.err, QString());
+    QVERIFY(readFile(dir.filePath(QStringLiteral("back.gift"))) == writeGift(walked.test).utf8);
 }
 
 QTEST_MAIN(ConvertTest)

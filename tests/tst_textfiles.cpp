@@ -84,6 +84,7 @@ private slots:
     void codesForErrorNumbers();
     void logAppendsThroughItsBuffer();
     void logNeverCreatesTheFile();
+    void logThatDiscardsItsLines();
     void logIsExclusiveWhileOpen();
     void logRefusesWhatIsNotAFile_data();
     void logRefusesWhatIsNotAFile();
@@ -384,6 +385,33 @@ void TextFilesTest::logNeverCreatesTheFile() {
     QCOMPARE(missing->code(), 2);
     QVERIFY(!QFile::exists(dir.path("PROFILE.pro")));
     QVERIFY(!log.isOpen());
+}
+
+// A log that lets its lines go counts as open and writes nothing, until it is closed or a file
+// is opened.
+void TextFilesTest::logThatDiscardsItsLines() {
+    WorkDir dir;
+    dir.write("log.txt", "old\r\n");
+    LogWriter log;
+    log.open_log(dir.file("log.txt"));
+    log.log_line("kept");
+    log.discardLines(); // the open file is closed first, its buffer written out
+    QCOMPARE(dir.read("log.txt"), std::string("old\r\nkept\r\n"));
+    QVERIFY(log.isOpen());
+    for (int i = 0; i < 100; ++i)
+        log.log_line(Bytes(60, 'x'));
+    log.endOfEntry();
+    log.close_log();
+    QVERIFY(!log.isOpen());
+    const std::optional<IoError> closed = thrownBy<IoError>([&] { log.log_line("late"); });
+    QVERIFY2(closed, "a closed log took a line");
+    QCOMPARE(closed->code(), 105);
+    // Opening a file ends the discarding: lines go to the file again.
+    log.discardLines();
+    log.open_log(dir.file("log.txt"));
+    log.log_line("again");
+    log.close_log();
+    QCOMPARE(dir.read("log.txt"), std::string("old\r\nkept\r\nagain\r\n"));
 }
 
 void TextFilesTest::logIsExclusiveWhileOpen() {

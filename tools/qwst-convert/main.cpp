@@ -10,11 +10,16 @@
 #include "QuestionFileWriter.h"
 #include "QuestionRules.h"
 #include "RegularFile.h"
+#include "SinkThread.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
+#include <limits>
+#include <malloc.h>
+#include <optional>
+#include <sys/mman.h>
 
 namespace {
 
@@ -37,6 +42,10 @@ const char kUsage[] =
     "Код выхода: 0 — все вопросы перенесены без изменений, 1 — часть вопросов пропущена\n"
     "или изменена (каждый назван), 2 — ничего не перенесено; готовый файл тогда не\n"
     "записывается.\n";
+
+// From this size on a GIFT bank is read in two halves at once and the memory is taken in large
+// pages: below it neither would bring more than it costs.
+constexpr qsizetype kLargeFile = 1024 * 1024;
 
 struct Options {
     QString in;
@@ -138,9 +147,49 @@ QString whyNotOver(const QString& path, const WholeFileOptions& options) {
     return why + QStringLiteral("; чтобы заменить его, добавьте --force");
 }
 
+// Converting a large bank takes and frees memory by the hundred megabytes in small pieces, and
+// each 4 KB page touched for the first time costs a fault of the system, which on a virtual
+// machine costs more than the work done on the page. So the memory comes from one heap, shared
+// by both threads and not given back while the program runs, grown at once by about `bytes`
+// and marked for pages of 2 MB where the system has them (transparent huge pages "madvise").
+// Nothing is touched here: the memory in use stays what the conversion uses.
+void takeMemoryInLargePages(size_t bytes) {
+    constexpr size_t kLargePage = 2 * 1024 * 1024;
+    // The C library's largest threshold: blocks up to it come from the heap.
+    constexpr size_t kBlock = 32 * 1024 * 1024;
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kBlock));
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    // The heap grows block by block, each right after the one before.
+    std::vector<void*> blocks;
+    for (size_t taken = 0; taken < bytes; taken += kBlock / 2)
+        blocks.push_back(std::malloc(kBlock / 2));
+    // Only a heap that grew in one piece is marked: a block that came from elsewhere (the heap
+    // could not grow there) leaves the memory as it is.
+    bool onePiece = blocks.front() != nullptr;
+    for (size_t i = 1; i < blocks.size() && onePiece; ++i) {
+        const auto before = reinterpret_cast<uintptr_t>(blocks[i - 1]);
+        const auto at = reinterpret_cast<uintptr_t>(blocks[i]);
+        onePiece = blocks[i] != nullptr && at > before && at - before < kBlock / 2 + 4096;
+    }
+    if (onePiece) {
+        const auto start = reinterpret_cast<uintptr_t>(blocks.front());
+        const auto end = reinterpret_cast<uintptr_t>(blocks.back()) + kBlock / 2;
+        const uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
+        const uintptr_t to = end & ~(kLargePage - 1);
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+    for (void* b : blocks)
+        std::free(b);
+}
+
 // Every failure ends as a conversion of nothing: the output is not written then.
 ImportResult::Status run(const Options& o) {
     const QString inName = QFileInfo(o.in).fileName();
+    // About what converting a large file takes at its peak, either way.
+    if (const QFileInfo info(o.in); info.size() >= kLargeFile)
+        takeMemoryInLargePages(static_cast<size_t>(info.size()) * 6);
     RegularFile in = readInputFile(o.in);
     if (!in.ok()) {
         printReadFailure(o.in, in.error);
@@ -176,15 +225,37 @@ ImportResult::Status run(const Options& o) {
     // it is read: a long test is never held whole.
     QuestionFileWriter file;
     GiftWriter gift;
+    // The question file's walk and the GIFT writing each take about half the time: the GIFT is
+    // written on a second core as the questions are read.
+    std::optional<SinkThread> giftThread;
+    if (from == FileFormat::QuestionFile && to == FileFormat::Gift) {
+        // A question file's GIFT is about a third longer: its letters take two bytes in UTF-8.
+        gift.reserve(in.bytes.size() + in.bytes.size() / 2);
+        giftThread.emplace([&](const Question& q) { gift.add(q); });
+    }
+    // A large GIFT bank is read in two halves at once, on two cores; the questions of the
+    // second half are written after those of the first.
+    QuestionFileWriter secondHalf;
+    const bool halves = from == FileFormat::Gift && in.bytes.size() >= kLargeFile;
+    if (from == FileFormat::Gift) {
+        // A question file is shorter than the GIFT it comes from (its letters take a byte, not
+        // two, and it has no markup): room taken once, and only the part written is used.
+        file.reserve(in.bytes.size());
+        secondHalf.reserve(halves ? in.bytes.size() / 2 : 0);
+    }
     const auto intoFile = [&](Question&& q) { file.add(q); };
-    const auto intoGift = [&](Question&& q) { gift.add(q); };
-    const ImportResult read = from == FileFormat::Gift    ? readGift(in.bytes, o.import, intoFile)
-                              : from == FileFormat::Aiken ? readAiken(in.bytes, o.import)
-                              : from == FileFormat::MoodleXml ? readMoodleXml(in.bytes, o.import)
-                              : to == FileFormat::Gift
-                                  ? readQuestionFile(std::move(in.bytes), intoGift)
-                                  : readQuestionFile(in.bytes);
+    const auto intoSecondHalf = [&](Question&& q) { secondHalf.add(q); };
+    const auto intoGift = [&](Question&& q) { giftThread->add(std::move(q)); };
+    const ImportResult read =
+        from == FileFormat::Gift        ? readGift(std::move(in.bytes), o.import, intoFile,
+                                            halves ? QuestionSink(intoSecondHalf) : QuestionSink())
+               : from == FileFormat::Aiken ? readAiken(in.bytes, o.import)
+        : from == FileFormat::MoodleXml ? readMoodleXml(in.bytes, o.import)
+        : to == FileFormat::Gift        ? readQuestionFile(std::move(in.bytes), intoGift)
+                                        : readQuestionFile(in.bytes);
     in.bytes = QByteArray(); // the test is read: its file is no longer needed
+    if (giftThread)
+        giftThread->finish();
     printRemarks(read.remarks, inName);
     if (read.exitStatus() == ImportResult::Status::Nothing) {
         if (from == FileFormat::QuestionFile && read.has(Remark::Kind::Fatal))
@@ -199,6 +270,7 @@ ImportResult::Status run(const Options& o) {
     ImportResult::Status status = read.exitStatus();
     if (to == FileFormat::QuestionFile) {
         if (read.handedOver > 0) {
+            file.add(std::move(secondHalf));
             bytes = file.finish();
             written = read.handedOver;
         } else {
