@@ -1,6 +1,7 @@
 #include "GiftWriter.h"
 
 #include "GiftReader.h"
+#include "OneLine.h"
 #include "QuestionRules.h"
 
 #include <QRegularExpression>
@@ -39,6 +40,12 @@ QString escaped(const Bytes& bytes, Shown shown = Shown::Caption) {
     }
     out.truncate(to - out.constData());
     return out;
+}
+
+// Whether a GIFT reader makes the question of its GIFT text.
+bool readsBack(const QString& giftText, const Question& q) {
+    const ImportResult back = readGiftText(giftText);
+    return back.test.questions.size() == 1 && back.test.questions.front() == q;
 }
 
 // An answer that starts with what a GIFT reader takes for a format tag gets a tag of its own
@@ -121,6 +128,78 @@ QString questionGift(const Question& q, int number) {
     return out + answers(q) + QLatin1Char('\n');
 }
 
+// A byte of code page 1251 that GIFT carries as it is and a reader keeps as it is: a letter
+// (Latin or Cyrillic), a digit, a blank, or one of a few marks that mean nothing in GIFT, in
+// HTML or to a caption.
+bool isPlainByte(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0xC0)
+        return true;
+    switch (c) {
+    case ' ':
+    case '.':
+    case ',':
+    case '?':
+    case '!':
+    case '(':
+    case ')':
+    case '-':
+    case '+':
+    case ';':
+    case '"':
+    case '\'':
+    case 0xA8: // Ё
+    case 0xB8: // ё
+    case 0xAB: // «
+    case 0xBB: // »
+    case 0x96: // –
+    case 0x97: // —
+    case 0x85: // …
+    case 0xB9: // №
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A text that a GIFT reader gives back byte for byte: not empty, of plain bytes only, with no
+// blank at its ends.
+bool isPlainText(const Bytes& text) {
+    return !text.empty() && text.front() != ' ' && text.back() != ' ' &&
+           std::all_of(text.begin(), text.end(),
+                       [](char c) { return isPlainByte(static_cast<unsigned char>(c)); });
+}
+
+// Whether the question is sure to read back from its GIFT as it is, without reading it: every
+// text plain, and nothing a reader takes otherwise (a second right option of a one-right
+// question, a typed answer other than the capitals the answer box compares). Most questions
+// are; the others are read back to tell.
+bool readsBackUnread(const Question& q) {
+    if (q.text.empty() || !std::all_of(q.text.begin(), q.text.end(), isPlainText))
+        return false;
+    switch (q.style) {
+    case Style::SeveralRight:
+    case Style::OneRight: {
+        const auto right = std::count_if(q.options.begin(), q.options.end(),
+                                         [](const Option& o) { return o.right; });
+        return (q.style == Style::SeveralRight || right == 1) &&
+               std::all_of(q.options.begin(), q.options.end(),
+                           [](const Option& o) { return isPlainText(o.text); });
+    }
+    case Style::Matching:
+        // Two items alike on a side are matched by their text, not by their place.
+        for (size_t i = 0; i < q.pairs.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (q.pairs[i].left == q.pairs[j].left || q.pairs[i].right == q.pairs[j].right)
+                    return false;
+        return std::all_of(q.pairs.begin(), q.pairs.end(), [](const MatchPair& p) {
+            return isPlainText(p.left) && isPlainText(p.right);
+        });
+    case Style::TypedAnswer:
+        return isPlainText(q.answer) && oneLine(cp1251::decode(q.answer), true) == q.answer;
+    }
+    return false;
+}
+
 } // namespace
 
 void GiftWriter::add(const Question& q) {
@@ -142,8 +221,7 @@ void GiftWriter::add(const Question& q) {
     // ends of the text and an empty answer do not come back. Its UTF-8 always reads as
     // UTF-8 (the question's name has Cyrillic letters and no byte is stray), so the text is
     // read as it is, without encoding it and telling its encoding back.
-    const ImportResult back = readGiftText(giftText);
-    if (back.test.questions.size() != 1 || !(back.test.questions.front() == q))
+    if (!readsBackUnread(q) && !readsBack(giftText, q))
         out_.remarks.push_back(
             {line, Remark::Kind::Changed,
              rules::hasUnderlineMark(q)

@@ -279,33 +279,35 @@ QString wantedAfter(Routine routine) {
     return kQuestionStart;
 }
 
-// The lines of the file as the program reads them, each a view into one block of text.
-struct FileLines {
-    std::string text;
-    std::vector<std::string_view> lines;
-};
-
-// `size` and `lines` are what the file holds, so that room is taken once.
-FileLines readLines(const std::string& path, size_t size, size_t lines) {
-    FileLines file;
-    file.text.reserve(size);
-    // Where each line starts and ends in the text, made views once the text stops growing.
-    std::vector<std::pair<size_t, size_t>> spans;
-    spans.reserve(lines + 1);
-    TextReader reader;
-    reader.open(path);
-    Bytes line;
-    while (!reader.eof()) {
-        reader.readLine(line);
-        spans.emplace_back(file.text.size(), line.size());
-        file.text += line;
+// The lines of the file as the program reads them, one after another in one block of text
+// without their line ends.
+class FileLines {
+public:
+    // `size` and `lines` are what the file holds, so that room is taken once.
+    FileLines(const std::string& path, size_t size, size_t lines) {
+        text_.reserve(size);
+        ends_.reserve(lines + 1);
+        TextReader reader;
+        reader.open(path);
+        Bytes line;
+        while (!reader.eof()) {
+            reader.readLine(line);
+            text_ += line;
+            ends_.push_back(text_.size());
+        }
+        reader.close();
     }
-    reader.close();
-    file.lines.reserve(spans.size());
-    for (const auto& [start, size] : spans)
-        file.lines.emplace_back(file.text.data() + start, size);
-    return file;
-}
+
+    size_t size() const { return ends_.size(); }
+    std::string_view operator[](size_t i) const {
+        const size_t start = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(start, ends_[i] - start);
+    }
+
+private:
+    std::string text_;
+    std::vector<size_t> ends_; // where each line ends in the text
+};
 
 // A question whose chain stopped before its answer section. Whether the test goes on past it
 // shows only at the next forward press.
@@ -325,15 +327,17 @@ public:
         , s_(s)
         , rec_(rec)
         , take_(take)
-        , lines_(lines.lines)
+        , lines_(lines)
         , total_(static_cast<int>(lines_.size()))
         , questionLines_(lines_.size() + 1) {
         if (take_)
             return; // questions are handed over one at a time and never pile up
         // Each question the walk meets starts at a "#" line: room for all of them at once, so
         // that a long test is not moved question by question as it grows.
-        check_.questions.reserve(static_cast<size_t>(std::count_if(
-            lines_.begin(), lines_.end(), [](std::string_view l) { return l.starts_with('#'); })));
+        size_t questions = 0;
+        for (size_t i = 0; i < lines_.size(); ++i)
+            questions += lines_[i].starts_with('#') ? 1 : 0;
+        check_.questions.reserve(questions);
     }
 
     void run();
@@ -400,7 +404,7 @@ private:
     Session& s_;
     Recorder& rec_;
     const QuestionTaker& take_;
-    const std::vector<std::string_view>& lines_;
+    const FileLines& lines_;
     int total_;
     std::vector<bool> questionLines_; // by line number: the "#" lines that started a question
     int number_ = 0;                  // the number of the question on screen
@@ -1111,7 +1115,7 @@ void walkQuestions(QByteArray bytes, FileCheck& check, const QuestionTaker& take
         return;
     }
     const std::string folder = scratch.sessionFolder();
-    const FileLines lines = readLines(inFolder(folder, files::kQuestions), size, lineEnds);
+    const FileLines lines(inFolder(folder, files::kQuestions), size, lineEnds);
 
     PlainMeasure measure;
     WindowModel window(&measure);

@@ -5,6 +5,7 @@
 #include "FileFormat.h"
 #include "GiftReader.h"
 #include "GiftWriter.h"
+#include "OneLine.h"
 #include "QuestionFileReader.h"
 #include "QuestionFileWriter.h"
 #include "SinkThread.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <random>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -145,6 +147,7 @@ private slots:
     void readInHalves();
     void sinkThread();
     void largeBankBothWays();
+    void giftWithoutRemarkComesBack();
 };
 
 void ConvertTest::gift_data() {
@@ -1514,6 +1517,60 @@ void ConvertTest::largeBankBothWays() {
     QCOMPARE(back.status, 0);
     QCOMPARE(back.err, QString());
     QVERIFY(readFile(dir.filePath(QStringLiteral("back.gift"))) == writeGift(walked.test).utf8);
+}
+
+// A question the GIFT writer says nothing of reads back from its GIFT as it was, whatever its
+// texts hold: drawn at random from letters, blanks and the marks that mean something in GIFT, in
+// HTML or on a caption, in every style.
+void ConvertTest::giftWithoutRemarkComesBack() {
+    const QStringList pieces = utf8Lines(
+        {"а",      "Я", "ё",    "Ё",  "x",   "Q",     "7", " ",  " ", "  ", ".",  ",",   "?", "!",
+         "(",      ")", "-",    "+",  ";",   "\"",    "'", "«",  "»", "—",  "–",  "…",   "№", "&",
+         "&&",     "%", "%50%", "#",  "=",   "~",     "{", "}",  ":", "::", "\\", "\\n", "[", "]",
+         "[html]", "<", ">",    "->", "<b>", "&amp;", "/", "//", "$", "\t", "T",  "ъ"});
+    std::mt19937 random(20261217);
+    const auto text = [&](int most) {
+        QString t;
+        const int n = std::uniform_int_distribution<int>(1, most)(random);
+        for (int i = 0; i < n; ++i) {
+            // Mostly letters, so that many texts are plain and some are not.
+            const bool letter = std::uniform_int_distribution<int>(0, 3)(random) > 0;
+            t += letter ? pieces[std::uniform_int_distribution<int>(0, 4)(random)]
+                        : pieces[std::uniform_int_distribution<qsizetype>(0, pieces.size() -
+                                                                                 1)(random)];
+        }
+        return cp1251::encode(t);
+    };
+    int silent = 0;
+    for (int round = 0; round < 4000; ++round) {
+        Question q;
+        q.style = static_cast<Style>(round % 4 + 1);
+        const int rows = std::uniform_int_distribution<int>(1, 3)(random);
+        for (int r = 0; r < rows; ++r)
+            q.text.push_back(text(6));
+        const int right = std::uniform_int_distribution<int>(1, 15)(random);
+        for (int i = 0; i < 4; ++i) {
+            q.options[static_cast<size_t>(i)].text = text(4);
+            q.options[static_cast<size_t>(i)].right =
+                q.style == Style::OneRight ? i == right % 4 : (right >> i & 1) != 0;
+            q.pairs[static_cast<size_t>(i)] = {text(3), text(3)};
+        }
+        q.answer = round % 8 < 4 ? text(3) : oneLine(cp1251::decode(text(3)), true);
+        if (q.style != Style::SeveralRight && q.style != Style::OneRight)
+            q.options = {};
+        if (q.style != Style::Matching)
+            q.pairs = {};
+        if (q.style != Style::TypedAnswer)
+            q.answer.clear();
+        const GiftExport gift = writeGift(TestModel{{q}});
+        if (!gift.remarks.empty())
+            continue;
+        ++silent;
+        const ImportResult back = readGift(gift.utf8);
+        QVERIFY2(back.test.questions.size() == 1 && back.test.questions.front() == q,
+                 gift.utf8.constData());
+    }
+    QVERIFY2(silent > 1000, qPrintable(QString::number(silent)));
 }
 
 QTEST_MAIN(ConvertTest)
