@@ -4,6 +4,7 @@
 #include "TextSource.h"
 
 #include <QStringDecoder>
+#include <cstring>
 
 namespace {
 
@@ -20,6 +21,52 @@ bool isXmlStart(QByteArrayView all) {
         rest = rest.sliced(end + 3).trimmed();
     }
     return rest.startsWith("<?xml") || rest.startsWith("<quiz");
+}
+
+// The bytes are searched with memchr, which looks at many at a time: a large bank is scanned in
+// a few milliseconds.
+const char* find(const char* from, const char* end, char c) {
+    const void* at = std::memchr(from, c, static_cast<size_t>(end - from));
+    return at == nullptr ? end : static_cast<const char*>(at);
+}
+
+// How many times a "{" not behind a backslash is followed by a "}" not behind one.
+qsizetype answerBlocks(QByteArrayView all) {
+    const char* at = all.data();
+    const char* const end = at + all.size();
+    const char* backslash = find(at, end, '\\');
+    qsizetype blocks = 0;
+    bool open = false;
+    while (at < end) {
+        const char* wanted = find(at, end, open ? '}' : '{');
+        if (backslash < wanted) {
+            // The byte after a backslash is taken as it is.
+            at = end - backslash > 2 ? backslash + 2 : end;
+            backslash = find(at, end, '\\');
+            continue;
+        }
+        if (wanted == end)
+            break;
+        blocks += open ? 1 : 0;
+        open = !open;
+        at = wanted + 1;
+    }
+    return blocks;
+}
+
+// How many of the pieces between "\n" bytes hold a ":".
+qsizetype piecesWithColon(QByteArrayView bytes) {
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    qsizetype pieces = 0;
+    while (at < end) {
+        const char* colon = find(at, end, ':');
+        if (colon == end)
+            break;
+        ++pieces;
+        at = find(colon, end, '\n');
+    }
+    return pieces;
 }
 
 } // namespace
@@ -42,36 +89,13 @@ FileFormat guessFormat(const QString& fileName, const QByteArray& bytes) {
     if (fileName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) || isXmlStart(all))
         return FileFormat::MoodleXml;
     // An answer block: "{" not behind a backslash, and a "}" after it.
-    qsizetype blocks = 0;
-    bool open = false;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (all[i] == '\\') {
-            ++i;
-        } else if (all[i] == '{') {
-            open = true;
-        } else if (all[i] == '}' && open) {
-            ++blocks;
-            open = false;
-        }
-    }
+    const qsizetype blocks = answerBlocks(all);
     // Every answer line holds a ":", which is the byte 3A in each encoding read, UTF-16 included,
     // and no line break falls inside a line: the pieces between "\n" bytes that hold a ":" are
     // at least as many as the answer lines. When the answer blocks are as many, the file is GIFT
     // whatever its answer lines, and it need not be decoded to count them.
-    if (blocks > 0) {
-        qsizetype colonPieces = 0;
-        bool colonInPiece = false;
-        for (const char c : QByteArrayView(bytes)) {
-            if (c == '\n') {
-                colonInPiece = false;
-            } else if (c == ':' && !colonInPiece) {
-                colonInPiece = true;
-                ++colonPieces;
-            }
-        }
-        if (blocks >= colonPieces)
-            return FileFormat::Gift;
-    }
+    if (blocks > 0 && blocks >= piecesWithColon(bytes))
+        return FileFormat::Gift;
     // Answer lines are told in the file's own encoding: "ОТВЕТ:" is other bytes in code page 1251.
     qsizetype answers = 0;
     const TextSource source(bytes);

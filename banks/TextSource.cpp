@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -89,8 +91,7 @@ TextSource::TextSource(const QByteArray& bytes) {
                     .arg(s.column)};
             return;
         }
-        text_ = QString::fromUtf8(body);
-        split();
+        decodeUtf8(body);
         return;
     }
     // Code page 1251. A line in UTF-8 among its lines is a file put together from two; control
@@ -146,11 +147,53 @@ TextSource TextSource::ofText(const QString& text) {
     return source;
 }
 
+void TextSource::decodeUtf8(QByteArrayView body) {
+    // A large file is decoded and taken apart in two halves at once, on two cores: the halves
+    // meet at a line end, which is one byte in UTF-8 and ends a character, so that the first
+    // half's lines are as many as its line ends.
+    constexpr qsizetype kLarge = 1024 * 1024;
+    const qsizetype cut = body.size() < kLarge ? -1 : body.indexOf('\n', body.size() / 2);
+    if (cut < 0) {
+        text_ = QString::fromUtf8(body);
+        split();
+        return;
+    }
+    const QByteArrayView first = body.first(cut + 1);
+    const QByteArrayView second = body.sliced(cut + 1);
+    const auto firstLines = static_cast<size_t>(first.count('\n'));
+    lines_.resize(firstLines + static_cast<size_t>(second.count('\n')) + 1);
+    size_t secondLines = 0;
+    std::exception_ptr failure;
+    std::thread other([&] {
+        try {
+            later_ = QString::fromUtf8(second);
+            secondLines =
+                splitInto(later_, lines_.data() + firstLines, static_cast<int>(firstLines));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        text_ = QString::fromUtf8(first);
+        splitInto(text_, lines_.data(), 0);
+    } catch (...) {
+        other.join();
+        throw;
+    }
+    other.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    lines_.resize(firstLines + secondLines);
+}
+
 void TextSource::split() {
-    const QStringView all(text_);
-    lines_.reserve(static_cast<size_t>(all.count(QLatin1Char('\n'))) + 1);
+    lines_.resize(static_cast<size_t>(QStringView(text_).count(QLatin1Char('\n'))) + 1);
+    lines_.resize(splitInto(text_, lines_.data(), 0));
+}
+
+size_t TextSource::splitInto(QStringView all, SourceLine* lines, int number) {
+    size_t count = 0;
     qsizetype start = 0;
-    int number = 0;
     while (start < all.size()) {
         qsizetype end = all.indexOf(QLatin1Char('\n'), start);
         if (end < 0)
@@ -158,7 +201,8 @@ void TextSource::split() {
         QStringView line = all.sliced(start, end - start);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        lines_.push_back({++number, line});
+        lines[count++] = {++number, line};
         start = end + 1;
     }
+    return count;
 }

@@ -3,6 +3,7 @@
 #include "Remark.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -32,9 +33,15 @@ public:
 
 private:
     TextSource() = default;
+    void decodeUtf8(QByteArrayView body);
+    // Takes text_ apart into lines_.
     void split();
+    // Writes the lines of `text` to `lines`, numbered from `number` + 1, and tells how many:
+    // at most one more than the line ends of the text.
+    static size_t splitInto(QStringView text, SourceLine* lines, int number);
 
     QString text_;
+    QString later_; // the second half of a large file decoded apart
     std::vector<SourceLine> lines_;
     Remark failure_;
     Remark note_;

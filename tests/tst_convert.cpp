@@ -10,6 +10,7 @@
 #include "QuestionFileWriter.h"
 #include "SinkThread.h"
 #include "TestSupport.h"
+#include "TextSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,6 +149,8 @@ private slots:
     void sinkThread();
     void largeBankBothWays();
     void giftWithoutRemarkComesBack();
+    void largeTextInLines_data();
+    void largeTextInLines();
 };
 
 void ConvertTest::gift_data() {
@@ -825,6 +828,14 @@ void ConvertTest::formats_data() {
     QTest::newRow("escaped braces only")
         << QStringLiteral("bank.txt") << QByteArray("Q \\{ not a block \\}")
         << int(FileFormat::Unknown);
+    QTest::newRow("an escaped backslash before a brace")
+        << QStringLiteral("bank.txt") << QByteArray("Q \\\\{=A ~B}") << int(FileFormat::Gift);
+    QTest::newRow("a closing brace first, then an escaped one")
+        << QStringLiteral("bank.txt") << QByteArray("} Q {=A ~B\\}") << int(FileFormat::Unknown);
+    QTest::newRow("a brace opened twice")
+        << QStringLiteral("bank.txt") << QByteArray("Q {{=A ~B}") << int(FileFormat::Gift);
+    QTest::newRow("a backslash at the end")
+        << QStringLiteral("bank.txt") << QByteArray("Q {=A ~B\\") << int(FileFormat::Unknown);
     QTest::newRow("neither") << QStringLiteral("notes.txt") << QByteArray("Просто текст\n")
                              << int(FileFormat::Unknown);
 }
@@ -1571,6 +1582,43 @@ void ConvertTest::giftWithoutRemarkComesBack() {
                  gift.utf8.constData());
     }
     QVERIFY2(silent > 1000, qPrintable(QString::number(silent)));
+}
+
+// A large file in UTF-8, taken apart in two halves at once, gives every line once, in order,
+// with its number, wherever the line ends fall.
+void ConvertTest::largeTextInLines_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray lines;
+    for (int n = 1; lines.size() < 1536 * 1024; ++n)
+        lines += "Строка " + QByteArray::number(n) + (n % 3 == 0 ? "\r\n" : "\n");
+    QTest::newRow("line ends of both kinds") << lines;
+    QTest::newRow("no line end at the end") << lines + "последняя";
+    const qsizetype middle = lines.indexOf('\n', lines.size() / 2) + 1;
+    QTest::newRow("empty lines about the middle")
+        << lines.first(middle) + QByteArray(40, '\n') + lines.sliced(middle);
+    // The only line end past the middle is the last byte; then none past it at all.
+    QTest::newRow("one long line to the end")
+        << lines.first(1024) + QByteArray(2 << 20, 'x') + "\n";
+    QTest::newRow("no line end past the middle") << lines.first(1024) + QByteArray(2 << 20, 'y');
+}
+
+void ConvertTest::largeTextInLines() {
+    QFETCH(QByteArray, bytes);
+    const TextSource source(bytes);
+    QVERIFY(source.readable());
+    QStringList expected = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    if (bytes.endsWith('\n'))
+        expected.removeLast();
+    QCOMPARE(source.lines().size(), static_cast<size_t>(expected.size()));
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const SourceLine& line = source.lines()[static_cast<size_t>(i)];
+        QString want = expected[i];
+        if (want.endsWith(QLatin1Char('\r')))
+            want.chop(1);
+        QCOMPARE(line.number, static_cast<int>(i) + 1);
+        if (line.text != want)
+            QFAIL(qPrintable(QStringLiteral("line %1: %2").arg(i + 1).arg(line.text)));
+    }
 }
 
 QTEST_MAIN(ConvertTest)

@@ -149,15 +149,14 @@ QString whyNotOver(const QString& path, const WholeFileOptions& options) {
 
 // Converting a large bank takes and frees memory by the hundred megabytes in small pieces, and
 // each 4 KB page touched for the first time costs a fault of the system, which on a virtual
-// machine costs more than the work done on the page. So the memory comes from one heap, shared
-// by both threads and not given back while the program runs, grown at once by about `bytes`
-// and marked for pages of 2 MB where the system has them (transparent huge pages "madvise").
+// machine costs more than the work done on the page. So the memory comes from a heap that is not
+// given back while the program runs, grown at once by about `bytes` and marked for pages of 2 MB
+// where the system has them (transparent huge pages "madvise").
 // Nothing is touched here: the memory in use stays what the conversion uses.
 void takeMemoryInLargePages(size_t bytes) {
     constexpr size_t kLargePage = 2 * 1024 * 1024;
     // The C library's largest threshold: blocks up to it come from the heap.
     constexpr size_t kBlock = 32 * 1024 * 1024;
-    mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(kBlock));
     mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     // The heap grows block by block, each right after the one before.
@@ -237,6 +236,11 @@ ImportResult::Status run(const Options& o) {
     // second half are written after those of the first.
     QuestionFileWriter secondHalf;
     const bool halves = from == FileFormat::Gift && in.bytes.size() >= kLargeFile;
+    // The half read on the second thread takes its memory from the same heap, in large pages,
+    // instead of from a heap of its own in small ones. (The GIFT written on a second core keeps
+    // a heap of its own: its pieces are short-lived, and sharing would only make the two wait.)
+    if (halves)
+        mallopt(M_ARENA_MAX, 1);
     if (from == FileFormat::Gift) {
         // A question file is shorter than the GIFT it comes from (its letters take a byte, not
         // two, and it has no markup): room taken once, and only the part written is used.
