@@ -785,6 +785,7 @@ void join(ImportResult& first, ImportResult&& second) {
             return r.kind == Kind::Note && r.text == kNoCategories;
         });
     bool categorySkipped = false;
+    first.remarks.reserve(first.remarks.size() + second.remarks.size());
     for (Remark& r : second.remarks) {
         // Said once for the file.
         if (categoryNoted && !categorySkipped && r.kind == Kind::Note && r.text == kNoCategories) {

@@ -143,9 +143,14 @@ QString quoted(const Bytes& line) {
     return QStringLiteral("«%1»").arg(text);
 }
 
-// A line that holds nothing a pupil could see: empty, or blanks and tabs only.
+// A line that holds nothing a pupil could see: empty, or blanks and tabs only. Looked at byte by
+// byte: the bytes of code page 1251 that are white space are those of tab to carriage return,
+// the blank and the no-break space.
 bool blank(const QByteArray& line) {
-    return cp1251::decode(line.toStdString()).trimmed().isEmpty();
+    return std::all_of(line.begin(), line.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b == ' ' || (b >= '\t' && b <= '\r') || b == 0xA0;
+    });
 }
 
 // What is said of a line that shows empty although it is not.

@@ -390,6 +390,12 @@ void CheckerTest::brokenFiles_data() {
         << QStringList{QStringLiteral("30|E|=пустой вариант 4 в вопросе 2 (в строке «[Tab]» одни "
                                       "пробелы): ученик увидит пустую строку")}
         << 2;
+    // A no-break space and a form feed show as blanks too.
+    QTest::newRow("option of a no-break space and a form feed")
+        << cp1251Text(replaced(30, QStringLiteral("\u00A0\f")))
+        << QStringList{QStringLiteral("30|E|=пустой вариант 4 в вопросе 2 (в строке «\u00A0\f» "
+                                      "одни пробелы): ученик увидит пустую строку")}
+        << 2;
     QTest::newRow("empty option")
         << cp1251Text(replaced(24, QString()))
         << QStringList{QStringLiteral(
