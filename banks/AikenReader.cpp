@@ -116,7 +116,7 @@ private:
 };
 
 void Reader::line(const SourceLine& l) {
-    const QStringView t = l.text.trimmed();
+    const QStringView t = l.text().trimmed();
     const bool afterOptions = afterOptions_;
     afterOptions_ = false;
     if (t.isEmpty())

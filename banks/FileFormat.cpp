@@ -100,7 +100,7 @@ FileFormat guessFormat(const QString& fileName, const QByteArray& bytes) {
     qsizetype answers = 0;
     const TextSource source(bytes);
     for (const SourceLine& line : source.lines())
-        if (isAikenAnswerLine(line.text.trimmed()))
+        if (isAikenAnswerLine(line.text().trimmed()))
             ++answers;
     if (!source.readable()) {
         // A file put together from two encodings: each line in its own, so that the reader gets

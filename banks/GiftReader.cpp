@@ -193,7 +193,7 @@ public:
                 text_ += QLatin1Char('\n');
             starts_.push_back(text_.size());
             numbers_.push_back(l.number);
-            text_ += l.text.trimmed();
+            text_ += l.text().trimmed();
         }
         format_ = Format::Moodle;
         nameSource_ = {};
@@ -739,7 +739,7 @@ void readLines(std::span<const SourceLine> lines, const ImportOptions& options,
         size_t blocks = 0;
         bool inBlock = false;
         for (const SourceLine& line : lines) {
-            const bool empty = line.text.trimmed().isEmpty();
+            const bool empty = line.text().trimmed().isEmpty();
             blocks += !empty && !inBlock ? 1 : 0;
             inBlock = !empty;
         }
@@ -751,7 +751,7 @@ void readLines(std::span<const SourceLine> lines, const ImportOptions& options,
         chunk.clear();
     };
     for (const SourceLine& line : lines) {
-        const QStringView t = line.text.trimmed();
+        const QStringView t = line.text().trimmed();
         if (t.isEmpty()) {
             flush();
         } else if (t.startsWith(QLatin1String("//"))) {
@@ -771,7 +771,7 @@ void readLines(std::span<const SourceLine> lines, const ImportOptions& options,
 // spans. The size of the lines when there is none.
 size_t middleCut(std::span<const SourceLine> lines) {
     for (size_t i = lines.size() / 2; i < lines.size(); ++i)
-        if (lines[i].text.trimmed().isEmpty())
+        if (lines[i].text().trimmed().isEmpty())
             return i;
     return lines.size();
 }

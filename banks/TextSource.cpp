@@ -201,7 +201,7 @@ size_t TextSource::splitInto(QStringView all, SourceLine* lines, int number) {
         QStringView line = all.sliced(start, end - start);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        lines[count++] = {++number, line};
+        lines[count++] = {++number, static_cast<int>(line.size()), line.data()};
         start = end + 1;
     }
     return count;

@@ -8,10 +8,15 @@
 #include <QStringView>
 #include <vector>
 
-// One line of a text file, without its line end, with its number from 1.
+// One line of a text file, without its line end, with its number from 1. Kept small, as a large
+// bank has a million of them: its length fits an int, as the files read are at most
+// kMaxInputBytes long.
 struct SourceLine {
     int number = 0;
-    QStringView text;
+    int size = 0;
+    const QChar* data = nullptr;
+
+    QStringView text() const { return {data, size}; }
 };
 
 // A text file taken apart into lines. Its encoding is told as the checker tells it: UTF-8 (with

@@ -1616,8 +1616,8 @@ void ConvertTest::largeTextInLines() {
         if (want.endsWith(QLatin1Char('\r')))
             want.chop(1);
         QCOMPARE(line.number, static_cast<int>(i) + 1);
-        if (line.text != want)
-            QFAIL(qPrintable(QStringLiteral("line %1: %2").arg(i + 1).arg(line.text)));
+        if (line.text() != want)
+            QFAIL(qPrintable(QStringLiteral("line %1: %2").arg(i + 1).arg(line.text())));
     }
 }
 
