@@ -86,10 +86,11 @@ Utf8Scan scanOnce(const QByteArray& bytes, qsizetype from, bool everyStray) {
         }
         if (scan.firstHighLine == 0)
             scan.firstHighLine = line;
-        // A Cyrillic letter, the most frequent character above 127, needs no further look.
-        const int length = c >= 0xC2 && c <= 0xDF && i + 1 < size && (data[i + 1] & 0xC0) == 0x80
-                               ? 2
-                               : utf8Length(bytes, i);
+        // A byte above 127 starts a character only with a continuation byte after it: in code
+        // page 1251 text, where a letter follows a letter, the look ends here. A Cyrillic
+        // letter in UTF-8, the most frequent character above 127, needs no further look.
+        const bool continued = i + 1 < size && (data[i + 1] & 0xC0) == 0x80;
+        const int length = !continued ? 0 : c >= 0xC2 && c <= 0xDF ? 2 : utf8Length(bytes, i);
         if (length > 0) {
             scan.inCharacters += length;
             i += length;

@@ -129,7 +129,9 @@ private:
     QSet<QString> known_; // line and text of each finding added
 };
 
-// Takes each question a walk has read, when the questions are not to be kept in the check.
+// Takes each question a walk has read, when the questions are not to be kept in the check. The
+// bytes of its lines are the walk's own and last only while the taker runs: what it keeps, it
+// copies.
 using QuestionTaker = std::function<void(ShownQuestion&&)>;
 
 // Checks the bytes of a question file. With `take`, the questions go to it one by one, in the

@@ -358,7 +358,10 @@ private:
     }
     ReadLine read(int n) const {
         const std::string_view b = line(n);
-        return {n, QByteArray(b.data(), static_cast<qsizetype>(b.size()))};
+        const auto size = static_cast<qsizetype>(b.size());
+        // A question handed over as it is read needs no copy of its lines: they stay in the
+        // walk's text until the taker is done with it.
+        return {n, take_ ? QByteArray::fromRawData(b.data(), size) : QByteArray(b.data(), size)};
     }
     // The question that the command under way has started, if any.
     ShownQuestion* current() {
