@@ -2,6 +2,7 @@
 
 #include "BankMarkup.h"
 #include "BankWords.h"
+#include "BothAtOnce.h"
 #include "OneLine.h"
 #include "QuestionRules.h"
 #include "TextSource.h"
@@ -9,10 +10,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
-#include <exception>
 #include <optional>
 #include <span>
-#include <thread>
 
 namespace {
 
@@ -819,23 +818,8 @@ ImportResult readSource(const TextSource& source, const ImportOptions& options,
         readLines(lines, options, take, result);
     } else {
         ImportResult later;
-        std::exception_ptr failure;
-        std::thread other([&] {
-            try {
-                readLines(lines.subspan(cut), options, second, later);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        try {
-            readLines(lines.first(cut), options, take, result);
-        } catch (...) {
-            other.join();
-            throw;
-        }
-        other.join();
-        if (failure)
-            std::rethrow_exception(failure);
+        bothAtOnce([&] { readLines(lines.first(cut), options, take, result); },
+                   [&] { readLines(lines.subspan(cut), options, second, later); });
         join(result, std::move(later));
     }
     if (result.test.questions.empty() && result.handedOver == 0 && !result.has(Kind::Fatal))

@@ -1,11 +1,10 @@
 #include "TextSource.h"
 
+#include "BothAtOnce.h"
 #include "Cp1251Conversion.h"
 
 #include <QStringDecoder>
 #include <algorithm>
-#include <exception>
-#include <thread>
 
 namespace {
 
@@ -163,26 +162,16 @@ void TextSource::decodeUtf8(QByteArrayView body) {
     const auto firstLines = static_cast<size_t>(first.count('\n'));
     lines_.resize(firstLines + static_cast<size_t>(second.count('\n')) + 1);
     size_t secondLines = 0;
-    std::exception_ptr failure;
-    std::thread other([&] {
-        try {
+    bothAtOnce(
+        [&] {
+            text_ = QString::fromUtf8(first);
+            splitInto(text_, lines_.data(), 0);
+        },
+        [&] {
             later_ = QString::fromUtf8(second);
             secondLines =
                 splitInto(later_, lines_.data() + firstLines, static_cast<int>(firstLines));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    try {
-        text_ = QString::fromUtf8(first);
-        splitInto(text_, lines_.data(), 0);
-    } catch (...) {
-        other.join();
-        throw;
-    }
-    other.join();
-    if (failure)
-        std::rethrow_exception(failure);
+        });
     lines_.resize(firstLines + secondLines);
 }
 

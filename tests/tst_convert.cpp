@@ -1,4 +1,5 @@
 #include "AikenReader.h"
+#include "BothAtOnce.h"
 #include "Cp1251.h"
 #include "Examples.h"
 #include "FileCheck.h"
@@ -18,10 +19,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -147,6 +151,7 @@ private slots:
     void readInHalves_data();
     void readInHalves();
     void sinkThread();
+    void bothHalvesEnd();
     void largeBankBothWays();
     void giftWithoutRemarkComesBack();
     void largeTextInLines_data();
@@ -1498,6 +1503,31 @@ void ConvertTest::sinkThread() {
         thrownBy<std::runtime_error>([&] { failing.finish(); });
     QVERIFY2(failure, "the failure of the sink was lost");
     QCOMPARE(seen, 700);
+}
+
+// Work done in two halves at once ends only when both halves have ended, and a failure of
+// either comes back to the caller.
+void ConvertTest::bothHalvesEnd() {
+    for (const bool firstFails : {false, true}) {
+        std::atomic<bool> otherDone = false;
+        const std::optional<std::runtime_error> failure = thrownBy<std::runtime_error>([&] {
+            bothAtOnce(
+                [&] {
+                    if (firstFails)
+                        throw std::runtime_error("first");
+                },
+                [&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    otherDone = true;
+                    if (!firstFails)
+                        throw std::runtime_error("second");
+                });
+        });
+        QVERIFY2(failure, "the failure was lost");
+        QCOMPARE(QString::fromUtf8(failure->what()),
+                 firstFails ? QStringLiteral("first") : QStringLiteral("second"));
+        QVERIFY2(otherDone, "returned before the other half had ended");
+    }
 }
 
 // A bank large enough to be read in halves, with its memory in large pages, converts as the
