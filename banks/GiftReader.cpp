@@ -727,8 +727,9 @@ const QString kNoCategories = QStringLiteral("категории в програ
                                              "идут одним тестом");
 
 // Reads the questions of `lines` into `result`, or hands them to `take`. The lines are the
-// whole file or a part of it that starts and ends between two questions.
-void readLines(std::span<const SourceLine> lines, const ImportOptions& options,
+// whole file or a part of it that starts and ends between two questions. Tells whether they
+// had a category, which the remarks then say.
+bool readLines(std::span<const SourceLine> lines, const ImportOptions& options,
                const QuestionSink& take, ImportResult& result) {
     bool categoryNoted = false;
     std::vector<SourceLine> chunk;
@@ -764,6 +765,7 @@ void readLines(std::span<const SourceLine> lines, const ImportOptions& options,
         }
     }
     flush();
+    return categoryNoted;
 }
 
 // Where the lines can be cut in two near their middle: at an empty line, which no question
@@ -775,14 +777,11 @@ size_t middleCut(std::span<const SourceLine> lines) {
     return lines.size();
 }
 
-// Adds what was read of the second part of a file to what was read of the first.
-void join(ImportResult& first, ImportResult&& second) {
+// Adds what was read of the second part of a file to what was read of the first, whose remarks
+// already say, when `categoryNoted`, that categories do not come over.
+void join(ImportResult& first, bool categoryNoted, ImportResult&& second) {
     // The questions of the second part come after those of the first.
     const int before = static_cast<int>(first.test.questions.size()) + first.handedOver;
-    const bool categoryNoted =
-        std::any_of(first.remarks.begin(), first.remarks.end(), [](const Remark& r) {
-            return r.kind == Kind::Note && r.text == kNoCategories;
-        });
     bool categorySkipped = false;
     first.remarks.reserve(first.remarks.size() + second.remarks.size());
     for (Remark& r : second.remarks) {
@@ -818,9 +817,10 @@ ImportResult readSource(const TextSource& source, const ImportOptions& options,
         readLines(lines, options, take, result);
     } else {
         ImportResult later;
-        bothAtOnce([&] { readLines(lines.first(cut), options, take, result); },
+        bool categoryNoted = false;
+        bothAtOnce([&] { categoryNoted = readLines(lines.first(cut), options, take, result); },
                    [&] { readLines(lines.subspan(cut), options, second, later); });
-        join(result, std::move(later));
+        join(result, categoryNoted, std::move(later));
     }
     if (result.test.questions.empty() && result.handedOver == 0 && !result.has(Kind::Fatal))
         result.add(0, Kind::Fatal,

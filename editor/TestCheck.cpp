@@ -136,27 +136,23 @@ void sortByQuestion(TestCheck& check) {
                      });
 }
 
-bool blankBytes(const Bytes& bytes) {
-    return cp1251::decode(bytes).trimmed().isEmpty();
-}
-
 // A question with nothing typed in it yet, as a new one is: its text and every answer field
 // blank.
 bool untouched(const Question& q) {
-    const auto blankRow = [](const Bytes& row) { return blankBytes(row); };
+    const auto blankRow = [](const Bytes& row) { return cp1251::isBlank(row); };
     if (!std::all_of(q.text.begin(), q.text.end(), blankRow))
         return false;
     switch (q.style) {
     case Style::SeveralRight:
     case Style::OneRight:
         return std::all_of(q.options.begin(), q.options.end(),
-                           [](const Option& o) { return blankBytes(o.text); });
+                           [](const Option& o) { return cp1251::isBlank(o.text); });
     case Style::Matching:
         return std::all_of(q.pairs.begin(), q.pairs.end(), [](const MatchPair& p) {
-            return blankBytes(p.left) && blankBytes(p.right);
+            return cp1251::isBlank(p.left) && cp1251::isBlank(p.right);
         });
     case Style::TypedAnswer:
-        return blankBytes(q.answer);
+        return cp1251::isBlank(q.answer);
     }
     return false;
 }

@@ -59,6 +59,15 @@ Bytes fromUtf8(const char* utf8) {
     return encode(QString::fromUtf8(utf8));
 }
 
+bool isBlank(QByteArrayView bytes) {
+    // The white space of the code page: tab to carriage return, the blank and the no-break
+    // space.
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b == ' ' || (b >= '\t' && b <= '\r') || b == 0xA0;
+    });
+}
+
 QString decode(const Bytes& bytes) {
     return decode(bytes, bytes.size());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <cstddef>
@@ -22,5 +23,9 @@ QString decode(const Bytes& bytes);
 
 // Decodes the first `maxBytes` bytes only, for a widget that shows no more of a caption.
 QString decode(const Bytes& bytes, std::size_t maxBytes);
+
+// Whether the bytes show nothing: empty, or white space only (what trimming their text leaves
+// empty). Told byte by byte, without decoding them.
+bool isBlank(QByteArrayView bytes);
 
 } // namespace cp1251

@@ -131,7 +131,7 @@ private:
     }
     bool restIsBlank(size_t i) const {
         for (; i < size(); ++i)
-            if (!cp1251::decode(text(i)).trimmed().isEmpty())
+            if (!cp1251::isBlank(text(i)))
                 return false;
         return true;
     }

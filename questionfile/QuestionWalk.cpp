@@ -143,16 +143,6 @@ QString quoted(const Bytes& line) {
     return QStringLiteral("«%1»").arg(text);
 }
 
-// A line that holds nothing a pupil could see: empty, or blanks and tabs only. Looked at byte by
-// byte: the bytes of code page 1251 that are white space are those of tab to carriage return,
-// the blank and the no-break space.
-bool blank(const QByteArray& line) {
-    return std::all_of(line.begin(), line.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b == ' ' || (b >= '\t' && b <= '\r') || b == 0xA0;
-    });
-}
-
 // What is said of a line that shows empty although it is not.
 QString onlyBlanks(const QByteArray& line) {
     return line.isEmpty()
@@ -901,7 +891,7 @@ void Walker::options(const RoutineRun& run, const ShownQuestion& q) {
     // An option the pupil sees as an empty line, however many blanks it holds.
     for (int i = 0; i < shown; ++i) {
         const ReadLine& caption = q.options[static_cast<size_t>(i)].caption;
-        if (caption.bytes != "END." && blank(caption.bytes))
+        if (caption.bytes != "END." && cp1251::isBlank(caption.bytes))
             error(caption.line, QStringLiteral("пустой вариант %1 в вопросе %2%3: ученик увидит "
                                                "пустую строку")
                                     .arg(i + 1)
@@ -1008,7 +998,7 @@ void Walker::items(const RoutineRun& run, const ShownQuestion& q) {
     for (size_t k = 0; k < 4; ++k)
         for (const bool left : {true, false}) {
             const ReadLine& l = left ? q.left[k] : q.right[k];
-            if (l.line != 0 && l.bytes != "END." && blank(l.bytes))
+            if (l.line != 0 && l.bytes != "END." && cp1251::isBlank(l.bytes))
                 error(l.line, QStringLiteral("пустой %1 пункт %2 в вопросе %3%4: ученик увидит "
                                              "пустую строку")
                                   .arg(left ? QStringLiteral("левый") : QStringLiteral("правый"))
@@ -1024,7 +1014,7 @@ void Walker::items(const RoutineRun& run, const ShownQuestion& q) {
                 const ReadLine& second = side[b];
                 // Empty items are named as such, each on its own.
                 if (first.line == 0 || second.line == 0 || first.bytes != second.bytes ||
-                    first.bytes == "END." || blank(first.bytes))
+                    first.bytes == "END." || cp1251::isBlank(first.bytes))
                     continue;
                 error(second.line, [left, text = quoted(first.bytes.toStdString()),
                                     lines = std::vector<int>{first.line, second.line}](
@@ -1098,7 +1088,7 @@ void Walker::afterTheEnd(int exitLine) {
                                   "вопросы на этой строке, и вопросы после неё не войдут во "
                                   "время и в максимум баллов"));
     for (int n = exitLine + 1; n <= total_; ++n) {
-        if (!cp1251::decode(Bytes(line(n))).trimmed().isEmpty()) {
+        if (!cp1251::isBlank(line(n))) {
             check_.add(n, Severity::Warning,
                        [first = exitLine + 1, last = total_](const LineNames& names) {
                            return QStringLiteral("после «EXIT» есть строки, программа их не "

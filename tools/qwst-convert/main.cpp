@@ -250,13 +250,22 @@ ImportResult::Status run(const Options& o) {
     const auto intoFile = [&](Question&& q) { file.add(q); };
     const auto intoSecondHalf = [&](Question&& q) { secondHalf.add(q); };
     const auto intoGift = [&](Question&& q) { giftThread->add(std::move(q)); };
-    const ImportResult read =
-        from == FileFormat::Gift        ? readGift(std::move(in.bytes), o.import, intoFile,
-                                            halves ? QuestionSink(intoSecondHalf) : QuestionSink())
-               : from == FileFormat::Aiken ? readAiken(in.bytes, o.import)
-        : from == FileFormat::MoodleXml ? readMoodleXml(in.bytes, o.import)
-        : to == FileFormat::Gift        ? readQuestionFile(std::move(in.bytes), intoGift)
-                                        : readQuestionFile(in.bytes);
+    const ImportResult read = [&] {
+        switch (from) {
+        case FileFormat::Gift:
+            return readGift(std::move(in.bytes), o.import, intoFile,
+                            halves ? QuestionSink(intoSecondHalf) : QuestionSink());
+        case FileFormat::Aiken:
+            return readAiken(in.bytes, o.import);
+        case FileFormat::MoodleXml:
+            return readMoodleXml(in.bytes, o.import);
+        case FileFormat::QuestionFile:
+        case FileFormat::Unknown: // told above: never here
+            break;
+        }
+        return to == FileFormat::Gift ? readQuestionFile(std::move(in.bytes), intoGift)
+                                      : readQuestionFile(in.bytes);
+    }();
     in.bytes = QByteArray(); // the test is read: its file is no longer needed
     if (giftThread)
         giftThread->finish();
