@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace markup {
@@ -26,7 +27,108 @@ QRegularExpression attributePattern(const char* name) {
                               QRegularExpression::CaseInsensitiveOption);
 }
 
+// A blank as the patterns of HTML take it: a space, or a tab to a carriage return.
+bool isBlank(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+
+// Whether `c` is the small Latin letter `small` or its capital; a capital k is also the Kelvin
+// sign, which Unicode folds to it.
+bool isLetter(QChar c, char16_t small) {
+    const char16_t u = c.unicode();
+    return u == small || u == small - 0x20 || (small == u'k' && u == 0x212A);
+}
+
+// Where the line-break tag that starts at `at` ends (its ">"), or -1 when none starts there.
+qsizetype breakEnd(QStringView text, qsizetype at) {
+    qsizetype i = at + 1;
+    const auto skipBlanks = [&] {
+        while (i < text.size() && isBlank(text[i]))
+            ++i;
+    };
+    const auto word = [&](std::u16string_view w) {
+        if (text.size() - i < static_cast<qsizetype>(w.size()))
+            return false;
+        for (size_t k = 0; k < w.size(); ++k)
+            if (!isLetter(text[i + static_cast<qsizetype>(k)], w[k]))
+                return false;
+        i += static_cast<qsizetype>(w.size());
+        return true;
+    };
+    skipBlanks();
+    if (word(u"br")) {
+        skipBlanks();
+        if (i < text.size() && text[i] == QLatin1Char('/'))
+            ++i;
+    } else if (i < text.size() && text[i] == QLatin1Char('/')) {
+        ++i;
+        skipBlanks();
+        const bool heading = i + 1 < text.size() && isLetter(text[i], u'h') &&
+                             text[i + 1] >= QLatin1Char('1') && text[i + 1] <= QLatin1Char('6');
+        if (heading)
+            i += 2;
+        else if (!word(u"p") && !word(u"div") && !word(u"li") && !word(u"tr") &&
+                 !word(u"blockquote"))
+            return -1;
+    } else {
+        return -1;
+    }
+    skipBlanks();
+    return i < text.size() && text[i] == QLatin1Char('>') ? i : -1;
+}
+
+// `text` with each piece that `end` finds, from a "<" to the place it returns, replaced by `by`;
+// the search goes on after the piece.
+template <typename End> QString replaced(QStringView text, End end, QStringView by) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype last = 0;
+    for (qsizetype i = text.indexOf(QLatin1Char('<')); i >= 0;
+         i = text.indexOf(QLatin1Char('<'), i + 1)) {
+        const qsizetype e = end(text, i);
+        if (e < 0)
+            continue;
+        out += text.sliced(last, i - last);
+        out += by;
+        last = e + 1;
+        i = e;
+    }
+    out += text.sliced(last);
+    return out;
+}
+
 } // namespace
+
+qsizetype tagEnd(QStringView text, qsizetype at) {
+    if (at + 1 >= text.size())
+        return -1;
+    const char16_t first = text[at + 1].unicode();
+    const bool opens = (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z') ||
+                       first == u'/' || first == u'!';
+    if (!opens)
+        return -1;
+    for (qsizetype i = at + 2; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('>'))
+            return i;
+        if (text[i] == QLatin1Char('<'))
+            return -1;
+    }
+    return -1;
+}
+
+bool hasTag(QStringView text) {
+    for (qsizetype i = text.indexOf(QLatin1Char('<')); i >= 0;
+         i = text.indexOf(QLatin1Char('<'), i + 1))
+        if (tagEnd(text, i) >= 0)
+            return true;
+    return false;
+}
+
+QString breaksKeptTagsRemoved(QStringView text) {
+    const QString broken = replaced(text, breakEnd, u"\n");
+    return replaced(broken, tagEnd, {});
+}
 
 QString decodeEntities(const QString& text) {
     static thread_local const QRegularExpression re(
@@ -37,6 +139,9 @@ QString decodeEntities(const QString& text) {
         {"mdash", u'\u2014'},  {"ndash", u'\u2013'}, {"hellip", u'\u2026'}, {"deg", u'\u00B0'},
         {"plusmn", u'\u00B1'}, {"times", u'\u00D7'}, {"copy", u'\u00A9'},   {"shy", u'\u00AD'},
     };
+    // Every entity starts with "&".
+    if (!text.contains(QLatin1Char('&')))
+        return text;
     QString out;
     qsizetype last = 0;
     auto it = re.globalMatch(text);

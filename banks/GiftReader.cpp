@@ -69,18 +69,6 @@ struct Shaped {
     QStringList pictures; // the names of the pictures whose markers stand in the rows
 };
 
-const QRegularExpression& tagPattern() {
-    static thread_local const QRegularExpression re(QStringLiteral("<[A-Za-z/!][^<>]*>"));
-    return re;
-}
-
-const QRegularExpression& breakTagPattern() {
-    static thread_local const QRegularExpression re(
-        QStringLiteral("<\\s*(br\\s*/?|/\\s*(p|div|li|tr|h[1-6]|blockquote))\\s*>"),
-        QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
 const QRegularExpression& imagePattern() {
     static thread_local const QRegularExpression re(QStringLiteral("<\\s*img\\b[^<>]*>"),
                                                     QRegularExpression::CaseInsensitiveOption);
@@ -115,14 +103,16 @@ Shaped shape(QStringView raw, Format format) {
     }
     const bool markup = text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('&'));
     // Moodle's own format takes HTML as written; plain text and Markdown keep every mark.
-    const bool html = format == Format::Html || (format == Format::Moodle && markup &&
-                                                 text.toString().contains(tagPattern()));
+    const bool html =
+        format == Format::Html || (format == Format::Moodle && markup && markup::hasTag(text));
     if (!html)
         return {trimmedRows(text, false), false, {}};
     QString reduced = text.toString();
     reduced.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QStringList pictures;
-    if (markup && reduced.contains(imagePattern())) {
+    // Looked for with the pattern only where its letters stand: most texts have no picture.
+    if (markup && reduced.contains(QLatin1String("img"), Qt::CaseInsensitive) &&
+        reduced.contains(imagePattern())) {
         // A picture cannot be shown: a marker where it stood tells the teacher what is missing.
         QString marked;
         qsizetype last = 0;
@@ -138,11 +128,8 @@ Shaped shape(QStringView raw, Format format) {
         marked += QStringView(reduced).sliced(last);
         reduced = marked;
     }
-    if (markup) {
-        reduced.replace(breakTagPattern(), QStringLiteral("\n"));
-        reduced.remove(tagPattern());
-        reduced = markup::decodeEntities(reduced);
-    }
+    if (markup)
+        reduced = markup::decodeEntities(markup::breaksKeptTagsRemoved(reduced));
     Shaped out{trimmedRows(reduced, true), false, pictures};
     out.reduced = out.rows != trimmedRows(text, false);
     return out;
@@ -196,6 +183,8 @@ public:
         }
         format_ = Format::Moodle;
         nameSource_ = {};
+        named_ = false;
+        nameShaped_ = nullptr;
         answers_.clear();
         firstRemark_ = result_.remarks.size();
         read();
@@ -209,10 +198,16 @@ private:
         return numbers_[static_cast<size_t>(std::max<std::ptrdiff_t>(it - starts_.begin() - 1, 0))];
     }
     int firstLine() const { return numbers_.front(); }
-    // Made only for a message: most questions need none.
+    // Made only for a message, once a question: most questions need none.
     // HTML is named by its text, as the pupil would read it.
-    QString name() const {
-        return rules::questionName(shape(nameSource_, format_).rows.join(QLatin1Char(' ')));
+    const QString& name() {
+        if (!named_) {
+            const QString all = (nameShaped_ ? *nameShaped_ : shape(nameSource_, format_))
+                                    .rows.join(QLatin1Char(' '));
+            name_ = rules::questionName(all);
+            named_ = true;
+        }
+        return name_;
     }
     void leaveOut(int line, const QString& why) {
         // What would have changed in a question that does not come over is no news.
@@ -248,8 +243,11 @@ private:
     std::vector<qsizetype> starts_;
     std::vector<int> numbers_;
     Format format_ = Format::Moodle;
-    QStringView nameSource_;      // the text that names the question, still escaped
-    std::vector<Answer> answers_; // those of the question being read
+    QStringView nameSource_; // the text that names the question, still escaped
+    QString name_;           // the question's name, once made
+    bool named_ = false;
+    const Shaped* nameShaped_ = nullptr; // the name's text already shaped, while it is at hand
+    std::vector<Answer> answers_;        // those of the question being read
 };
 
 void QuestionReader::read() {
@@ -687,6 +685,9 @@ bool QuestionReader::numerical(QStringView block, qsizetype blockStart, Question
 
 bool QuestionReader::questionText(QStringView raw, Question& q) {
     const Shaped shaped = shape(raw, format_);
+    // A text short enough is all its name: not shaped again for a message.
+    if (raw.data() == nameSource_.data() && raw.size() == nameSource_.size())
+        nameShaped_ = &shaped;
     const int at = firstLine();
     notePictures(at, shaped, "в тексте");
     if (shaped.reduced)
@@ -716,6 +717,7 @@ bool QuestionReader::questionText(QStringView raw, Question& q) {
         change(at, QStringLiteral("в тексте %1 строк, а на экране помещаются 8: строки с 9-й "
                                   "ученик не увидит")
                        .arg(q.text.size()));
+    nameShaped_ = nullptr;
     return true;
 }
 

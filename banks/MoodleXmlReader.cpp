@@ -67,25 +67,6 @@ struct Shaped {
     QStringList pictures;    // the names of the pictures whose markers stand in the rows
 };
 
-// Where the tag that starts at `at` ends (its ">"), or -1 when no tag starts there: a tag is
-// "<" and a letter, "/" or "!", up to the next ">" with no "<" before it.
-qsizetype tagEnd(QStringView text, qsizetype at) {
-    if (at + 1 >= text.size())
-        return -1;
-    const QChar first = text[at + 1];
-    const bool opens = (first.unicode() < 0x80 && first.isLetter()) || first == QLatin1Char('/') ||
-                       first == QLatin1Char('!');
-    if (!opens)
-        return -1;
-    for (qsizetype i = at + 1; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('>'))
-            return i;
-        if (text[i] == QLatin1Char('<'))
-            return -1;
-    }
-    return -1;
-}
-
 // What a tag means for the rows of the text.
 enum class TagKind {
     Break,      // ends a row: <br>, </p>, </div>, </li>, </tr>, </h1>…</h6>, </blockquote>
@@ -125,14 +106,6 @@ TagKind kindOf(QStringView tag) {
     return TagKind::Meaningful;
 }
 
-bool hasTag(QStringView text) {
-    for (qsizetype i = text.indexOf(QLatin1Char('<')); i >= 0;
-         i = text.indexOf(QLatin1Char('<'), i + 1))
-        if (tagEnd(text, i) >= 0)
-            return true;
-    return false;
-}
-
 // Rows of a plain text: each trimmed, empty rows at its ends dropped.
 QStringList plainRows(QStringView text) {
     QStringList rows;
@@ -147,7 +120,8 @@ QStringList plainRows(QStringView text) {
 
 Shaped shape(const QString& text, Format format) {
     const bool markup = text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('&'));
-    const bool html = format == Format::Html || (format == Format::Auto && markup && hasTag(text));
+    const bool html =
+        format == Format::Html || (format == Format::Auto && markup && markup::hasTag(text));
     if (!html)
         return {plainRows(text), false, {}};
     if (!markup) {
@@ -163,7 +137,7 @@ Shaped shape(const QString& text, Format format) {
     const QStringView source(text);
     for (qsizetype i = 0; i < source.size(); ++i) {
         const QChar c = source[i];
-        const qsizetype end = c == QLatin1Char('<') ? tagEnd(source, i) : -1;
+        const qsizetype end = c == QLatin1Char('<') ? markup::tagEnd(source, i) : -1;
         if (end < 0) {
             reduced += c == QLatin1Char('\n') ? QLatin1Char(' ') : c;
             continue;

@@ -1,4 +1,5 @@
 #include "AikenReader.h"
+#include "BankMarkup.h"
 #include "BothAtOnce.h"
 #include "Cp1251.h"
 #include "Examples.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -156,6 +158,7 @@ private slots:
     void giftWithoutRemarkComesBack();
     void largeTextInLines_data();
     void largeTextInLines();
+    void markupAsItsPatternsRead();
 };
 
 void ConvertTest::gift_data() {
@@ -1653,3 +1656,50 @@ void ConvertTest::largeTextInLines() {
 
 QTEST_MAIN(ConvertTest)
 #include "tst_convert.moc"
+
+// The readers find tags and GIFT's line-break tags by hand, in one scan each; they find what these
+// patterns find, in texts drawn at random from pieces of tags, blanks and letters that a
+// case-blind pattern takes for others (the Kelvin sign is a capital k to it).
+void ConvertTest::markupAsItsPatternsRead() {
+    const QRegularExpression tag(QStringLiteral("<[A-Za-z/!][^<>]*>"));
+    const QRegularExpression lineBreak(
+        QStringLiteral("<\\s*(br\\s*/?|/\\s*(p|div|li|tr|h[1-6]|blockquote))\\s*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Mostly an opening, a name and a close in turn, so that many pieces are tags; now and then
+    // any piece, so that many are nearly tags.
+    const QList<QStringList> kinds = {
+        utf8Lines({"<", "</", "< ", "< /", "<\t/ ", "<\v", "<<", "<!"}),
+        utf8Lines({"br",       "BR",  "bR", "p",          "P",          "pre",
+                   "div",      "DiV", "li", "LI",         "tr",         "h1",
+                   "H6",       "h7",  "h",  "blockquote", "BLOCKQUOTE", "bloc\u212Aquote",
+                   "\u0130mg", "img", "b",  "\u017F",     "\u0131",     "x",
+                   "я",        "1"}),
+        utf8Lines({"", " ", "\t", "\n", "\r", "\u00A0", "/", " / ", "=", "\"a\"", "&", "<"}),
+        utf8Lines({">", " >", "/>", "\f>", ">>", ""}),
+    };
+    std::mt19937 random(20261217);
+    const auto any = [&](const QStringList& from) {
+        return from[std::uniform_int_distribution<qsizetype>(0, from.size() - 1)(random)];
+    };
+    int tags = 0;
+    int breaks = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        const int n = std::uniform_int_distribution<int>(1, 16)(random);
+        for (int i = 0; i < n; ++i) {
+            const bool inTurn = std::uniform_int_distribution<int>(0, 4)(random) > 0;
+            text += any(kinds[inTurn ? i % 4 : std::uniform_int_distribution<int>(0, 3)(random)]);
+        }
+        const bool hasTag = text.contains(tag);
+        QCOMPARE(markup::hasTag(text), hasTag);
+        QString expected = text;
+        expected.replace(lineBreak, QStringLiteral("\n"));
+        breaks += expected != text ? 1 : 0;
+        expected.remove(tag);
+        tags += hasTag ? 1 : 0;
+        QCOMPARE(markup::breaksKeptTagsRemoved(text), expected);
+    }
+    // Both kinds were met often enough to mean something.
+    QVERIFY2(tags > 2000 && breaks > 500,
+             qPrintable(QStringLiteral("%1 %2").arg(tags).arg(breaks)));
+}
