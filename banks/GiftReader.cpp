@@ -22,9 +22,33 @@ bool isEscapable(QChar c) {
     return QStringView(u"~=#{}:\\").contains(c);
 }
 
-// Where `what` first stands outside an escape, from `from`; -1 when nowhere.
+// Where `c` first stands in `s` from `from`, or -1. A plain look: for the short texts of a
+// question it costs less than the library's search, whose setting up outweighs its speed.
+qsizetype indexOf(QStringView s, char16_t c, qsizetype from = 0) {
+    const char16_t* begin = s.utf16();
+    const char16_t* end = begin + s.size();
+    const char16_t* at = std::find(begin + std::min(from, s.size()), end, c);
+    return at == end ? -1 : at - begin;
+}
+
+bool contains(QStringView s, char16_t c) {
+    return indexOf(s, c) >= 0;
+}
+
+// Where `what` first stands outside an escape, from `from`; -1 when nowhere. `what` has no
+// backslash.
 qsizetype findUnescaped(QStringView s, QStringView what, qsizetype from = 0) {
-    for (qsizetype i = from; i < s.size(); ++i) {
+    // Most texts have no escape: up to the first backslash, the first `what` is the one. Its
+    // first character is looked for at once, the rest compared where it stands.
+    const qsizetype escape = indexOf(s, u'\\', from);
+    const QStringView plain = escape < 0 ? s : s.first(escape);
+    const char16_t first = what[0].unicode();
+    for (qsizetype i = indexOf(plain, first, from); i >= 0; i = indexOf(plain, first, i + 1))
+        if (plain.sliced(i).startsWith(what))
+            return i;
+    if (escape < 0)
+        return -1;
+    for (qsizetype i = escape; i < s.size(); ++i) {
         if (s[i] == QLatin1Char('\\')) {
             ++i;
             continue;
@@ -76,7 +100,7 @@ const QRegularExpression& imagePattern() {
 }
 
 QStringList trimmedRows(QStringView text, bool collapse) {
-    if (!collapse && !text.contains(QLatin1Char('\n'))) {
+    if (!collapse && !contains(text, u'\n')) {
         // One row, the usual case: no list of rows to split and trim.
         const QStringView row = text.trimmed();
         return row.isEmpty() ? QStringList() : QStringList{row.toString()};
@@ -97,11 +121,11 @@ Shaped shape(QStringView raw, Format format) {
     // Most texts have no escape: they are read where they stand.
     QString unescaped;
     QStringView text = raw;
-    if (raw.contains(QLatin1Char('\\'))) {
+    if (contains(raw, u'\\')) {
         unescaped = unescape(raw);
         text = unescaped;
     }
-    const bool markup = text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('&'));
+    const bool markup = contains(text, u'<') || contains(text, u'&');
     // Moodle's own format takes HTML as written; plain text and Markdown keep every mark.
     const bool html =
         format == Format::Html || (format == Format::Moodle && markup && markup::hasTag(text));
@@ -317,8 +341,8 @@ void QuestionReader::read() {
     }
     bool ok = false;
     std::vector<Answer>& answers = answers_;
-    const QStringView beforeFeedback = trimmed.first(
-        findUnescaped(trimmed, u"#") < 0 ? trimmed.size() : findUnescaped(trimmed, u"#"));
+    const qsizetype feedback = findUnescaped(trimmed, u"#");
+    const QStringView beforeFeedback = trimmed.first(feedback < 0 ? trimmed.size() : feedback);
     static const QStringList truth{QStringLiteral("T"), QStringLiteral("TRUE"), QStringLiteral("F"),
                                    QStringLiteral("FALSE")};
     if (trimmed.startsWith(QLatin1Char('#'))) {
@@ -447,7 +471,7 @@ bool QuestionReader::encodeAnswer(const Answer& a, const QString& text, Bytes& o
         return false;
     }
     // Shown on a caption, where "&" would underline the next letter instead.
-    if (text.contains(QLatin1Char('&')))
+    if (contains(text, u'&'))
         out = cp1251::encode(rules::withAmpersandsShown(text));
     return true;
 }
@@ -701,7 +725,7 @@ bool QuestionReader::questionText(QStringView raw, Question& q) {
                        .arg(rules::notInCodePage(missing),
                             missing.size() == 1 ? QStringLiteral("его") : QStringLiteral("их")));
     // The text is shown on captions, where "&" would underline the next letter instead.
-    if (all.contains(QLatin1Char('&')))
+    if (contains(all, u'&'))
         encoded = cp1251::encode(rules::withAmpersandsShown(all));
     // Each character has one byte, and only a line break has the byte of one: the rows are the
     // pieces of the whole text between those bytes.

@@ -181,17 +181,17 @@ void TextSource::split() {
 }
 
 size_t TextSource::splitInto(QStringView all, SourceLine* lines, int number) {
+    // A plain look for each line end: lines are short, and the library's search costs more to
+    // set up than it saves on one.
     size_t count = 0;
-    qsizetype start = 0;
-    while (start < all.size()) {
-        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = all.size();
-        QStringView line = all.sliced(start, end - start);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        lines[count++] = {++number, static_cast<int>(line.size()), line.data()};
-        start = end + 1;
+    const QChar* const end = all.data() + all.size();
+    for (const QChar* start = all.data(); start < end;) {
+        const QChar* lineEnd = std::find(start, end, QLatin1Char('\n'));
+        const QChar* last = lineEnd;
+        if (last > start && last[-1] == QLatin1Char('\r'))
+            --last;
+        lines[count++] = {++number, static_cast<int>(last - start), start};
+        start = lineEnd + 1;
     }
     return count;
 }

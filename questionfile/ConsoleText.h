@@ -48,12 +48,17 @@ inline void printReadFailure(const QString& path, const QString& why) {
     print(stderr, QStringLiteral("%1: не удалось прочитать: %2\n").arg(path, why));
 }
 
+// Says on the error stream that `path` could not be written, and why.
+inline void printWriteFailure(const QString& path, const QString& why) {
+    print(stderr, QStringLiteral("%1: не удалось записать: %2\n").arg(path, why));
+}
+
 // Writes `bytes` to `path` whole or not at all (writeWholeFile); says on the error stream why
 // not.
 inline bool writeOrSay(const QString& path, const QByteArray& bytes,
                        const WholeFileOptions& options = {}) {
     const QString error = writeWholeFile(path, bytes, options);
     if (!error.isEmpty())
-        print(stderr, QStringLiteral("%1: не удалось записать: %2\n").arg(path, error));
+        printWriteFailure(path, error);
     return error.isEmpty();
 }

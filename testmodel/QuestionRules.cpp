@@ -27,7 +27,8 @@ bool hasSingleAmpersand(const Bytes& bytes) {
 }
 
 bool hasLineBreak(const Bytes& line) {
-    return line.find_first_of("\r\n") != Bytes::npos;
+    // Two searches for one byte each: a search for either of two bytes looks at them byte by byte.
+    return line.find('\n') != Bytes::npos || line.find('\r') != Bytes::npos;
 }
 
 QString why(const char* where, const Bytes& line) {

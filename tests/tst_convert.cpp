@@ -1177,6 +1177,13 @@ void ConvertTest::tool_data() {
         << QStringLiteral("bank.gift") << clean << utf8Lines({"bank.gift", "no/such/QWST.TVX"}) << 2
         << QStringList{QStringLiteral("no/such/QWST.TVX: не удалось записать")}
         << QStringLiteral("");
+    // The file is written while the remarks are printed; its failure is said after them.
+    QTest::newRow("output into a missing folder, after the remarks")
+        << QStringLiteral("bank.gift") << utf8Text(utf8Lines({"Озеро?{=Байкал =Baikal}"}))
+        << utf8Lines({"bank.gift", "no/such/QWST.TVX"}) << 2
+        << QStringList{QStringLiteral("bank.gift:1: вопрос «Озеро?»: другие верные ответы"),
+                       QStringLiteral("no/such/QWST.TVX: не удалось записать")}
+        << QStringLiteral("");
 }
 
 // The tool's exit status and messages; on failure the old output file stays as it was.
@@ -1198,8 +1205,12 @@ void ConvertTest::tool() {
     const ToolRun run = runTool(args, dir.path());
     QVERIFY2(run.status == status,
              qPrintable(QStringLiteral("status %1\n%2").arg(run.status).arg(run.err)));
-    for (const QString& m : messages)
-        QVERIFY2(run.err.contains(m), qPrintable(run.err + QStringLiteral("\n  expected: ") + m));
+    // Each message after the one before it.
+    qsizetype at = 0;
+    for (const QString& m : messages) {
+        at = run.err.indexOf(m, at);
+        QVERIFY2(at >= 0, qPrintable(run.err + QStringLiteral("\n  expected in order: ") + m));
+    }
     const QByteArray written = readFile(out);
     if (outKind.isEmpty()) {
         QVERIFY2(written == kOldOut || written == "<missing>", written.constData());

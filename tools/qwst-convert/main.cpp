@@ -1,4 +1,5 @@
 #include "AikenReader.h"
+#include "BothAtOnce.h"
 #include "ConsoleText.h"
 #include "FileFormat.h"
 #include "GiftReader.h"
@@ -269,8 +270,8 @@ ImportResult::Status run(const Options& o) {
     in.bytes = QByteArray(); // the test is read: its file is no longer needed
     if (giftThread)
         giftThread->finish();
-    printRemarks(read.remarks, inName);
     if (read.exitStatus() == ImportResult::Status::Nothing) {
+        printRemarks(read.remarks, inName);
         if (from == FileFormat::QuestionFile && read.has(Remark::Kind::Fatal))
             print(stderr, QStringLiteral("В файле вопросов есть ошибки (их показывает и "
                                          "qwst-check): исправьте их, и файл переведётся.\n"));
@@ -281,6 +282,7 @@ ImportResult::Status run(const Options& o) {
     QByteArray bytes;
     int written = 0;
     ImportResult::Status status = read.exitStatus();
+    std::vector<Remark> writing; // what the writing of GIFT or Moodle XML had to say
     if (to == FileFormat::QuestionFile) {
         if (read.handedOver > 0) {
             file.add(std::move(secondHalf));
@@ -291,28 +293,39 @@ ImportResult::Status run(const Options& o) {
             written = static_cast<int>(read.test.questions.size());
         }
     } else {
-        std::vector<Remark> remarks;
         if (to == FileFormat::MoodleXml) {
             MoodleExport moodle = writeMoodleXml(read.test);
-            remarks = std::move(moodle.remarks);
+            writing = std::move(moodle.remarks);
             bytes = std::move(moodle.utf8);
             written = moodle.written;
         } else {
             GiftExport exported = gift.take();
-            remarks = std::move(exported.remarks);
+            writing = std::move(exported.remarks);
             bytes = std::move(exported.utf8);
             written = exported.written;
         }
-        printRemarks(remarks, inName);
         if (written == 0) {
+            printRemarks(read.remarks, inName);
+            printRemarks(writing, inName);
             print(stderr, QStringLiteral("Ничего не переведено, %1 не записан.\n").arg(o.out));
             return ImportResult::Status::Nothing;
         }
-        if (!remarks.empty())
+        if (!writing.empty())
             status = ImportResult::Status::Changed;
     }
-    if (!writeOrSay(o.out, bytes, target))
+    // The file is written on a second core while the remarks are printed: a large bank has tens
+    // of thousands. A failure of the writing is said after them.
+    QString writeError;
+    bothAtOnce(
+        [&] {
+            printRemarks(read.remarks, inName);
+            printRemarks(writing, inName);
+        },
+        [&] { writeError = writeWholeFile(o.out, bytes, target); });
+    if (!writeError.isEmpty()) {
+        printWriteFailure(o.out, writeError);
         return ImportResult::Status::Nothing;
+    }
     const int skipped = read.questionsFound - written;
     print(stdout,
           QStringLiteral("%1 → %2: перенесено вопросов: %3 из %4%5.\n")
