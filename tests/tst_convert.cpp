@@ -227,6 +227,12 @@ void ConvertTest::gift_data() {
                "реку и море{\r\n// пары\r\n=Волга -> Каспийское\r\n=Нева -> Балтийское\r\n=Дон -> "
                "Азовское\r\n=Енисей -> Карское\r\n####Молодцы!\r\n}\r\n")
         << rivers << QStringList{QStringLiteral("2|N|категории в программу не переносятся")};
+    // A carriage return alone, as old Macs ended lines, stays inside a GIFT line: the option
+    // would be two lines of the question file.
+    QTest::newRow("carriage return inside an option")
+        << QStringLiteral("Столица?{=Мос\rква ~Казань ~Самара ~Омск}") << QStringList()
+        << utf8Lines({"0|F|ни один вопрос не перенесён",
+                      "1|L|вопрос «Столица?» не перенесён: вариант ответа разбит на строки"});
     QTest::newRow("escapes")
         << QStringLiteral(
                "Что значат \\{ и \\}\\: \\~, \\=, \\#, \\\\?\\nВторая строка{=Скобки\\: \\{\\} "
