@@ -35,19 +35,43 @@ bool contains(QStringView s, char16_t c) {
     return indexOf(s, c) >= 0;
 }
 
+// The number `text` writes, as QStringView::toDouble reads it. A whole number of a few digits,
+// the usual weight or answer, is read by hand: the library's conversion costs more than the rest
+// of a question.
+double toNumber(QStringView text, bool* ok) {
+    const qsizetype sign = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const QStringView digits = text.sliced(sign);
+    const bool whole = !digits.isEmpty() && digits.size() <= 9 &&
+                       std::all_of(digits.begin(), digits.end(), [](QChar c) {
+                           return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+                       });
+    if (!whole)
+        return text.toDouble(ok);
+    long long value = 0;
+    for (const QChar c : digits)
+        value = value * 10 + (c.unicode() - u'0');
+    *ok = true;
+    return sign != 0 ? -static_cast<double>(value) : static_cast<double>(value);
+}
+
+// Where `what` first stands in `s` from `from`; -1 when nowhere. Its first character is looked
+// for at once, the rest compared where it stands.
+qsizetype findPlain(QStringView s, QStringView what, qsizetype from = 0) {
+    const char16_t first = what[0].unicode();
+    for (qsizetype i = indexOf(s, first, from); i >= 0; i = indexOf(s, first, i + 1))
+        if (s.sliced(i).startsWith(what))
+            return i;
+    return -1;
+}
+
 // Where `what` first stands outside an escape, from `from`; -1 when nowhere. `what` has no
 // backslash.
 qsizetype findUnescaped(QStringView s, QStringView what, qsizetype from = 0) {
-    // Most texts have no escape: up to the first backslash, the first `what` is the one. Its
-    // first character is looked for at once, the rest compared where it stands.
+    // Up to the first backslash, the first `what` is the one.
     const qsizetype escape = indexOf(s, u'\\', from);
-    const QStringView plain = escape < 0 ? s : s.first(escape);
-    const char16_t first = what[0].unicode();
-    for (qsizetype i = indexOf(plain, first, from); i >= 0; i = indexOf(plain, first, i + 1))
-        if (plain.sliced(i).startsWith(what))
-            return i;
-    if (escape < 0)
-        return -1;
+    const qsizetype plain = findPlain(escape < 0 ? s : s.first(escape), what, from);
+    if (plain >= 0 || escape < 0)
+        return plain;
     for (qsizetype i = escape; i < s.size(); ++i) {
         if (s[i] == QLatin1Char('\\')) {
             ++i;
@@ -205,6 +229,7 @@ public:
             numbers_.push_back(l.number);
             text_ += l.text().trimmed();
         }
+        escaped_ = contains(text_, u'\\');
         format_ = Format::Moodle;
         nameSource_ = {};
         named_ = false;
@@ -217,6 +242,11 @@ public:
 private:
     void read();
 
+    // Where `what` first stands in `s`, a piece of the question, outside an escape. Most
+    // questions have no backslash: then where it first stands.
+    qsizetype find(QStringView s, QStringView what, qsizetype from = 0) const {
+        return escaped_ ? findUnescaped(s, what, from) : findPlain(s, what, from);
+    }
     int lineAt(qsizetype offset) const {
         const auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
         return numbers_[static_cast<size_t>(std::max<std::ptrdiff_t>(it - starts_.begin() - 1, 0))];
@@ -243,7 +273,8 @@ private:
         result_.add(line, Kind::LeftOut, bankwords::leftOut(name(), why));
     }
     void change(int line, const QString& what) {
-        result_.add(line, Kind::Changed, QStringLiteral("вопрос %1: %2").arg(name(), what));
+        result_.add(line, Kind::Changed,
+                    QStringLiteral("вопрос ") + name() + QLatin1String(": ") + what);
     }
     bool splitAnswers(QStringView block, qsizetype blockStart, std::vector<Answer>& answers);
     // One row of an answer; false, with the question left out, when it cannot be one.
@@ -264,6 +295,7 @@ private:
     const Bytes fill_;         // the text of the options a fitted question is padded with
     size_t firstRemark_ = 0;   // the first remark about the question being read
     QString text_;             // the lines of the question, comments taken out
+    bool escaped_ = false;     // whether a backslash stands in it
     std::vector<qsizetype> starts_;
     std::vector<int> numbers_;
     Format format_ = Format::Moodle;
@@ -279,7 +311,7 @@ void QuestionReader::read() {
     QStringView s(text_);
     qsizetype pos = 0;
     if (s.startsWith(QLatin1String("::"))) {
-        const qsizetype end = findUnescaped(s, u"::", 2);
+        const qsizetype end = find(s, u"::", 2);
         if (end < 0) {
             nameSource_ = s.first(std::min<qsizetype>(s.size(), 60));
             leaveOut(firstLine(), QStringLiteral("название не закрыто знаками «::»"));
@@ -293,7 +325,7 @@ void QuestionReader::read() {
         format_ = tag->first;
         pos += tag->second;
     }
-    const qsizetype open = findUnescaped(s, u"{", pos);
+    const qsizetype open = find(s, u"{", pos);
     const qsizetype nameEnd = open < 0 ? s.size() : open;
     nameSource_ = s.sliced(pos, std::min<qsizetype>(nameEnd - pos, 200));
     if (open < 0) {
@@ -301,20 +333,20 @@ void QuestionReader::read() {
                                              "а не вопрос"));
         return;
     }
-    const qsizetype close = findUnescaped(s, u"}", open + 1);
+    const qsizetype close = find(s, u"}", open + 1);
     if (close < 0) {
         leaveOut(lineAt(open), QStringLiteral("ответы открыты знаком «{», но не закрыты знаком "
                                               "«}» (если это текст, пишите «\\{»)"));
         return;
     }
-    const qsizetype inner = findUnescaped(s.first(close), u"{", open + 1);
+    const qsizetype inner = find(s.first(close), u"{", open + 1);
     if (inner >= 0) {
         leaveOut(lineAt(inner), QStringLiteral("знак «{» внутри ответов: перед ним не закрыт "
                                                "прежний блок ответов"));
         return;
     }
     const QStringView tail = s.sliced(close + 1);
-    const qsizetype second = findUnescaped(tail, u"{");
+    const qsizetype second = find(tail, u"{");
     if (second >= 0) {
         leaveOut(lineAt(close + 1 + second),
                  QStringLiteral("несколько блоков ответов {…} в одном вопросе"));
@@ -323,7 +355,7 @@ void QuestionReader::read() {
     Question q;
     q.sourceLine = firstLine();
     QStringView block = s.sliced(open + 1, close - open - 1);
-    const qsizetype general = findUnescaped(block, u"####");
+    const qsizetype general = find(block, u"####");
     if (general >= 0)
         block = block.first(general);
     const QStringView trimmed = block.trimmed();
@@ -341,15 +373,15 @@ void QuestionReader::read() {
     }
     bool ok = false;
     std::vector<Answer>& answers = answers_;
-    const qsizetype feedback = findUnescaped(trimmed, u"#");
+    const qsizetype feedback = find(trimmed, u"#");
     const QStringView beforeFeedback = trimmed.first(feedback < 0 ? trimmed.size() : feedback);
     static const QStringList truth{QStringLiteral("T"), QStringLiteral("TRUE"), QStringLiteral("F"),
                                    QStringLiteral("FALSE")};
     if (trimmed.startsWith(QLatin1Char('#'))) {
         ok = numerical(trimmed.sliced(1), blockStart + 1, q);
-    } else if (findUnescaped(trimmed, u"~") >= 0) {
+    } else if (find(trimmed, u"~") >= 0) {
         ok = splitAnswers(trimmed, blockStart, answers) && choice(answers, q);
-    } else if (findUnescaped(trimmed, u"=") >= 0 && findUnescaped(trimmed, u"->") >= 0) {
+    } else if (find(trimmed, u"=") >= 0 && find(trimmed, u"->") >= 0) {
         ok = splitAnswers(trimmed, blockStart, answers) && matching(answers, q);
     } else if (truth.contains(beforeFeedback.trimmed().toString())) {
         leaveOut(lineAt(open), bankwords::trueFalse());
@@ -389,7 +421,7 @@ bool QuestionReader::splitAnswers(QStringView block, qsizetype blockStart,
         if (body.startsWith(QLatin1Char('%'))) {
             const qsizetype close = body.indexOf(QLatin1Char('%'), 1);
             bool ok = false;
-            const double w = close < 0 ? 0 : body.sliced(1, close - 1).toDouble(&ok);
+            const double w = close < 0 ? 0 : toNumber(body.sliced(1, close - 1), &ok);
             if (!ok) {
                 leaveOut(a.line, QStringLiteral("вес ответа не число: «%1»")
                                      .arg(body.first(std::min<qsizetype>(body.size(), 20))));
@@ -402,7 +434,7 @@ bool QuestionReader::splitAnswers(QStringView block, qsizetype blockStart,
             a.format = tag->first;
             body = body.sliced(tag->second);
         }
-        const qsizetype feedback = findUnescaped(body, u"#");
+        const qsizetype feedback = find(body, u"#");
         a.raw = feedback < 0 ? body : body.first(feedback);
         answers.push_back(a);
         return true;
@@ -572,11 +604,11 @@ bool QuestionReader::choice(const std::vector<Answer>& answers, Question& q) {
 
 bool QuestionReader::matching(const std::vector<Answer>& answers, Question& q) {
     for (const Answer& a : answers)
-        if (a.mark != QLatin1Char('=') || findUnescaped(a.raw, u"->") < 0) {
+        if (a.mark != QLatin1Char('=') || find(a.raw, u"->") < 0) {
             leaveOut(a.line, QStringLiteral("пара без стрелки «->»: «%1»").arg(unescape(a.raw)));
             return false;
         }
-    const auto leftOf = [](const Answer& a) { return a.raw.first(findUnescaped(a.raw, u"->")); };
+    const auto leftOf = [this](const Answer& a) { return a.raw.first(find(a.raw, u"->")); };
     const auto count = static_cast<qsizetype>(answers.size());
     std::vector<size_t> kept;
     if (count == 4) {
@@ -604,7 +636,7 @@ bool QuestionReader::matching(const std::vector<Answer>& answers, Question& q) {
     q.style = Style::Matching;
     for (size_t i = 0; i < 4; ++i) {
         const Answer& a = answers[kept[i]];
-        const qsizetype arrow = findUnescaped(a.raw, u"->");
+        const qsizetype arrow = find(a.raw, u"->");
         Answer left = a;
         left.raw = a.raw.first(arrow);
         Answer right = a;
@@ -662,11 +694,11 @@ bool QuestionReader::shortAnswer(const std::vector<Answer>& answers, Question& q
 bool QuestionReader::numerical(QStringView block, qsizetype blockStart, Question& q) {
     std::vector<Answer> answers;
     const QStringView body = block.trimmed();
-    if (findUnescaped(body, u"=") >= 0) {
+    if (find(body, u"=") >= 0) {
         if (!splitAnswers(body, blockStart + (body.data() - block.data()), answers))
             return false;
     } else {
-        const qsizetype feedback = findUnescaped(body, u"#");
+        const qsizetype feedback = find(body, u"#");
         answers.push_back({QLatin1Char('='), std::nullopt, std::nullopt,
                            feedback < 0 ? body : body.first(feedback), lineAt(blockStart)});
     }
@@ -681,14 +713,14 @@ bool QuestionReader::numerical(QStringView block, qsizetype blockStart, Question
     const qsizetype colon = value.indexOf(QLatin1Char(':'));
     const QString number = (colon < 0 ? value : value.first(colon)).trimmed();
     bool ok = false;
-    number.toDouble(&ok);
+    toNumber(number, &ok);
     if (!ok) {
         leaveOut(a.line, bankwords::notANumber(number));
         return false;
     }
     if (colon >= 0) {
         bool tolOk = false;
-        const double tolerance = value.sliced(colon + 1).trimmed().toDouble(&tolOk);
+        const double tolerance = toNumber(value.sliced(colon + 1).trimmed(), &tolOk);
         if (!tolOk || tolerance != 0) {
             leaveOut(a.line, bankwords::numberWithTolerance(value));
             return false;

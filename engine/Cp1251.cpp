@@ -38,20 +38,22 @@ const Table& table() {
 
 Bytes encode(QStringView text) {
     const Table& t = table();
-    Bytes bytes;
-    bytes.reserve(static_cast<size_t>(text.size()));
+    // At most a byte a unit: written in place, then cut to the length written.
+    Bytes bytes(static_cast<size_t>(text.size()), '\0');
+    char* out = bytes.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i].unicode();
         if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
             QChar::isLowSurrogate(text[i + 1].unicode())) {
             // A character beyond the Basic Multilingual Plane: the code page has none.
-            bytes += kMissing;
+            *out++ = kMissing;
             ++i;
             continue;
         }
         const short b = t.fromUnicode[unit];
-        bytes += b < 0 ? kMissing : static_cast<char>(b);
+        *out++ = b < 0 ? kMissing : static_cast<char>(b);
     }
+    bytes.resize(static_cast<size_t>(out - bytes.data()));
     return bytes;
 }
 
