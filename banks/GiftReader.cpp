@@ -112,9 +112,20 @@ enum class Format { Moodle, Html, Plain, Markdown };
 // The text as the pupil should read it: rows, HTML reduced to its text where the question is
 // written in HTML. `reduced` tells whether markup was taken away.
 struct Shaped {
-    QStringList rows;
+    // The rows joined by line breaks: no row holds one, and the first and the last are not
+    // empty, so that the rows are told apart again by the breaks alone.
+    QString rows;
     bool reduced = false;
     QStringList pictures; // the names of the pictures whose markers stand in the rows
+
+    qsizetype rowCount() const { return rows.isEmpty() ? 0 : rows.count(QLatin1Char('\n')) + 1; }
+    // The rows as one, a blank between each two.
+    QString inOneRow() const {
+        QString one = rows;
+        if (rowCount() > 1)
+            one.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return one;
+    }
 };
 
 const QRegularExpression& imagePattern() {
@@ -123,12 +134,12 @@ const QRegularExpression& imagePattern() {
     return re;
 }
 
-QStringList trimmedRows(QStringView text, bool collapse) {
-    if (!collapse && !contains(text, u'\n')) {
-        // One row, the usual case: no list of rows to split and trim.
-        const QStringView row = text.trimmed();
-        return row.isEmpty() ? QStringList() : QStringList{row.toString()};
-    }
+// The rows of `text`, each trimmed (or with its blanks collapsed), empty rows at its ends (or all
+// empty rows) dropped, joined by line breaks. `lineBreak` tells whether the text has one.
+QString trimmedRows(QStringView text, bool collapse, bool lineBreak) {
+    // One row, the usual case: no list of rows to split and trim.
+    if (!lineBreak)
+        return collapse ? text.toString().simplified() : text.trimmed().toString();
     QStringList rows = text.toString().split(QLatin1Char('\n'));
     for (QString& r : rows)
         r = collapse ? r.simplified() : r.trimmed();
@@ -138,23 +149,53 @@ QStringList trimmedRows(QStringView text, bool collapse) {
         rows.removeFirst();
     while (!rows.isEmpty() && rows.back().isEmpty())
         rows.removeLast();
-    return rows;
+    return rows.join(QLatin1Char('\n'));
+}
+
+// Which of the characters that ask for more than a trim a text holds, found in one look.
+struct Holds {
+    bool escape = false; // a backslash
+    bool markup = false; // "<" or "&"
+    bool lineBreak = false;
+};
+
+Holds holds(QStringView text) {
+    Holds h;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+            h.escape = true;
+            break;
+        case u'<':
+        case u'&':
+            h.markup = true;
+            break;
+        case u'\n':
+            h.lineBreak = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return h;
 }
 
 Shaped shape(QStringView raw, Format format) {
     // Most texts have no escape: they are read where they stand.
+    Holds h = holds(raw);
     QString unescaped;
     QStringView text = raw;
-    if (contains(raw, u'\\')) {
+    if (h.escape) {
         unescaped = unescape(raw);
         text = unescaped;
+        h = holds(text);
     }
-    const bool markup = contains(text, u'<') || contains(text, u'&');
+    const bool markup = h.markup;
     // Moodle's own format takes HTML as written; plain text and Markdown keep every mark.
     const bool html =
         format == Format::Html || (format == Format::Moodle && markup && markup::hasTag(text));
     if (!html)
-        return {trimmedRows(text, false), false, {}};
+        return {trimmedRows(text, false, h.lineBreak), false, {}};
     QString reduced = text.toString();
     reduced.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QStringList pictures;
@@ -178,8 +219,8 @@ Shaped shape(QStringView raw, Format format) {
     }
     if (markup)
         reduced = markup::decodeEntities(markup::breaksKeptTagsRemoved(reduced));
-    Shaped out{trimmedRows(reduced, true), false, pictures};
-    out.reduced = out.rows != trimmedRows(text, false);
+    Shaped out{trimmedRows(reduced, true, contains(reduced, u'\n')), false, pictures};
+    out.reduced = out.rows != trimmedRows(text, false, h.lineBreak);
     return out;
 }
 
@@ -256,8 +297,8 @@ private:
     // HTML is named by its text, as the pupil would read it.
     const QString& name() {
         if (!named_) {
-            const QString all = (nameShaped_ ? *nameShaped_ : shape(nameSource_, format_))
-                                    .rows.join(QLatin1Char(' '));
+            const QString all =
+                (nameShaped_ ? *nameShaped_ : shape(nameSource_, format_)).inOneRow();
             name_ = rules::questionName(all);
             named_ = true;
         }
@@ -481,7 +522,7 @@ void QuestionReader::notePictures(int line, const Shaped& shaped, const char* wh
 }
 
 QString QuestionReader::answerName(QStringView raw, const Answer& a) const {
-    return shape(raw, a.format.value_or(format_)).rows.join(QLatin1Char(' '));
+    return shape(raw, a.format.value_or(format_)).inOneRow();
 }
 
 bool QuestionReader::answerText(const Answer& a, QString& out) {
@@ -489,10 +530,10 @@ bool QuestionReader::answerText(const Answer& a, QString& out) {
     notePictures(a.line, shaped, "в ответе");
     if (shaped.reduced)
         change(a.line, QStringLiteral("в ответе убрана разметка HTML, оставлен текст"));
-    if (shaped.rows.size() > 1)
+    if (shaped.rowCount() > 1)
         change(a.line, QStringLiteral("ответ разбит на строки; в программе он одна строка, "
                                       "переносы заменены пробелами"));
-    out = shaped.rows.size() == 1 ? shaped.rows.front() : shaped.rows.join(QLatin1Char(' '));
+    out = shaped.inOneRow();
     return true;
 }
 
@@ -748,8 +789,7 @@ bool QuestionReader::questionText(QStringView raw, Question& q) {
     notePictures(at, shaped, "в тексте");
     if (shaped.reduced)
         change(at, QStringLiteral("в тексте убрана разметка HTML, оставлен текст"));
-    const QString all =
-        shaped.rows.size() == 1 ? shaped.rows.front() : shaped.rows.join(QLatin1Char('\n'));
+    const QString& all = shaped.rows;
     Bytes encoded;
     const QStringList missing = rules::missingCharacters(all, encoded);
     if (!missing.isEmpty())
@@ -761,7 +801,7 @@ bool QuestionReader::questionText(QStringView raw, Question& q) {
         encoded = cp1251::encode(rules::withAmpersandsShown(all));
     // Each character has one byte, and only a line break has the byte of one: the rows are the
     // pieces of the whole text between those bytes.
-    q.text.reserve(static_cast<size_t>(shaped.rows.size()));
+    q.text.reserve(static_cast<size_t>(shaped.rowCount()));
     for (size_t start = 0; !shaped.rows.isEmpty();) {
         const size_t end = encoded.find('\n', start);
         q.text.push_back(encoded.substr(start, end == Bytes::npos ? Bytes::npos : end - start));

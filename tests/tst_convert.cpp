@@ -247,6 +247,13 @@ void ConvertTest::gift_data() {
         << utf8Lines({"STYLE 2", "#", "QWST:", "Столица России?", "Выберите «один» ответ.", "END.",
                       "GOTHIC:", "+", "Москва", "-", "Казань", "-", "Самара", "-", "Омск", "END."})
         << QStringList{QStringLiteral("1|C|убрана разметка HTML")};
+    // In HTML runs of blanks are one blank, and a break in an option becomes one too.
+    QTest::newRow("HTML options: blanks collapsed, a break made a blank")
+        << QStringLiteral("[html]Столица?{=Мос  ква ~Ка<br>зань ~Самара ~Омск}")
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Столица?", "END.", "GOTHIC:", "+", "Мос ква", "-",
+                      "Ка зань", "-", "Самара", "-", "Омск", "END."})
+        << utf8Lines({"1|C|в ответе убрана разметка HTML", "1|C|в ответе убрана разметка HTML",
+                      "1|C|ответ разбит на строки"});
     QTest::newRow("HTML that holds only text")
         << QStringLiteral("[html]Столица России?{=Москва ~Казань ~Самара ~Омск}")
         << kCapitalQuestion << QStringList();
