@@ -314,8 +314,7 @@ private:
         result_.add(line, Kind::LeftOut, bankwords::leftOut(name(), why));
     }
     void change(int line, const QString& what) {
-        result_.add(line, Kind::Changed,
-                    QStringLiteral("вопрос ") + name() + QLatin1String(": ") + what);
+        result_.add(line, Kind::Changed, QStringLiteral("вопрос %1: %2").arg(name(), what));
     }
     bool splitAnswers(QStringView block, qsizetype blockStart, std::vector<Answer>& answers);
     // One row of an answer; false, with the question left out, when it cannot be one.
