@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -200,6 +201,105 @@ bool readsBackUnread(const Question& q) {
     return false;
 }
 
+// The UTF-8 of each byte of code page 1251, at most three bytes.
+struct Utf8OfBytes {
+    std::array<std::array<char, 3>, 256> bytes{};
+    std::array<unsigned char, 256> sizes{};
+};
+
+const Utf8OfBytes& utf8OfBytes() {
+    static const Utf8OfBytes table = [] {
+        Utf8OfBytes t;
+        for (int b = 0; b < 256; ++b) {
+            const QByteArray utf8 = cp1251::decode(Bytes(1, static_cast<char>(b))).toUtf8();
+            const auto size = std::min<qsizetype>(utf8.size(), 3);
+            std::copy_n(utf8.constData(), size, t.bytes[static_cast<size_t>(b)].begin());
+            t.sizes[static_cast<size_t>(b)] = static_cast<unsigned char>(size);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Writes the GIFT of a question that reads back unread (readsBackUnread) straight from its bytes
+// in code page 1251 to UTF-8: its texts are plain, so that nothing is escaped, tagged or said of
+// them, and the GIFT is byte for byte that of questionGift.
+class PlainGift {
+public:
+    explicit PlainGift(QByteArray& out)
+        : out_(out) {}
+
+    void question(const Question& q, int number) {
+        add("::Вопрос ");
+        add(QByteArray::number(number));
+        add("::");
+        for (size_t i = 0; i < q.text.size(); ++i) {
+            if (i > 0)
+                add("\\n");
+            add(q.text[i]);
+        }
+        switch (q.style) {
+        case Style::SeveralRight: {
+            const auto right = std::count_if(q.options.begin(), q.options.end(),
+                                             [](const Option& o) { return o.right; });
+            const QByteArray weights[] = {
+                severalRightWeight(false, static_cast<int>(right)).toLatin1(),
+                severalRightWeight(true, static_cast<int>(right)).toLatin1()};
+            add("\n{");
+            for (const Option& o : q.options) {
+                add("\n~%");
+                add(weights[o.right ? 1 : 0]);
+                add("%");
+                add(o.text);
+            }
+            add("\n}");
+            break;
+        }
+        case Style::OneRight:
+            add("\n{");
+            for (const Option& o : q.options) {
+                add(o.right ? "\n=" : "\n~");
+                add(o.text);
+            }
+            add("\n}");
+            break;
+        case Style::Matching:
+            add("\n{");
+            for (const MatchPair& p : q.pairs) {
+                add("\n=");
+                add(p.left);
+                add(" -> ");
+                add(p.right);
+            }
+            add("\n}");
+            break;
+        case Style::TypedAnswer:
+            add(" {=");
+            add(q.answer);
+            add("}");
+            break;
+        }
+        add("\n");
+    }
+
+private:
+    void add(const char* ascii) { out_.append(ascii); }
+    void add(const QByteArray& ascii) { out_.append(ascii); }
+    void add(const Bytes& text) {
+        const Utf8OfBytes& table = utf8OfBytes();
+        const qsizetype at = out_.size();
+        out_.resize(at + 3 * static_cast<qsizetype>(text.size()));
+        char* to = out_.data() + at;
+        for (const char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            to = std::copy_n(table.bytes[b].begin(), table.sizes[b], to);
+        }
+        out_.resize(to - out_.constData());
+    }
+
+    QByteArray& out_;
+};
+
 } // namespace
 
 void GiftWriter::add(const Question& q) {
@@ -216,12 +316,18 @@ void GiftWriter::add(const Question& q) {
              number - 1});
         return;
     }
+    if (readsBackUnread(q)) {
+        PlainGift(out_.utf8).question(q, number);
+        out_.utf8 += '\n';
+        ++out_.written;
+        return;
+    }
     const QString giftText = questionGift(q, number);
     // What a GIFT reader will make of it: spaces at the ends of a row, empty rows at the
     // ends of the text and an empty answer do not come back. Its UTF-8 always reads as
     // UTF-8 (the question's name has Cyrillic letters and no byte is stray), so the text is
     // read as it is, without encoding it and telling its encoding back.
-    if (!readsBackUnread(q) && !readsBack(giftText, q))
+    if (!readsBack(giftText, q))
         out_.remarks.push_back(
             {line, Remark::Kind::Changed,
              rules::hasUnderlineMark(q)

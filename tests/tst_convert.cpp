@@ -902,6 +902,16 @@ void ConvertTest::giftWriter_data() {
         << QStringLiteral("::Вопрос 1::Соедините\n{\n=1 -> один\n=2 -> два\n=3 -> три\n=4 "
                           "-> четыре\n}\n")
         << QStringList();
+    // Texts of plain letters and marks go out as they are, without a look at what they hold.
+    QTest::newRow("one right, plain texts over two rows")
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Ёлка «№1» — что это…", "Ответьте.", "END.",
+                      "GOTHIC:", "-", "Дуб", "+", "Ель", "-", "Ива", "-", "Клён", "END."})
+        << QStringLiteral(
+               "::Вопрос 1::Ёлка «№1» — что это…\\nОтветьте.\n{\n~Дуб\n=Ель\n~Ива\n~Клён\n}\n")
+        << QStringList();
+    QTest::newRow("typed answer, plain")
+        << utf8Lines({"STYLE 4", "#", "QWST:", "Столица?", "END.", "GOTHIC:", "МОСКВА", "END."})
+        << QStringLiteral("::Вопрос 1::Столица? {=МОСКВА}\n") << QStringList();
     QTest::newRow("typed answer, text that looks like HTML")
         << utf8Lines(
                {"STYLE 4", "#", "QWST:", "Тег <b> значит?", "END.", "GOTHIC:", "ЖИРНЫЙ", "END."})
