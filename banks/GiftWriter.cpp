@@ -165,9 +165,16 @@ bool isPlainByte(unsigned char c) {
 // A text that a GIFT reader gives back byte for byte: not empty, of plain bytes only, with no
 // blank at its ends.
 bool isPlainText(const Bytes& text) {
+    // Every byte of every text is looked at: the answer is taken from a table.
+    static const std::array<bool, 256> plain = [] {
+        std::array<bool, 256> table{};
+        for (int b = 0; b < 256; ++b)
+            table[static_cast<size_t>(b)] = isPlainByte(static_cast<unsigned char>(b));
+        return table;
+    }();
     return !text.empty() && text.front() != ' ' && text.back() != ' ' &&
            std::all_of(text.begin(), text.end(),
-                       [](char c) { return isPlainByte(static_cast<unsigned char>(c)); });
+                       [](char c) { return plain[static_cast<unsigned char>(c)]; });
 }
 
 // Whether the question is sure to read back from its GIFT as it is, without reading it: every
