@@ -1,8 +1,11 @@
 #include "Cp1251Conversion.h"
 
+#include "BothAtOnce.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -67,25 +70,39 @@ struct Utf8Scan {
     bool mostlyUtf8() const { return inCharacters > strayCount; }
 };
 
-Utf8Scan scanOnce(const QByteArray& bytes, qsizetype from, bool everyStray) {
+// The bytes from `from` up to `to`, which ends the text or follows a line end.
+Utf8Scan scanOnce(const QByteArray& bytes, qsizetype from, qsizetype to, bool everyStray) {
     Utf8Scan scan;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = to;
+    // Lines are counted only where one is named, not byte by byte: up to `counted` they are,
+    // `line` being the number of the line there and `lineStart` where it starts.
     int line = 1;
     qsizetype lineStart = from;
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    for (qsizetype i = from; i < size;) {
-        const unsigned char c = data[i];
-        if (c == '\n') {
+    qsizetype counted = from;
+    const auto countTo = [&](qsizetype at) {
+        const unsigned char* end = data + at;
+        for (const unsigned char* p = data + counted;
+             (p = static_cast<const unsigned char*>(std::memchr(p, '\n', end - p))) != nullptr;
+             ++p) {
             ++line;
-            lineStart = ++i;
-            continue;
+            lineStart = p + 1 - data;
         }
+        counted = at;
+    };
+    qsizetype i = from;
+    while (i < size && data[i] < 0x80)
+        ++i;
+    if (i < size) {
+        countTo(i);
+        scan.firstHighLine = line;
+    }
+    while (i < size) {
+        const unsigned char c = data[i];
         if (c < 0x80) {
             ++i;
             continue;
         }
-        if (scan.firstHighLine == 0)
-            scan.firstHighLine = line;
         // A byte above 127 starts a character only with a continuation byte after it: in code
         // page 1251 text, where a letter follows a letter, the look ends here. A Cyrillic
         // letter in UTF-8, the most frequent character above 127, needs no further look.
@@ -94,21 +111,51 @@ Utf8Scan scanOnce(const QByteArray& bytes, qsizetype from, bool everyStray) {
         if (length > 0) {
             scan.inCharacters += length;
             i += length;
-        } else {
-            if (everyStray || scan.strayCount == 0)
-                scan.strays.push_back({line, static_cast<int>(i - lineStart + 1), c});
-            ++scan.strayCount;
-            ++i;
+            continue;
         }
+        if (everyStray || scan.strayCount == 0) {
+            countTo(i);
+            scan.strays.push_back({line, static_cast<int>(i - lineStart + 1), c});
+        }
+        ++scan.strayCount;
+        ++i;
     }
     return scan;
 }
 
+// The scan of the bytes from `from` on; a large file is scanned in two halves at once, on two
+// cores. The halves meet after a line end, which is a byte of its own in UTF-8: no character
+// runs across it, and the second half's lines are numbered on from the first's.
+Utf8Scan scanInHalves(const QByteArray& bytes, qsizetype from, bool everyStray) {
+    constexpr qsizetype kLarge = 1024 * 1024;
+    const qsizetype cut =
+        bytes.size() - from < kLarge ? -1 : bytes.indexOf('\n', from + (bytes.size() - from) / 2);
+    if (cut < 0)
+        return scanOnce(bytes, from, bytes.size(), everyStray);
+    Utf8Scan first;
+    Utf8Scan second;
+    bothAtOnce([&] { first = scanOnce(bytes, from, cut + 1, everyStray); },
+               [&] { second = scanOnce(bytes, cut + 1, bytes.size(), everyStray); });
+    const auto linesBefore =
+        static_cast<int>(QByteArrayView(bytes).sliced(from, cut + 1 - from).count('\n'));
+    if (first.firstHighLine == 0 && second.firstHighLine != 0)
+        first.firstHighLine = second.firstHighLine + linesBefore;
+    for (StrayByte& s : second.strays) {
+        if (!everyStray && first.strayCount > 0)
+            break;
+        s.line += linesBefore;
+        first.strays.push_back(s);
+    }
+    first.inCharacters += second.inCharacters;
+    first.strayCount += second.strayCount;
+    return first;
+}
+
 Utf8Scan scanUtf8(const QByteArray& bytes, qsizetype from) {
-    Utf8Scan scan = scanOnce(bytes, from, false);
+    Utf8Scan scan = scanInHalves(bytes, from, false);
     // Strays in a UTF-8 file are few, each is named: they are taken down in a second look.
     if (scan.mostlyUtf8() && scan.strayCount > 1)
-        scan = scanOnce(bytes, from, true);
+        scan = scanInHalves(bytes, from, true);
     return scan;
 }
 

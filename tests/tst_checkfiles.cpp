@@ -14,6 +14,7 @@
 #include "WorkDir.h"
 
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
@@ -93,6 +94,8 @@ class CheckFilesTest : public QObject {
 private slots:
     void encodings_data();
     void encodings();
+    void largeFileEncoding_data();
+    void largeFileEncoding();
     void conversions_data();
     void conversions();
     void stopsAtLine1_data();
@@ -114,6 +117,67 @@ private slots:
     void writeFailures();
     void newFilePermissions();
 };
+
+// A file of a megabyte or more is scanned in two halves at once: the encoding, the first line
+// past ASCII and every stray byte come out as from one scan, with their lines counted across
+// the halves, wherever the halves meet.
+void CheckFilesTest::largeFileEncoding_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QList<QPoint>>("strays"); // line and column of each, in file order
+    constexpr int kLines = 40000;
+    const QByteArray ascii = "Plain line of ASCII text, some forty bytes";
+    const QByteArray russian = QStringLiteral("Строка в UTF-8, около сорока байт").toUtf8();
+    // The lines of a file of kLines lines, each given by `lineText`.
+    const auto file = [&](const std::function<QByteArray(int)>& lineText) {
+        QByteArray out;
+        for (int n = 1; n <= kLines; ++n)
+            out += lineText(n) + '\n';
+        return out;
+    };
+    QTest::newRow("the first letter past ASCII in the second half")
+        << file([&](int n) { return n == 30000 ? russian : ascii; }) << int(FileEncoding::Utf8)
+        << 30000 << QList<QPoint>();
+    QTest::newRow("strays in both halves")
+        << file([&](int n) {
+               if (n == 100)
+                   return QByteArray("abcd\xFF") + russian;
+               return n == 35000 ? russian + "\xC3" : russian;
+           })
+        << int(FileEncoding::Utf8) << 1
+        << QList<QPoint>{{100, 5}, {35000, static_cast<int>(russian.size()) + 1}};
+    // Lines of one length: the halves meet about line 20000, after a stray at a line's end.
+    QList<QPoint> aboutTheMiddle;
+    for (int n = 19990; n <= 20010; ++n)
+        aboutTheMiddle << QPoint(n, static_cast<int>(russian.size()) + 1);
+    QTest::newRow("a stray at the end of each line about the middle")
+        << file([&](int n) { return n >= 19990 && n <= 20010 ? russian + "\xE0" : russian + "x"; })
+        << int(FileEncoding::Utf8) << 1 << aboutTheMiddle;
+    QTest::newRow("code page 1251") << file([&](int) {
+        return cp1251Text({QStringLiteral("Строка в кодировке Windows-1251")});
+    }) << int(FileEncoding::Cp1251) << 0
+                                    << QList<QPoint>();
+    QTest::newRow("a byte order mark, a stray in the second half")
+        << QByteArray("\xEF\xBB\xBF") +
+               file([&](int n) { return n == 39999 ? "\xFF" + russian : russian; })
+        << int(FileEncoding::Utf8Bom) << 1 << QList<QPoint>{{39999, 1}};
+}
+
+void CheckFilesTest::largeFileEncoding() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, encoding);
+    QFETCH(int, line);
+    QFETCH(QList<QPoint>, strays);
+    QVERIFY(file.size() >= 1024 * 1024);
+    const EncodingGuess guess = guessEncoding(file);
+    QCOMPARE(int(guess.encoding), encoding);
+    QCOMPARE(guess.line, line);
+    QList<QPoint> got;
+    for (const StrayByte& s : guess.strays)
+        got << QPoint(s.line, s.column);
+    QCOMPARE(got, strays);
+}
 
 // The check's whole output for a file in each encoding.
 void CheckFilesTest::encodings_data() {
