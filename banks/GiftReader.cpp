@@ -118,11 +118,16 @@ struct Shaped {
     bool reduced = false;
     QStringList pictures; // the names of the pictures whose markers stand in the rows
 
-    qsizetype rowCount() const { return rows.isEmpty() ? 0 : rows.count(QLatin1Char('\n')) + 1; }
+    qsizetype rowCount() const {
+        return rows.isEmpty() ? 0 : std::count(rows.cbegin(), rows.cend(), QLatin1Char('\n')) + 1;
+    }
+    bool severalRows() const {
+        return std::find(rows.cbegin(), rows.cend(), QLatin1Char('\n')) != rows.cend();
+    }
     // The rows as one, a blank between each two.
     QString inOneRow() const {
         QString one = rows;
-        if (rowCount() > 1)
+        if (severalRows())
             one.replace(QLatin1Char('\n'), QLatin1Char(' '));
         return one;
     }
@@ -529,7 +534,7 @@ bool QuestionReader::answerText(const Answer& a, QString& out) {
     notePictures(a.line, shaped, "в ответе");
     if (shaped.reduced)
         change(a.line, QStringLiteral("в ответе убрана разметка HTML, оставлен текст"));
-    if (shaped.rowCount() > 1)
+    if (shaped.severalRows())
         change(a.line, QStringLiteral("ответ разбит на строки; в программе он одна строка, "
                                       "переносы заменены пробелами"));
     out = shaped.inOneRow();

@@ -159,8 +159,10 @@ void TextSource::decodeUtf8(QByteArrayView body) {
     }
     const QByteArrayView first = body.first(cut + 1);
     const QByteArrayView second = body.sliced(cut + 1);
-    const auto firstLines = static_cast<size_t>(first.count('\n'));
-    lines_.resize(firstLines + static_cast<size_t>(second.count('\n')) + 1);
+    // Counted by a plain loop, which the compiler makes into wide steps.
+    const auto firstLines = static_cast<size_t>(std::count(first.begin(), first.end(), '\n'));
+    lines_.resize(firstLines + static_cast<size_t>(std::count(second.begin(), second.end(), '\n')) +
+                  1);
     size_t secondLines = 0;
     bothAtOnce(
         [&] {
@@ -176,7 +178,8 @@ void TextSource::decodeUtf8(QByteArrayView body) {
 }
 
 void TextSource::split() {
-    lines_.resize(static_cast<size_t>(QStringView(text_).count(QLatin1Char('\n'))) + 1);
+    lines_.resize(static_cast<size_t>(std::count(text_.cbegin(), text_.cend(), QLatin1Char('\n'))) +
+                  1);
     lines_.resize(splitInto(text_, lines_.data(), 0));
 }
 

@@ -137,7 +137,7 @@ Utf8Scan scanInHalves(const QByteArray& bytes, qsizetype from, bool everyStray) 
     bothAtOnce([&] { first = scanOnce(bytes, from, cut + 1, everyStray); },
                [&] { second = scanOnce(bytes, cut + 1, bytes.size(), everyStray); });
     const auto linesBefore =
-        static_cast<int>(QByteArrayView(bytes).sliced(from, cut + 1 - from).count('\n'));
+        static_cast<int>(std::count(bytes.cbegin() + from, bytes.cbegin() + cut + 1, '\n'));
     if (first.firstHighLine == 0 && second.firstHighLine != 0)
         first.firstHighLine = second.firstHighLine + linesBefore;
     for (StrayByte& s : second.strays) {

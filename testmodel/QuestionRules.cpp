@@ -67,7 +67,8 @@ QStringList missingCharacters(QStringView text, Bytes& encoded) {
     encoded = cp1251::encode(text);
     const Bytes& bytes = encoded;
     if (bytes.size() == static_cast<size_t>(text.size()) &&
-        std::count(bytes.begin(), bytes.end(), '?') == text.count(QLatin1Char('?')))
+        std::count(bytes.begin(), bytes.end(), '?') ==
+            std::count(text.begin(), text.end(), QLatin1Char('?')))
         return out;
     std::vector<char32_t> seen;
     qsizetype unit = 0;
