@@ -40,6 +40,34 @@ bool isUtf8Line(QByteArrayView line) {
     return cyrillic;
 }
 
+// The first line of `part`, a piece of a file in code page 1251 that starts after line `number`,
+// that shows it is no such file, or an empty remark. A line in UTF-8 among its lines is a file
+// put together from two; control characters (but tabs, page breaks and an end-of-file mark at
+// the very end) make bytes that are no UTF-8 no text at all.
+Remark cp1251Failure(QByteArrayView part, int number) {
+    for (QByteArrayView rest = part; !rest.isEmpty();) {
+        ++number;
+        const qsizetype end = rest.indexOf('\n');
+        const QByteArrayView line = end < 0 ? rest : rest.first(end);
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const auto c = static_cast<uchar>(line[i]);
+            const bool control = c < 0x20 && c != '\t' && c != '\r' && c != '\v' && c != '\f';
+            const bool endMark = c == 0x1A && end < 0 && i + 1 == line.size();
+            if (control && !endMark)
+                return {number, Remark::Kind::Fatal,
+                        QStringLiteral("в строке управляющий знак с кодом 0x%1: это не "
+                                       "текстовый файл")
+                            .arg(QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0')).toUpper())};
+        }
+        if (isUtf8Line(line))
+            return {number, Remark::Kind::Fatal,
+                    QStringLiteral("строка в кодировке UTF-8, а остальной файл в Windows-1251: "
+                                   "сохраните весь файл в одной кодировке")};
+        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+    }
+    return {};
+}
+
 } // namespace
 
 TextSource::TextSource(const QByteArray& bytes) {
@@ -93,42 +121,64 @@ TextSource::TextSource(const QByteArray& bytes) {
         decodeUtf8(body);
         return;
     }
-    // Code page 1251. A line in UTF-8 among its lines is a file put together from two; control
-    // characters (but tabs, page breaks and an end-of-file mark at the very end) make bytes that
-    // are no UTF-8 no text at all.
-    int number = 0;
-    for (QByteArrayView rest = body; !rest.isEmpty();) {
-        ++number;
-        const qsizetype end = rest.indexOf('\n');
-        const QByteArrayView line = end < 0 ? rest : rest.first(end);
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            const auto c = static_cast<uchar>(line[i]);
-            const bool control = c < 0x20 && c != '\t' && c != '\r' && c != '\v' && c != '\f';
-            const bool endMark = c == 0x1A && end < 0 && i + 1 == line.size();
-            if (control && !endMark) {
-                failure_ = {
-                    number, Remark::Kind::Fatal,
-                    QStringLiteral("в строке управляющий знак с кодом 0x%1: это не "
-                                   "текстовый файл")
-                        .arg(QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0')).toUpper())};
-                return;
-            }
-        }
-        if (isUtf8Line(line)) {
-            failure_ = {number, Remark::Kind::Fatal,
-                        QStringLiteral("строка в кодировке UTF-8, а остальной файл в Windows-1251: "
-                                       "сохраните весь файл в одной кодировке")};
+    decodeCp1251(body);
+}
+
+void TextSource::decodeCp1251(QByteArrayView body) {
+    // The end-of-file mark some old editors put at the very end is no text.
+    const QByteArrayView text = body.endsWith('\x1A') ? body.first(body.size() - 1) : body;
+    const auto noteCodePage = [&] {
+        if (std::any_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<uchar>(c) >= 0x80; }))
+            note_ = {0, Remark::Kind::Note,
+                     QStringLiteral("файл прочитан в кодировке Windows-1251 («ANSI» Блокнота)")};
+    };
+    // A large file is looked over, decoded and taken apart in two halves at once, on two cores,
+    // as a large file in UTF-8 is.
+    constexpr qsizetype kLarge = 1024 * 1024;
+    const qsizetype cut = body.size() < kLarge ? -1 : body.indexOf('\n', body.size() / 2);
+    if (cut < 0) {
+        failure_ = cp1251Failure(body, 0);
+        if (!readable())
             return;
-        }
-        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+        text_ = cp1251::decode(text);
+        noteCodePage();
+        split();
+        return;
     }
-    if (body.endsWith('\x1A'))
-        body.chop(1);
-    text_ = cp1251::decode(Bytes(body.data(), static_cast<size_t>(body.size())));
-    if (std::any_of(body.begin(), body.end(), [](char c) { return static_cast<uchar>(c) >= 0x80; }))
-        note_ = {0, Remark::Kind::Note,
-                 QStringLiteral("файл прочитан в кодировке Windows-1251 («ANSI» Блокнота)")};
-    split();
+    const QByteArrayView first = body.first(cut + 1);
+    const QByteArrayView second = body.sliced(cut + 1);
+    const auto firstLines = static_cast<size_t>(std::count(first.begin(), first.end(), '\n'));
+    lines_.resize(firstLines + static_cast<size_t>(std::count(second.begin(), second.end(), '\n')) +
+                  1);
+    size_t secondLines = 0;
+    Remark secondFailure;
+    bothAtOnce(
+        [&] {
+            failure_ = cp1251Failure(first, 0);
+            if (readable()) {
+                text_ = cp1251::decode(first);
+                splitInto(text_, lines_.data(), 0);
+            }
+        },
+        [&] {
+            secondFailure = cp1251Failure(second, static_cast<int>(firstLines));
+            if (secondFailure.text.isEmpty()) {
+                later_ = cp1251::decode(text.sliced(cut + 1));
+                secondLines =
+                    splitInto(later_, lines_.data() + firstLines, static_cast<int>(firstLines));
+            }
+        });
+    if (readable())
+        failure_ = secondFailure;
+    if (!readable()) {
+        text_.clear();
+        later_.clear();
+        lines_.clear();
+        return;
+    }
+    noteCodePage();
+    lines_.resize(firstLines + secondLines);
 }
 
 TextSource TextSource::ofText(const QString& text) {

@@ -39,6 +39,7 @@ public:
 private:
     TextSource() = default;
     void decodeUtf8(QByteArrayView body);
+    void decodeCp1251(QByteArrayView body);
     // Takes text_ apart into lines_.
     void split();
     // Writes the lines of `text` to `lines`, numbered from `number` + 1, and tells how many:

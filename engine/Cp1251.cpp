@@ -75,8 +75,13 @@ QString decode(const Bytes& bytes) {
 }
 
 QString decode(const Bytes& bytes, std::size_t maxBytes) {
+    return decode(
+        QByteArrayView(bytes.data(), static_cast<qsizetype>(std::min(bytes.size(), maxBytes))));
+}
+
+QString decode(QByteArrayView bytes) {
     const Table& t = table();
-    const size_t n = std::min(bytes.size(), maxBytes);
+    const auto n = static_cast<size_t>(bytes.size());
     QString text(static_cast<qsizetype>(n), Qt::Uninitialized);
     QChar* out = text.data();
     for (size_t i = 0; i < n; ++i)

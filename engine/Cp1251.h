@@ -20,6 +20,7 @@ Bytes fromUtf8(const char* utf8);
 
 // Decodes every byte to one UTF-16 unit.
 QString decode(const Bytes& bytes);
+QString decode(QByteArrayView bytes);
 
 // Decodes the first `maxBytes` bytes only, for a widget that shows no more of a caption.
 QString decode(const Bytes& bytes, std::size_t maxBytes);

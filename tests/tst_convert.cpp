@@ -1651,29 +1651,67 @@ void ConvertTest::giftWithoutRemarkComesBack() {
     QVERIFY2(silent > 1000, qPrintable(QString::number(silent)));
 }
 
-// A large file in UTF-8, taken apart in two halves at once, gives every line once, in order,
-// with its number, wherever the line ends fall.
+// A large file in UTF-8 or in code page 1251, taken apart in two halves at once, gives every
+// line once, in order, with its number, wherever the line ends fall; a line that makes it no text
+// file is named by its number in the whole file, the first such line when both halves have one.
 void ConvertTest::largeTextInLines_data() {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("codePage");
+    QTest::addColumn<int>("failure"); // the line named, 0 when the text is read
     QByteArray lines;
     for (int n = 1; lines.size() < 1536 * 1024; ++n)
         lines += "Строка " + QByteArray::number(n) + (n % 3 == 0 ? "\r\n" : "\n");
-    QTest::newRow("line ends of both kinds") << lines;
-    QTest::newRow("no line end at the end") << lines + "последняя";
+    QTest::newRow("line ends of both kinds") << lines << false << 0;
+    QTest::newRow("no line end at the end") << lines + "последняя" << false << 0;
     const qsizetype middle = lines.indexOf('\n', lines.size() / 2) + 1;
     QTest::newRow("empty lines about the middle")
-        << lines.first(middle) + QByteArray(40, '\n') + lines.sliced(middle);
+        << lines.first(middle) + QByteArray(40, '\n') + lines.sliced(middle) << false << 0;
     // The only line end past the middle is the last byte; then none past it at all.
-    QTest::newRow("one long line to the end")
-        << lines.first(1024) + QByteArray(2 << 20, 'x') + "\n";
-    QTest::newRow("no line end past the middle") << lines.first(1024) + QByteArray(2 << 20, 'y');
+    QTest::newRow("one long line to the end") << lines.first(1024) + QByteArray(2 << 20, 'x') + "\n"
+                                              << false << 0;
+    QTest::newRow("no line end past the middle")
+        << lines.first(1024) + QByteArray(2 << 20, 'y') << false << 0;
+
+    const QByteArray cp1251 = cp1251Text(QString::fromUtf8(lines).split(QLatin1Char('\n')), "\n");
+    const int lineCount = static_cast<int>(cp1251.count('\n'));
+    QTest::newRow("code page 1251") << cp1251 << true << 0;
+    QTest::newRow("code page 1251, an end-of-file mark at the end") << cp1251 + "\x1A" << true << 0;
+    // The line's bytes replaced, the rest of the file kept.
+    const auto spoiled = [&](QByteArray bytes, int line, const QByteArray& with) {
+        qsizetype at = 0;
+        for (int n = 1; n < line; ++n)
+            at = bytes.indexOf('\n', at) + 1;
+        return bytes.replace(at, bytes.indexOf('\n', at) - at, with);
+    };
+    const int late = lineCount - 10;
+    QTest::newRow("code page 1251, a control character in the second half")
+        << spoiled(cp1251, late, "\x01") << true << late;
+    QTest::newRow("code page 1251, a line of UTF-8 in the second half")
+        << spoiled(cp1251, late, QStringLiteral("Строка").toUtf8()) << true << late;
+    QTest::newRow("code page 1251, faults in both halves")
+        << spoiled(spoiled(cp1251, late, "\x02"), 20, "\x03") << true << 20;
 }
 
 void ConvertTest::largeTextInLines() {
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, codePage);
+    QFETCH(int, failure);
+    QVERIFY(bytes.size() >= 1024 * 1024);
     const TextSource source(bytes);
+    if (failure > 0) {
+        QVERIFY(!source.readable());
+        QCOMPARE(source.failure().line, failure);
+        QVERIFY(source.lines().empty());
+        return;
+    }
     QVERIFY(source.readable());
-    QStringList expected = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    QCOMPARE(source.encodingNote().text.isEmpty(), !codePage);
+    if (bytes.endsWith('\x1A'))
+        bytes.chop(1);
+    QStringList expected =
+        (codePage ? cp1251::decode(Bytes(bytes.constData(), static_cast<size_t>(bytes.size())))
+                  : QString::fromUtf8(bytes))
+            .split(QLatin1Char('\n'));
     if (bytes.endsWith('\n'))
         expected.removeLast();
     QCOMPARE(source.lines().size(), static_cast<size_t>(expected.size()));
