@@ -230,3 +230,24 @@ void TextReader::readLine(Bytes& line) {
     if (ended && !line.empty() && line.back() == '\r')
         line.pop_back();
 }
+
+TextLines::TextLines(std::string_view text)
+    : text_(text) {
+    starts_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
+    starts_.push_back(0);
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+        starts_.push_back(at + 1);
+    // An open last line ends at the text's end, as if a line feed stood after it.
+    if (starts_.back() < text.size())
+        starts_.push_back(text.size() + 1);
+}
+
+std::string_view TextLines::operator[](size_t i) const {
+    const size_t start = starts_[i];
+    const size_t lineFeed = starts_[i + 1] - 1;
+    size_t end = lineFeed;
+    // Only a line that a line feed ends drops its carriage return.
+    if (lineFeed < text_.size() && end > start && text_[end - 1] == '\r')
+        --end;
+    return text_.substr(start, end - start);
+}

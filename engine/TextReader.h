@@ -49,3 +49,20 @@ private:
     bool atEnd_ = false;
     size_t linesRead_ = 0;
 };
+
+// The lines TextReader gives, read until its end, from a file that holds `text`, found in the
+// text itself without a file: a line ends at a line feed, and a carriage return right before
+// it is dropped; the last line, when no line feed ends it, is all that is left, as it stands.
+// The text must outlive the lines.
+class TextLines {
+public:
+    explicit TextLines(std::string_view text);
+    size_t size() const { return starts_.size() - 1; }
+    std::string_view operator[](size_t i) const;
+
+private:
+    std::string_view text_;
+    // Where each line starts, and one past the text's end after the last, as if a line feed
+    // ended every line.
+    std::vector<size_t> starts_;
+};

@@ -274,34 +274,19 @@ QString wantedAfter(Routine routine) {
     return kQuestionStart;
 }
 
-// The lines of the file as the program reads them, one after another in one block of text
-// without their line ends.
+// The lines of the question file, as the program's reader gives them from its file.
 class FileLines {
 public:
-    // `size` and `lines` are what the file holds, so that room is taken once.
-    FileLines(const std::string& path, size_t size, size_t lines) {
-        text_.reserve(size);
-        ends_.reserve(lines + 1);
-        TextReader reader;
-        reader.open(path);
-        Bytes line;
-        while (!reader.eof()) {
-            reader.readLine(line);
-            text_ += line;
-            ends_.push_back(text_.size());
-        }
-        reader.close();
-    }
+    explicit FileLines(QByteArray bytes)
+        : bytes_(std::move(bytes))
+        , lines_(std::string_view(bytes_.constData(), static_cast<size_t>(bytes_.size()))) {}
 
-    size_t size() const { return ends_.size(); }
-    std::string_view operator[](size_t i) const {
-        const size_t start = i == 0 ? 0 : ends_[i - 1];
-        return std::string_view(text_).substr(start, ends_[i] - start);
-    }
+    size_t size() const { return lines_.size(); }
+    std::string_view operator[](size_t i) const { return lines_[i]; }
 
 private:
-    std::string text_;
-    std::vector<size_t> ends_; // where each line ends in the text
+    QByteArray bytes_;
+    TextLines lines_;
 };
 
 // A question whose chain stopped before its answer section. Whether the test goes on past it
@@ -1104,16 +1089,14 @@ void Walker::afterTheEnd(int exitLine) {
 
 void walkQuestions(QByteArray bytes, FileCheck& check, const QuestionTaker& take) {
     const ScratchFolder scratch(bytes, ScratchFolder::kNoRestart);
-    const auto size = static_cast<size_t>(bytes.size());
-    const auto lineEnds = static_cast<size_t>(bytes.count('\n'));
-    bytes = QByteArray(); // the walk reads the file in its folder, as the program does
     if (!scratch.isValid()) {
         check.add(0, Finding::Severity::Error,
                   QStringLiteral("не удалось создать временную папку для проверки"));
         return;
     }
     const std::string folder = scratch.sessionFolder();
-    const FileLines lines(inFolder(folder, files::kQuestions), size, lineEnds);
+    // The program reads the file in its folder; the walk takes its lines from the same bytes.
+    const FileLines lines(std::move(bytes));
 
     PlainMeasure measure;
     WindowModel window(&measure);

@@ -71,6 +71,7 @@ class TextFilesTest : public QObject {
 private slots:
     void readerSplitsLines_data();
     void readerSplitsLines();
+    void linesInTextAsTheReaderGivesThem();
     void readerHandlesHugeLinesAndAnyBytes();
     void readerFailures();
     void readerRefusesWhatIsNotAFile_data();
@@ -134,6 +135,35 @@ void TextFilesTest::readerSplitsLines() {
     QVERIFY(reader.eof());
     QCOMPARE(reader.linesRead(), static_cast<size_t>(lines.size()));
     reader.close();
+}
+
+// The lines found in a text are those the reader gives from a file that holds it, in texts drawn
+// at random from letters, blanks, carriage returns, line feeds and a NUL byte.
+void TextFilesTest::linesInTextAsTheReaderGivesThem() {
+    const std::string pieces[] = {"a", "\xC6", " ", "\r", "\n", "\r\n", std::string(1, '\0')};
+    std::mt19937 random(20261217);
+    WorkDir dir;
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int n = std::uniform_int_distribution<int>(0, 12)(random);
+        for (int i = 0; i < n; ++i)
+            text += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(random)];
+        dir.write("f.txt", text);
+        TextReader reader;
+        reader.open(dir.file("f.txt"));
+        std::vector<std::string> read;
+        while (!reader.eof()) {
+            Bytes line;
+            reader.readLine(line);
+            read.push_back(line);
+        }
+        reader.close();
+        const TextLines lines(text);
+        QCOMPARE(lines.size(), read.size());
+        for (size_t i = 0; i < read.size(); ++i)
+            QVERIFY2(lines[i] == read[i],
+                     QByteArray::fromStdString(text).toPercentEncoding().constData());
+    }
 }
 
 void TextFilesTest::readerHandlesHugeLinesAndAnyBytes() {
