@@ -245,47 +245,40 @@ public:
                 add("\\n");
             add(q.text[i]);
         }
-        switch (q.style) {
-        case Style::SeveralRight: {
-            const auto right = std::count_if(q.options.begin(), q.options.end(),
-                                             [](const Option& o) { return o.right; });
-            const QByteArray weights[] = {
-                severalRightWeight(false, static_cast<int>(right)).toLatin1(),
-                severalRightWeight(true, static_cast<int>(right)).toLatin1()};
-            add("\n{");
-            for (const Option& o : q.options) {
-                add("\n~%");
-                add(weights[o.right ? 1 : 0]);
-                add("%");
-                add(o.text);
-            }
-            add("\n}");
-            break;
+        if (q.style == Style::TypedAnswer) {
+            add(" {=");
+            add(q.answer);
+            add("}\n");
+            return;
         }
-        case Style::OneRight:
-            add("\n{");
-            for (const Option& o : q.options) {
-                add(o.right ? "\n=" : "\n~");
-                add(o.text);
-            }
-            add("\n}");
-            break;
-        case Style::Matching:
-            add("\n{");
+        add("\n{");
+        if (q.style == Style::Matching) {
             for (const MatchPair& p : q.pairs) {
                 add("\n=");
                 add(p.left);
                 add(" -> ");
                 add(p.right);
             }
-            add("\n}");
-            break;
-        case Style::TypedAnswer:
-            add(" {=");
-            add(q.answer);
-            add("}");
-            break;
+        } else {
+            // A check-box question's options carry their weights.
+            const auto right = std::count_if(q.options.begin(), q.options.end(),
+                                             [](const Option& o) { return o.right; });
+            const bool weighted = q.style == Style::SeveralRight;
+            const QByteArray weights[] = {
+                weighted ? severalRightWeight(false, static_cast<int>(right)).toLatin1() : "",
+                weighted ? severalRightWeight(true, static_cast<int>(right)).toLatin1() : ""};
+            for (const Option& o : q.options) {
+                if (weighted) {
+                    add("\n~%");
+                    add(weights[o.right ? 1 : 0]);
+                    add("%");
+                } else {
+                    add(o.right ? "\n=" : "\n~");
+                }
+                add(o.text);
+            }
         }
+        add("\n}");
         add("\n");
     }
 

@@ -126,59 +126,14 @@ TextSource::TextSource(const QByteArray& bytes) {
 
 void TextSource::decodeCp1251(QByteArrayView body) {
     // The end-of-file mark some old editors put at the very end is no text.
-    const QByteArrayView text = body.endsWith('\x1A') ? body.first(body.size() - 1) : body;
-    const auto noteCodePage = [&] {
-        if (std::any_of(text.begin(), text.end(),
-                        [](char c) { return static_cast<uchar>(c) >= 0x80; }))
-            note_ = {0, Remark::Kind::Note,
-                     QStringLiteral("файл прочитан в кодировке Windows-1251 («ANSI» Блокнота)")};
-    };
-    // A large file is looked over, decoded and taken apart in two halves at once, on two cores,
-    // as a large file in UTF-8 is.
-    constexpr qsizetype kLarge = 1024 * 1024;
-    const qsizetype cut = body.size() < kLarge ? -1 : body.indexOf('\n', body.size() / 2);
-    if (cut < 0) {
-        failure_ = cp1251Failure(body, 0);
-        if (!readable())
-            return;
-        text_ = cp1251::decode(text);
-        noteCodePage();
-        split();
-        return;
-    }
-    const QByteArrayView first = body.first(cut + 1);
-    const QByteArrayView second = body.sliced(cut + 1);
-    const auto firstLines = static_cast<size_t>(std::count(first.begin(), first.end(), '\n'));
-    lines_.resize(firstLines + static_cast<size_t>(std::count(second.begin(), second.end(), '\n')) +
-                  1);
-    size_t secondLines = 0;
-    Remark secondFailure;
-    bothAtOnce(
-        [&] {
-            failure_ = cp1251Failure(first, 0);
-            if (readable()) {
-                text_ = cp1251::decode(first);
-                splitInto(text_, lines_.data(), 0);
-            }
-        },
-        [&] {
-            secondFailure = cp1251Failure(second, static_cast<int>(firstLines));
-            if (secondFailure.text.isEmpty()) {
-                later_ = cp1251::decode(text.sliced(cut + 1));
-                secondLines =
-                    splitInto(later_, lines_.data() + firstLines, static_cast<int>(firstLines));
-            }
-        });
-    if (readable())
-        failure_ = secondFailure;
-    if (!readable()) {
-        text_.clear();
-        later_.clear();
-        lines_.clear();
-        return;
-    }
-    noteCodePage();
-    lines_.resize(firstLines + secondLines);
+    const qsizetype textSize = body.endsWith('\x1A') ? body.size() - 1 : body.size();
+    takeApart(body, textSize, cp1251Failure,
+              [](QByteArrayView bytes) { return cp1251::decode(bytes); });
+    const QByteArrayView text = body.first(textSize);
+    if (readable() &&
+        std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uchar>(c) >= 0x80; }))
+        note_ = {0, Remark::Kind::Note,
+                 QStringLiteral("файл прочитан в кодировке Windows-1251 («ANSI» Блокнота)")};
 }
 
 TextSource TextSource::ofText(const QString& text) {
@@ -197,13 +152,24 @@ TextSource TextSource::ofText(const QString& text) {
 }
 
 void TextSource::decodeUtf8(QByteArrayView body) {
-    // A large file is decoded and taken apart in two halves at once, on two cores: the halves
-    // meet at a line end, which is one byte in UTF-8 and ends a character, so that the first
-    // half's lines are as many as its line ends.
+    takeApart(
+        body, body.size(), [](QByteArrayView, int) { return Remark(); },
+        [](QByteArrayView bytes) { return QString::fromUtf8(bytes); });
+}
+
+template <typename Check, typename Decode>
+void TextSource::takeApart(QByteArrayView body, qsizetype textSize, const Check& check,
+                           const Decode& decode) {
+    // A large file is looked over, decoded and taken apart in two halves at once, on two cores:
+    // the halves meet at a line end, which is one byte in either encoding and ends a character,
+    // so that the first half's lines are as many as its line ends.
     constexpr qsizetype kLarge = 1024 * 1024;
     const qsizetype cut = body.size() < kLarge ? -1 : body.indexOf('\n', body.size() / 2);
     if (cut < 0) {
-        text_ = QString::fromUtf8(body);
+        failure_ = check(body, 0);
+        if (!readable())
+            return;
+        text_ = decode(body.first(textSize));
         split();
         return;
     }
@@ -214,16 +180,32 @@ void TextSource::decodeUtf8(QByteArrayView body) {
     lines_.resize(firstLines + static_cast<size_t>(std::count(second.begin(), second.end(), '\n')) +
                   1);
     size_t secondLines = 0;
+    Remark secondFailure;
     bothAtOnce(
         [&] {
-            text_ = QString::fromUtf8(first);
-            splitInto(text_, lines_.data(), 0);
+            failure_ = check(first, 0);
+            if (readable()) {
+                text_ = decode(first);
+                splitInto(text_, lines_.data(), 0);
+            }
         },
         [&] {
-            later_ = QString::fromUtf8(second);
-            secondLines =
-                splitInto(later_, lines_.data() + firstLines, static_cast<int>(firstLines));
+            secondFailure = check(second, static_cast<int>(firstLines));
+            if (secondFailure.text.isEmpty()) {
+                later_ = decode(body.sliced(cut + 1, textSize - cut - 1));
+                secondLines =
+                    splitInto(later_, lines_.data() + firstLines, static_cast<int>(firstLines));
+            }
         });
+    // The first fault in the file is told.
+    if (readable())
+        failure_ = secondFailure;
+    if (!readable()) {
+        text_.clear();
+        later_.clear();
+        lines_.clear();
+        return;
+    }
     lines_.resize(firstLines + secondLines);
 }
 

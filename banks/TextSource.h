@@ -40,6 +40,13 @@ private:
     TextSource() = default;
     void decodeUtf8(QByteArrayView body);
     void decodeCp1251(QByteArrayView body);
+    // Takes `body` apart into lines: `check` looks over a piece of it that starts after a given
+    // line and names its first line that is no text, or gives an empty remark; `decode` makes a
+    // piece's text. The first `textSize` bytes are text (an end mark may follow). A large body
+    // is taken in two halves at once, on two cores. The first fault found is the failure.
+    template <typename Check, typename Decode>
+    void takeApart(QByteArrayView body, qsizetype textSize, const Check& check,
+                   const Decode& decode);
     // Takes text_ apart into lines_.
     void split();
     // Writes the lines of `text` to `lines`, numbered from `number` + 1, and tells how many:
