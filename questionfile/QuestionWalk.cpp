@@ -849,6 +849,9 @@ void Walker::record(const RoutineRun& run, ShownQuestion& q) const {
 }
 
 void Walker::ampersand(const ReadLine& l) {
+    // Most lines have none: looked for before the line is copied.
+    if (!l.bytes.contains('&'))
+        return;
     const Bytes bytes = l.bytes.toStdString();
     const auto letter = underlinedLetter(bytes);
     if (!letter)
@@ -926,7 +929,8 @@ void Walker::options(const RoutineRun& run, const ShownQuestion& q) {
         const Bytes bytes = mark.bytes.toStdString();
         if (bytes == "+")
             plusLines.push_back(mark.line);
-        else if (cp1251::decode(bytes).trimmed() == QStringLiteral("+"))
+        else if (bytes.find('+') != Bytes::npos &&
+                 cp1251::decode(bytes).trimmed() == QStringLiteral("+"))
             error(mark.line, QStringLiteral("отметка %1 с пробелом не считается за «+»: вариант %2 "
                                             "будет считаться неверным")
                                  .arg(quoted(bytes))
