@@ -30,6 +30,10 @@ public:
     // Room for a bank of about `bytes` bytes, taken at once instead of as it grows.
     void reserve(qsizetype bytes) { out_.utf8.reserve(bytes); }
     void add(const Question& q);
+    // The GIFT written since it was last taken, and how long it is: a long bank goes out to
+    // its file in pieces as it grows.
+    QByteArray takeText() { return std::exchange(out_.utf8, QByteArray()); }
+    qsizetype textSize() const { return out_.utf8.size(); }
     GiftExport take() { return std::move(out_); }
 
 private:

@@ -101,23 +101,49 @@ QString wholeFileRefusal(const QString& path, const WholeFileOptions& options) {
 
 QString writeWholeFile(const QString& path, const QByteArray& bytes,
                        const WholeFileOptions& options) {
-    const QString refusal = wholeFileRefusal(path, options);
-    if (!refusal.isEmpty())
-        return refusal;
+    WholeFileWriter out(path, options);
+    out.write(bytes);
+    return out.commit();
+}
+
+WholeFileWriter::WholeFileWriter(const QString& path, const WholeFileOptions& options)
+    : path_(path)
+    , options_(options) {
+    failure_ = wholeFileRefusal(path, options);
+    if (!failure_.isEmpty())
+        return;
     std::optional<QFileDevice::Permissions> permissions = options.permissions;
     if (!permissions && options.newFilePermissions && !QFileInfo::exists(path))
         permissions = options.newFilePermissions;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return writeFailureText(path, out.errorString());
-    if ((permissions && !out.setPermissions(*permissions)) || out.write(bytes) != bytes.size()) {
-        const QString why = writeFailureText(path, out.errorString());
-        out.cancelWriting();
-        return why;
+    out_ = std::make_unique<QSaveFile>(path);
+    if (!out_->open(QIODevice::WriteOnly) || (permissions && !out_->setPermissions(*permissions)))
+        failure_ = writeFailureText(path, out_->errorString());
+}
+
+WholeFileWriter::~WholeFileWriter() {
+    if (out_ && out_->isOpen())
+        out_->cancelWriting();
+}
+
+void WholeFileWriter::write(QByteArrayView bytes) {
+    if (!failure_.isEmpty() || bytes.isEmpty())
+        return;
+    if (out_->write(bytes.data(), bytes.size()) != bytes.size())
+        failure_ = writeFailureText(path_, out_->errorString());
+}
+
+QString WholeFileWriter::commit() {
+    // A file that came to stand at the path while the pieces were written is refused as well.
+    if (failure_.isEmpty())
+        failure_ = wholeFileRefusal(path_, options_);
+    if (!failure_.isEmpty()) {
+        if (out_ && out_->isOpen())
+            out_->cancelWriting();
+        return failure_;
     }
-    if (!out.commit())
-        return writeFailureText(path, out.errorString());
-    return {};
+    if (!out_->commit())
+        failure_ = writeFailureText(path_, out_->errorString());
+    return failure_;
 }
 
 QString writeWholeFile(const QString& path, const QByteArray& bytes,

@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QFileDevice>
+#include <QSaveFile>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 
@@ -57,6 +59,29 @@ QString wholeFileRefusal(const QString& path, const WholeFileOptions& options);
 // place. What wholeFileRefusal refuses is never written. Returns why it failed, or an empty text.
 QString writeWholeFile(const QString& path, const QByteArray& bytes,
                        const WholeFileOptions& options = {});
+
+// The same in pieces, written as they are ready: a long output goes to the disk while the rest
+// of it is still being made. Nothing takes the file's place until commit(); a writer that is
+// not committed leaves nothing behind.
+class WholeFileWriter {
+public:
+    WholeFileWriter(const QString& path, const WholeFileOptions& options = {});
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+    ~WholeFileWriter();
+
+    // Adds the next piece; nothing more is written once a piece could not be.
+    void write(QByteArrayView bytes);
+    // Puts the file in its place, unless what wholeFileRefusal refuses stands there now.
+    // Returns why it failed, or an empty text.
+    QString commit();
+
+private:
+    QString path_;
+    WholeFileOptions options_;
+    std::unique_ptr<QSaveFile> out_;
+    QString failure_; // why the file cannot be written, once known
+};
 // The same, the file getting `permissions`.
 QString writeWholeFile(const QString& path, const QByteArray& bytes,
                        QFileDevice::Permissions permissions);

@@ -1130,6 +1130,22 @@ void ConvertTest::tool_data() {
         << utf8Lines({"QWST.TVX", "bank.gift", "--force"}) << 2
         << utf8Lines({"QWST.TVX:", "строки «EXIT» тест не встретил", "bank.gift не записан"})
         << QStringLiteral("");
+    QTest::newRow("question file to GIFT into a missing folder")
+        << QStringLiteral("QWST.TVX") << assetBytes("QWST.TVX")
+        << utf8Lines({"QWST.TVX", "no/such/bank.gift"}) << 2
+        << QStringList{QStringLiteral("no/such/bank.gift: не удалось записать")}
+        << QStringLiteral("");
+    // The GIFT of a long test goes to its file in pieces as the walk reads it: a fault found at
+    // the end leaves the old file as it was and no piece behind.
+    QByteArray longTest = assetBytes("QWST.TVX");
+    const QByteArray questions = longTest.first(longTest.indexOf("EXIT\r\n"));
+    while (longTest.size() < 3 * 1024 * 1024)
+        longTest.prepend(questions);
+    QTest::newRow("a long question file with errors")
+        << QStringLiteral("QWST.TVX") << longTest.replace("EXIT\r\n", "")
+        << utf8Lines({"QWST.TVX", "bank.gift", "--force"}) << 2
+        << utf8Lines({"строки «EXIT» тест не встретил", "bank.gift не записан"})
+        << QStringLiteral("");
     QTest::newRow("GIFT to GIFT") << QStringLiteral("bank.gift") << clean
                                   << utf8Lines({"bank.gift", "out.gift", "--to", "gift", "--force"})
                                   << 2 << QStringList{QStringLiteral("не делается")}

@@ -148,6 +148,9 @@ QString whyNotOver(const QString& path, const WholeFileOptions& options) {
     return why + QStringLiteral("; чтобы заменить его, добавьте --force");
 }
 
+// How much GIFT is gathered before it goes to its file.
+constexpr qsizetype kGiftPiece = 1024 * 1024;
+
 // Converting a large bank takes and frees memory by the hundred megabytes in small pieces, and
 // each 4 KB page touched for the first time costs a fault of the system, which on a virtual
 // machine costs more than the work done on the page. So the memory comes from a heap that is not
@@ -228,10 +231,16 @@ ImportResult::Status run(const Options& o) {
     // The question file's walk and the GIFT writing each take about half the time: the GIFT is
     // written on a second core as the questions are read.
     std::optional<SinkThread> giftThread;
+    // The GIFT goes to its file in pieces as it is written, on that second core too: only the
+    // last piece is left to write when the walk ends. The file takes its place only then.
+    std::optional<WholeFileWriter> giftFile;
     if (from == FileFormat::QuestionFile && to == FileFormat::Gift) {
-        // A question file's GIFT is about a third longer: its letters take two bytes in UTF-8.
-        gift.reserve(in.bytes.size() + in.bytes.size() / 2);
-        giftThread.emplace([&](const Question& q) { gift.add(q); });
+        giftFile.emplace(o.out, target);
+        giftThread.emplace([&](const Question& q) {
+            gift.add(q);
+            if (gift.textSize() >= kGiftPiece)
+                giftFile->write(gift.takeText());
+        });
     }
     // A large GIFT bank is read in two halves at once, on two cores; the questions of the
     // second half are written after those of the first.
@@ -321,7 +330,14 @@ ImportResult::Status run(const Options& o) {
             printRemarks(read.remarks, inName);
             printRemarks(writing, inName);
         },
-        [&] { writeError = writeWholeFile(o.out, bytes, target); });
+        [&] {
+            if (giftFile) {
+                giftFile->write(bytes);
+                writeError = giftFile->commit();
+            } else {
+                writeError = writeWholeFile(o.out, bytes, target);
+            }
+        });
     if (!writeError.isEmpty()) {
         printWriteFailure(o.out, writeError);
         return ImportResult::Status::Nothing;
