@@ -233,10 +233,14 @@ void TextReader::readLine(Bytes& line) {
 
 TextLines::TextLines(std::string_view text)
     : text_(text) {
-    starts_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
-    starts_.push_back(0);
-    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
-        starts_.push_back(at + 1);
+    starts_.resize(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
+    // A plain pass over the bytes: the lines are short, and a search call for each costs more.
+    size_t* next = starts_.data();
+    *next++ = 0;
+    for (size_t at = 0; at < text.size(); ++at)
+        if (text[at] == '\n')
+            *next++ = at + 1;
+    starts_.resize(static_cast<size_t>(next - starts_.data()));
     // An open last line ends at the text's end, as if a line feed stood after it.
     if (starts_.back() < text.size())
         starts_.push_back(text.size() + 1);
