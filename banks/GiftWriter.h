@@ -27,8 +27,6 @@ QString severalRightWeight(bool right, int rightCount);
 // the order they are added.
 class GiftWriter {
 public:
-    // Room for a bank of about `bytes` bytes, taken at once instead of as it grows.
-    void reserve(qsizetype bytes) { out_.utf8.reserve(bytes); }
     void add(const Question& q);
     // The GIFT written since it was last taken, and how long it is: a long bank goes out to
     // its file in pieces as it grows.

@@ -4,11 +4,12 @@
 
 #include <QByteArray>
 #include <QFileDevice>
-#include <QSaveFile>
 #include <QString>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
+
+class QSaveFile;
 
 // Which file a name stands for: two names of one file (a link, another spelling of the path)
 // give the same identity.
@@ -60,6 +61,10 @@ QString wholeFileRefusal(const QString& path, const WholeFileOptions& options);
 QString writeWholeFile(const QString& path, const QByteArray& bytes,
                        const WholeFileOptions& options = {});
 
+// The same, the file getting `permissions`.
+QString writeWholeFile(const QString& path, const QByteArray& bytes,
+                       QFileDevice::Permissions permissions);
+
 // The same in pieces, written as they are ready: a long output goes to the disk while the rest
 // of it is still being made. Nothing takes the file's place until commit(); a writer that is
 // not committed leaves nothing behind.
@@ -82,6 +87,3 @@ private:
     std::unique_ptr<QSaveFile> out_;
     QString failure_; // why the file cannot be written, once known
 };
-// The same, the file getting `permissions`.
-QString writeWholeFile(const QString& path, const QByteArray& bytes,
-                       QFileDevice::Permissions permissions);
