@@ -193,14 +193,15 @@ void ClassReport::setAsideDamagedNumbers(const FileCheck* questions) {
     }
 }
 
-std::vector<ClassReport::QuestionRow> ClassReport::questionRows() const {
+std::vector<ClassReport::QuestionRow> ClassReport::questionRows(CountedAttempts which) const {
     std::vector<QuestionRow> rows(static_cast<size_t>(questionCount_));
     std::vector<int> sums(rows.size());
-    for (const Attempt& a : logs_.attempts) {
-        const std::vector<const QuestionCheck*> checks = a.checksByQuestion(questionCount_);
+    const std::vector<const Attempt*> counted = countedAttempts(which);
+    for (const Attempt* a : counted) {
+        const std::vector<const QuestionCheck*> checks = a->checksByQuestion(questionCount_);
         for (size_t i = 0; i < rows.size(); ++i) {
             if (const QuestionCheck* c = checks[i + 1]) {
-                ++rows[i].attempts;
+                ++rows[i].answered;
                 sums[i] += c->points;
                 rows[i].right += c->points >= 4 ? 1 : 0;
             }
@@ -210,7 +211,8 @@ std::vector<ClassReport::QuestionRow> ClassReport::questionRows() const {
         QuestionRow& r = rows[i];
         r.number = static_cast<int>(i) + 1;
         r.info = questionInfo(r.number);
-        r.average = r.attempts > 0 ? static_cast<double>(sums[i]) / r.attempts : 0;
+        r.counted = static_cast<int>(counted.size());
+        r.average = r.counted > 0 ? static_cast<double>(sums[i]) / r.counted : 0;
     }
     std::stable_sort(rows.begin(), rows.end(), [](const QuestionRow& a, const QuestionRow& b) {
         return a.share() < b.share();
@@ -293,20 +295,36 @@ QByteArray ClassReport::questionsCsv() const {
 QByteArray ClassReport::questionsCsv(const ItemAnalysis& analysis) const {
     QByteArray out(kByteOrderMark);
     row(out, {QStringLiteral("Вопрос"), QStringLiteral("Тип"), QStringLiteral("Текст"),
-              QStringLiteral("Ответов"), QStringLiteral("Верно"), QStringLiteral("Доля верных, %"),
+              QStringLiteral("Попыток в расчёте"), QStringLiteral("Ответили"),
+              QStringLiteral("Верно"), QStringLiteral("Доля верных, %"),
               QStringLiteral("Средний балл"), QStringLiteral("Доля баллов, %"),
               QStringLiteral("Различение, %"), QStringLiteral("Замечание")});
     const auto optional = [](const std::optional<double>& value) {
         return value ? decimal(*value) : QString();
     };
-    for (const QuestionRow& r : questionRows()) {
+    for (const QuestionRow& r : questionRows(analysis.which())) {
         const QuestionFigures& f = analysis.question(r.number);
         row(out, {QString::number(r.number), styleName(r.info.style), r.info.text,
-                  QString::number(r.attempts), QString::number(r.right),
+                  QString::number(r.counted), QString::number(r.answered), QString::number(r.right),
                   QString::number(std::lround(r.share())), decimal(r.average), optional(f.facility),
                   optional(f.discrimination), f.remark});
     }
     return out;
+}
+
+QString countedText(CountedAttempts which) {
+    return which == CountedAttempts::FirstOfEachPupil
+               ? QStringLiteral("Считана первая попытка каждого ученика, дошедшая до оценки.")
+               : QStringLiteral("Считаны все попытки, дошедшие до оценки.");
+}
+
+QString rightShareText(const ClassReport::QuestionRow& row) {
+    if (row.counted == 0)
+        return QStringLiteral("нет попыток в расчёте");
+    return QStringLiteral("%1 % (%2 из %3)")
+        .arg(std::lround(row.share()))
+        .arg(row.right)
+        .arg(row.counted);
 }
 
 QString shownName(const QString& pupil) {

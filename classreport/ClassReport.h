@@ -36,13 +36,18 @@ public:
     // is the highest question number of an attempt that reached the results.
     ClassReport(ClassLogs logs, const FileCheck* questions);
 
+    // A question's figures over the attempts the analysis counts (CountedAttempts): the same
+    // base for the table, the chart and the item analysis. A counted attempt that never reached
+    // the question is in `counted` but not in `answered`, and scores 0 on it.
     struct QuestionRow {
         int number = 0;
         QuestionInfo info;
-        int attempts = 0; // attempts that answered it
-        int right = 0;    // of those, with all 4 points
-        double average = 0;
-        double share() const { return attempts > 0 ? 100.0 * right / attempts : 0; }
+        int counted = 0;    // attempts in the count
+        int answered = 0;   // of those, the attempts that answered it
+        int right = 0;      // of those, with all 4 points
+        double average = 0; // points per counted attempt
+        // Right answers per counted attempt, in percent.
+        double share() const { return counted > 0 ? 100.0 * right / counted : 0; }
     };
 
     const ClassLogs& logs() const { return logs_; }
@@ -53,7 +58,8 @@ public:
     int questionCount() const { return questionCount_; }
     bool countFromFile() const { return countFromFile_; }
     // Hardest first: the lowest share of right answers, then the question number.
-    std::vector<QuestionRow> questionRows() const;
+    std::vector<QuestionRow>
+    questionRows(CountedAttempts which = CountedAttempts::FirstOfEachPupil) const;
     // Attempts with a grade line, by grade 2 to 5.
     std::array<int, 4> gradeCounts() const;
 
@@ -93,6 +99,13 @@ QString pupilKey(const QString& name);
 
 // A pupil's name as the tables show it: "(без имени)" for an attempt with no name line.
 QString shownName(const QString& pupil);
+
+// What the attempts `which` counts are, as a sentence under a table or a chart.
+QString countedText(CountedAttempts which);
+
+// A question's right answers over the counted attempts, as the chart and the page say it:
+// "50 % (2 из 4)".
+QString rightShareText(const ClassReport::QuestionRow& row);
 
 // The name of a question style for the tables.
 QString styleName(int style);

@@ -81,6 +81,18 @@ QString emptyTypedText() {
     return QStringLiteral("(ничего не введено)");
 }
 
+QString visibleBlanks(const QString& typed) {
+    qsizetype first = 0;
+    while (first < typed.size() && typed[first].isSpace())
+        ++first;
+    qsizetype last = typed.size();
+    while (last > first && typed[last - 1].isSpace())
+        --last;
+    const QChar mark(kBlankMark);
+    return QString(first, mark) + typed.mid(first, last - first) +
+           QString(typed.size() - last, mark);
+}
+
 ItemAnalysis::ItemAnalysis(const ClassReport& report, CountedAttempts which)
     : which_(which) {
     const int k = report.questionCount();
@@ -191,8 +203,8 @@ void ItemAnalysis::countAnswers(const ClassReport& report,
         } else {
             std::vector<AnswerRow> rows;
             for (const auto& [text, counts] : typed)
-                rows.push_back({q, 4, text.isEmpty() ? emptyTypedText() : text, counts.first,
-                                counts.second, share(counts.first + counts.second)});
+                rows.push_back({q, 4, text.isEmpty() ? emptyTypedText() : visibleBlanks(text),
+                                counts.first, counts.second, share(counts.first + counts.second)});
             // The most frequent first; of as many, the right ones first.
             std::stable_sort(rows.begin(), rows.end(), [](const AnswerRow& a, const AnswerRow& b) {
                 if (a.right + a.wrong != b.right + b.wrong)

@@ -89,3 +89,11 @@ QString questionRemark(const std::optional<double>& facility,
 QString oneAnswerRowText();
 // The text of an answer row for a typed text that was empty.
 QString emptyTypedText();
+
+// The mark that stands for a blank at the start or the end of a typed answer ("␣БАЙКАЛ"): the
+// program compares the text as typed, blanks included, and a blank shown as a blank is not seen.
+// Code page 1251 has no such sign, so no pupil can have typed it.
+inline constexpr char16_t kBlankMark = u'\u2423';
+
+// A typed text with each blank at its start and its end shown as kBlankMark.
+QString visibleBlanks(const QString& typed);

@@ -86,14 +86,16 @@ int drawGrades(QPainter& p, const ClassReport& report, int top) {
     return base + 40;
 }
 
-int drawQuestions(QPainter& p, const ClassReport& report, int top) {
-    std::vector<ClassReport::QuestionRow> rows = report.questionRows();
+int drawQuestions(QPainter& p, const ClassReport& report, CountedAttempts which, int top) {
+    std::vector<ClassReport::QuestionRow> rows = report.questionRows(which);
     std::sort(rows.begin(), rows.end(),
               [](const auto& a, const auto& b) { return a.number < b.number; });
     p.setFont(font(20, true));
     p.setPen(Qt::black);
     p.drawText(kMargin, top + 22, QStringLiteral("Доля верных ответов (4 балла из 4) по вопросам"));
-    top += 40;
+    p.setFont(font(16));
+    p.drawText(kMargin, top + 44, countedText(which));
+    top += 58;
     const int labelWidth = 50;
     const int barLeft = kMargin + labelWidth;
     const int barWidth = 400;
@@ -108,11 +110,7 @@ int drawQuestions(QPainter& p, const ClassReport& report, int top) {
         drawShareBar(p, QRect(barLeft, y + 3, barWidth, kRowHeight - 10), r.share());
         p.setFont(font(16));
         p.drawText(QRect(valueLeft, y, 145, kRowHeight - 4), Qt::AlignLeft | Qt::AlignVCenter,
-                   r.attempts > 0 ? QStringLiteral("%1 % (%2 из %3)")
-                                        .arg(std::lround(r.share()))
-                                        .arg(r.right)
-                                        .arg(r.attempts)
-                                  : QStringLiteral("нет ответов"));
+                   rightShareText(r));
         p.setPen(QColor(0x44, 0x44, 0x44));
         const QFontMetrics metrics(p.font());
         p.drawText(QRect(textLeft, y, kWidth - kMargin - textLeft, kRowHeight - 4),
@@ -123,17 +121,24 @@ int drawQuestions(QPainter& p, const ClassReport& report, int top) {
     return top + 10;
 }
 
+int chartHeight(const ClassReport& report) {
+    return 40 + kGradeArea + 110 + 68 + report.questionCount() * kRowHeight + 30;
+}
+
+void drawChart(QPainter& p, const ClassReport& report, CountedAttempts which) {
+    const int top = drawGrades(p, report, kMargin - 10);
+    drawQuestions(p, report, which, top);
+}
+
 } // namespace
 
-QImage drawReportChart(const ClassReport& report) {
-    const int height = 40 + kGradeArea + 110 + 50 + report.questionCount() * kRowHeight + 30;
-    QImage image(kWidth, height, QImage::Format_RGB32);
+QImage drawReportChart(const ClassReport& report, CountedAttempts which) {
+    QImage image(kWidth, chartHeight(report), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    int top = drawGrades(p, report, kMargin - 10);
-    drawQuestions(p, report, top);
+    drawChart(p, report, which);
     return image;
 }
 
@@ -161,6 +166,11 @@ template <typename Paint> QByteArray svgOf(QSize size, const QString& title, Pai
 }
 
 } // namespace
+
+QByteArray reportChartSvg(const ClassReport& report, CountedAttempts which) {
+    return svgOf(QSize(kWidth, chartHeight(report)), QStringLiteral("Отчёт по классу"),
+                 [&](QPainter& p) { drawChart(p, report, which); });
+}
 
 QByteArray gradeChartSvg(const ClassReport& report) {
     const int top = kMargin - 10;

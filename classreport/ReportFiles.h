@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class ClassReport;
+struct ReportPart;
 
 // What the report puts in its folder besides the tables of every attempt.
 struct ReportOptions {
@@ -20,11 +22,19 @@ struct ReportWritten {
     QString failure;
     QStringList files;        // the names written, in the order the teacher is told them
     bool hasProblems = false; // problems.txt was written: some log lines belong nowhere
+    int problems = 0;         // its lines
+    int parts = 1;            // the tests the attempts were taken on, each reported apart
+    bool unknownTest = false; // some attempts fit no version of the test known
 };
 
 // The problems the report found in the logs, one a line ("log:line: what"), as problems.txt
 // holds them; empty when there are none.
 QString problemsText(const ClassReport& report);
+QString problemsText(const std::vector<ReportPart>& parts);
+
+// The name of a part's file: the name itself for the first part, "attempts-2.csv" for the
+// second and so on.
+QString partFileName(const QString& name, size_t part);
 
 // Writes every file of the report into `outDir`, making the folder if need be: the tables
 // (attempts, questions, answers, summary, pupils), the chart, the page report.html, and
@@ -33,4 +43,10 @@ QString problemsText(const ClassReport& report);
 // is not replaced, and the first file that cannot be written ends the report. Paints the chart,
 // so it needs a running QGuiApplication.
 ReportWritten writeReportFiles(const ClassReport& report, const QString& outDir,
+                               const ReportOptions& options = {});
+
+// The same for a class whose attempts were taken on several tests: the tables and the chart of
+// each part under partFileName, one page with a section for each part, one problems.txt. The
+// files of parts an earlier report had beyond these are removed.
+ReportWritten writeReportFiles(const std::vector<ReportPart>& parts, const QString& outDir,
                                const ReportOptions& options = {});

@@ -10,34 +10,40 @@
 
 namespace {
 
-// Screen, phone and A4 paper: wide tables scroll sideways on a narrow screen and wrap on paper,
-// each section starts a page of its own, and no row is split between two pages.
+// Screen, phone and A4 paper: every table wraps its text to the width it is given (a long word
+// too), so that a phone's narrow screen needs no sideways scrolling; on paper a section starts a
+// new page only when it would not fit on the one begun, and no row is split between two pages.
 const char kStyle[] = R"(
 body { font-family: "Liberation Sans", "DejaVu Sans", Arial, sans-serif; margin: 1em auto;
        max-width: 64em; padding: 0 0.8em; color: #222; line-height: 1.35; }
 h1 { font-size: 1.5em; margin: 0.3em 0; }
 h2 { font-size: 1.2em; margin: 1.4em 0 0.4em; border-bottom: 2px solid #ccc; }
+h2.test { font-size: 1.35em; border-bottom: 3px solid #888; }
 p.note { color: #555; }
+p.test { background: #eef4fb; border-left: 4px solid #5b8fc7; padding: 0.4em 0.6em; }
 p.few { background: #fff3cd; border-left: 4px solid #f0ad4e; padding: 0.4em 0.6em; }
-.scroll { overflow-x: auto; }
 table { border-collapse: collapse; width: 100%; margin: 0.4em 0; }
 th, td { border: 1px solid #ccc; padding: 0.25em 0.45em; text-align: left; vertical-align: top;
-         overflow-wrap: break-word; }
+         overflow-wrap: anywhere; }
 th { background: #f2f2f2; }
-td.n { text-align: right; white-space: nowrap; }
+td.n { text-align: right; }
 tr.problem td { background: #fdecea; }
 tr.problem td.remark { font-weight: bold; }
 .chart svg { width: 100%; max-width: 40em; height: auto; }
-.bar svg { width: 6em; height: 0.9em; vertical-align: middle; margin-right: 0.3em; }
-.bar { white-space: nowrap; }
+.bar svg { width: 6em; max-width: 100%; height: 0.9em; vertical-align: middle;
+           margin-right: 0.3em; }
+@media (max-width: 40em) {
+  body { padding: 0 0.4em; }
+  table { font-size: 0.85em; }
+  th, td { padding: 0.2em 0.25em; }
+  .bar svg { display: block; width: 100%; margin: 0 0 0.2em; }
+}
 @page { size: A4; margin: 14mm; }
 @media print {
   body { max-width: none; margin: 0; padding: 0; font-size: 10pt; }
-  section { break-before: page; }
-  section:first-of-type { break-before: auto; }
-  .scroll { overflow: visible; }
-  tr, .chart, h2 { break-inside: avoid; }
-  h2 { break-after: avoid; }
+  section { break-inside: avoid; }
+  tr, .chart, h2, p.test { break-inside: avoid; }
+  h2, p.test { break-after: avoid; }
   thead { display: table-header-group; }
 }
 )";
@@ -63,9 +69,15 @@ QString headerRow(const QStringList& names) {
     return out + QStringLiteral("</tr></thead>");
 }
 
-QString glance(const ClassReport& report, const ItemAnalysis& analysis) {
+// The opening of a section: its id carries the part's number from the second part on, so that
+// every id of the page stays its own.
+QString sectionStart(const char* id, const QString& suffix, const QString& title) {
+    return QStringLiteral("<section id=\"%1%2\"><h2>%3</h2>").arg(QLatin1String(id), suffix, title);
+}
+
+QString glance(const ClassReport& report, const ItemAnalysis& analysis, const QString& suffix) {
     const TestFigures& t = analysis.test();
-    QString out = QStringLiteral("<section id=\"class\"><h2>Класс в целом</h2>");
+    QString out = sectionStart("class", suffix, QStringLiteral("Класс в целом"));
     out += QStringLiteral("<p class=\"%1\">%2</p>")
                .arg(t.attempts < kFewAttempts ? QStringLiteral("few") : QStringLiteral("note"),
                     escaped(analysis.basisText()));
@@ -94,14 +106,14 @@ QString glance(const ClassReport& report, const ItemAnalysis& analysis) {
          QStringLiteral("На сколько баллов в ту или другую сторону тест может ошибиться в одном "
                         "ученике: при 3 баллах результат 20 значит «примерно от 17 до 23».")},
     };
-    out += QStringLiteral("<div class=\"scroll\"><table>") +
+    out += QStringLiteral("<table>") +
            headerRow({QStringLiteral("Показатель"), QStringLiteral("Значение"),
                       QStringLiteral("Что это значит")}) +
            QStringLiteral("<tbody>");
     for (const auto& r : rows)
         out += QStringLiteral("<tr>") + cell(r.name) + cell(r.value, "n") + cell(r.meaning) +
                QStringLiteral("</tr>");
-    out += QStringLiteral("</tbody></table></div>");
+    out += QStringLiteral("</tbody></table>");
     const std::array<int, 4> grades = report.gradeCounts();
     out += QStringLiteral("<p>Оценки всех попыток: «5» — %1, «4» — %2, «3» — %3, «2» — %4.</p>")
                .arg(grades[3])
@@ -113,20 +125,26 @@ QString glance(const ClassReport& report, const ItemAnalysis& analysis) {
     return out;
 }
 
-QString questions(const ClassReport& report, const ItemAnalysis& analysis) {
-    QString out = QStringLiteral(
-        "<section id=\"questions\"><h2>Вопросы</h2>"
-        "<p class=\"note\">Трудные первыми. <b>Доля баллов</b> — сколько баллов из возможных "
-        "набрано за вопрос. <b>Различение</b> — насколько вопрос чаще решают те, кто лучше "
-        "написал остальной тест: от 20 % вопрос хорошо отличает знающих, отрицательное — "
-        "сильные ошибаются чаще слабых, и скорее всего в файле неверно отмечен ответ. Вопросы, "
-        "на которые стоит взглянуть, выделены.</p>"
-        "<div class=\"scroll\"><table>");
+QString questions(const ClassReport& report, const ItemAnalysis& analysis, const QString& suffix) {
+    QString out =
+        sectionStart("questions", suffix, QStringLiteral("Вопросы")) +
+        QStringLiteral("<p class=\"note\">") + escaped(countedText(analysis.which())) +
+        QStringLiteral(
+            " Трудные первыми. <b>Ответили</b> — сколько попыток в расчёте дошли до вопроса. "
+            "<b>Верно</b> — сколько попыток в расчёте получили за вопрос все 4 балла, из всех "
+            "попыток в расчёте (так же на диаграмме chart.png); попытка, не дошедшая до вопроса, "
+            "считается неверной. <b>Доля баллов</b> — сколько баллов из возможных набрано за "
+            "вопрос в попытках в расчёте. <b>Различение</b> — насколько вопрос чаще решают те, "
+            "кто лучше написал остальной тест: от 20 % вопрос хорошо отличает знающих, "
+            "отрицательное — сильные ошибаются чаще слабых, и скорее всего в файле неверно "
+            "отмечен ответ. Вопросы, на которые стоит взглянуть, выделены.</p>"
+            "<table>");
     out += headerRow({QStringLiteral("№"), QStringLiteral("Тип"), QStringLiteral("Вопрос"),
-                      QStringLiteral("Ответов"), QStringLiteral("Доля баллов, %"),
-                      QStringLiteral("Различение, %"), QStringLiteral("Замечание")}) +
+                      QStringLiteral("Ответили"), QStringLiteral("Верно"),
+                      QStringLiteral("Доля баллов, %"), QStringLiteral("Различение, %"),
+                      QStringLiteral("Замечание")}) +
            QStringLiteral("<tbody>");
-    for (const ClassReport::QuestionRow& r : report.questionRows()) {
+    for (const ClassReport::QuestionRow& r : report.questionRows(analysis.which())) {
         const QuestionFigures& f = analysis.question(r.number);
         const QString bar = f.facility ? QStringLiteral("<span class=\"bar\">") +
                                              QString::fromUtf8(shareBarSvg(*f.facility, 120, 18)) +
@@ -134,25 +152,30 @@ QString questions(const ClassReport& report, const ItemAnalysis& analysis) {
                                        : number(f.facility);
         out += (f.problem ? QStringLiteral("<tr class=\"problem\">") : QStringLiteral("<tr>")) +
                cell(QString::number(r.number), "n") + cell(escaped(styleName(r.info.style))) +
-               cell(escaped(r.info.text)) + cell(QString::number(r.attempts), "n") + cell(bar) +
+               cell(escaped(r.info.text)) + cell(QString::number(r.answered), "n") +
+               cell(escaped(rightShareText(r)), "right") + cell(bar) +
                cell(number(f.discrimination), "n") +
                cell((f.problem ? QStringLiteral("⚠ ") : QString()) + escaped(f.remark), "remark") +
                QStringLiteral("</tr>");
     }
-    return out + QStringLiteral("</tbody></table></div></section>");
+    return out + QStringLiteral("</tbody></table></section>");
 }
 
-QString answers(const ItemAnalysis& analysis) {
-    QString out = QStringLiteral(
-        "<section id=\"answers\"><h2>Что отвечали ученики</h2>"
-        "<p class=\"note\">По попыткам в расчёте. Для вариантов и пар — сколько раз журнал "
-        "записал их верными и неверными; для введённых ответов — каждый текст, как его ввели, "
-        "частые первыми. О вопросах с одним верным ответом журнал хранит только «верно» или "
-        "«неверно», не выбранный вариант.</p>");
+QString answers(const ItemAnalysis& analysis, const QString& suffix) {
+    QString out =
+        sectionStart("answers", suffix, QStringLiteral("Что отвечали ученики")) +
+        QStringLiteral("<p class=\"note\">") + escaped(countedText(analysis.which())) +
+        QStringLiteral(
+            " Доля — из попыток в расчёте, которые ответили на вопрос. Для вариантов и пар — "
+            "сколько раз журнал записал их верными и неверными; для введённых ответов — каждый "
+            "текст, как его ввели, частые первыми. Знак ␣ — пробел в начале или в конце "
+            "введённого ответа: программа сравнивает ответ вместе с пробелами, и «␣БАЙКАЛ» не "
+            "засчитан, хотя «БАЙКАЛ» верен. О вопросах с одним верным ответом журнал хранит "
+            "только «верно» или «неверно», не выбранный вариант.</p>");
     if (analysis.answers().empty())
         return out + QStringLiteral("<p>Ответов в расчёте нет.</p></section>");
     out +=
-        QStringLiteral("<div class=\"scroll\"><table>") +
+        QStringLiteral("<table>") +
         headerRow({QStringLiteral("Вопрос"), QStringLiteral("Тип"), QStringLiteral("Вариант"),
                    QStringLiteral("Верно"), QStringLiteral("Неверно"), QStringLiteral("Доля, %")}) +
         QStringLiteral("<tbody>");
@@ -161,12 +184,12 @@ QString answers(const ItemAnalysis& analysis) {
                cell(escaped(styleName(r.style))) + cell(escaped(r.option)) +
                cell(QString::number(r.right), "n") + cell(QString::number(r.wrong), "n") +
                cell(number(r.share), "n") + QStringLiteral("</tr>");
-    return out + QStringLiteral("</tbody></table></div></section>");
+    return out + QStringLiteral("</tbody></table></section>");
 }
 
-QString pupils(const ClassReport& report) {
-    QString out = QStringLiteral("<section id=\"pupils\"><h2>Ученики</h2>"
-                                 "<div class=\"scroll\"><table>") +
+QString pupils(const ClassReport& report, const QString& suffix) {
+    QString out = sectionStart("pupils", suffix, QStringLiteral("Ученики")) +
+                  QStringLiteral("<table>") +
                   headerRow({QStringLiteral("Ученик"), QStringLiteral("Попыток"),
                              QStringLiteral("Последняя оценка"), QStringLiteral("Лучшая оценка")}) +
                   QStringLiteral("<tbody>");
@@ -177,7 +200,7 @@ QString pupils(const ClassReport& report) {
         out += QStringLiteral("<tr>") + cell(escaped(shownName(r.name))) +
                cell(QString::number(r.attempts), "n") + cell(grade(r.lastGrade), "n") +
                cell(grade(r.bestGrade), "n") + QStringLiteral("</tr>");
-    return out + QStringLiteral("</tbody></table></div></section>");
+    return out + QStringLiteral("</tbody></table></section>");
 }
 
 QString problemsSection(const QString& problems) {
@@ -194,12 +217,14 @@ QString problemsSection(const QString& problems) {
 
 } // namespace
 
-QByteArray reportPage(const ClassReport& report, const ItemAnalysis& analysis,
-                      const QString& problems) {
+QByteArray reportPage(const std::vector<PagePart>& parts, const QString& problems) {
     QStringList sources;
-    for (const Attempt& a : report.logs().attempts)
-        if (sources.isEmpty() || sources.back() != a.source)
+    size_t attempts = 0;
+    for (const PagePart& part : parts) {
+        for (const Attempt& a : part.report->logs().attempts)
             sources << a.source;
+        attempts += part.report->logs().attempts.size();
+    }
     sources.removeDuplicates();
     QString page =
         QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">"
@@ -216,9 +241,26 @@ QByteArray reportPage(const ClassReport& report, const ItemAnalysis& analysis,
             "них: %3.</p>")
             .arg(sources.size())
             .arg(sources.isEmpty() ? QStringLiteral("—") : escaped(named))
-            .arg(report.logs().attempts.size());
-    page += glance(report, analysis) + questions(report, analysis) + answers(analysis) +
-            pupils(report) + problemsSection(problems);
+            .arg(attempts);
+    if (parts.size() > 1)
+        page += QStringLiteral("<p class=\"few\">Попытки сделаны не по одному тесту: каждый тест "
+                               "разобран отдельно (частей отчёта: %1), его цифры — только по "
+                               "его попыткам.</p>")
+                    .arg(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const PagePart& part = parts[i];
+        const QString suffix = i == 0 ? QString() : QStringLiteral("-%1").arg(i + 1);
+        if (parts.size() > 1)
+            page += QStringLiteral("<h2 class=\"test\" id=\"test%1\">Часть %2 из %3</h2>")
+                        .arg(suffix)
+                        .arg(i + 1)
+                        .arg(parts.size());
+        page += QStringLiteral("<p class=\"test\">%1</p>").arg(escaped(part.about));
+        page += glance(*part.report, *part.analysis, suffix) +
+                questions(*part.report, *part.analysis, suffix) + answers(*part.analysis, suffix) +
+                pupils(*part.report, suffix);
+    }
+    page += problemsSection(problems);
     page += QStringLiteral("</body></html>\n");
     return page.toUtf8();
 }

@@ -511,7 +511,7 @@ void ReportTest::twoLogsMerged() {
                     .arg(r.number)
                     .arg(styleName(r.info.style))
                     .arg(r.right)
-                    .arg(r.attempts);
+                    .arg(r.answered);
     QCOMPARE(rows, (utf8Lines({"1 несколько верных 1/2", "2 один верный 1/2", "3 соединение 1/2",
                                "4 ввод ответа 2/2"})));
     QCOMPARE(report.gradeCounts(), (std::array<int, 4>{0, 0, 2, 0}));
@@ -539,13 +539,14 @@ void ReportTest::csvBytes() {
                            "вошёл);0;4;2;0\r\n"
                            "\"'=HYPERLINK(\"\"x\"\")\";a.pro;12;;кнопкой «Вперед»;4;4;5;4\r\n")
                 .toUtf8());
-    // The figures rest on the three graded attempts: 4 + 0 + 4 points of 12 → 66,7; a test of
-    // one question leaves no rest of the test to set it against, so no discrimination.
+    // Every figure rests on the three graded attempts (the one cut short is not counted): 2 of
+    // them right, 4 + 0 + 4 points of 12 → 2,7 an attempt, 66,7 %; a test of one question leaves
+    // no rest of the test to set it against, so no discrimination.
     QCOMPARE(report.questionsCsv(),
              QByteArray("\xEF\xBB\xBF") +
-                 QStringLiteral("Вопрос;Тип;Текст;Ответов;Верно;Доля верных, %;Средний балл;"
-                                "Доля баллов, %;Различение, %;Замечание\r\n"
-                                "1;один верный;\"Столица; России?\";4;2;50;2,0;66,7;;\r\n")
+                 QStringLiteral("Вопрос;Тип;Текст;Попыток в расчёте;Ответили;Верно;Доля верных, "
+                                "%;Средний балл;Доля баллов, %;Различение, %;Замечание\r\n"
+                                "1;один верный;\"Столица; России?\";3;3;2;67;2,7;66,7;;\r\n")
                      .toUtf8());
 }
 
@@ -1024,8 +1025,8 @@ void ReportTest::itemAnalysis() {
     QStringList got;
     for (const QString& row : tableRows(report.questionsCsv(analysis))) {
         const QStringList f = row.split(QLatin1Char(';'));
-        QCOMPARE(f.size(), 10);
-        got << QStringList{f[0], f[7], f[8], f[9]}.join(QLatin1Char('|'));
+        QCOMPARE(f.size(), 11);
+        got << QStringList{f[0], f[8], f[9], f[10]}.join(QLatin1Char('|'));
     }
     got.sort();
     QCOMPARE(got, questions);

@@ -347,7 +347,7 @@ void ReportPageTest::figuresAgreeWithTheAttemptsTable() {
     QStringList got;
     for (const QString& row : rowsOf(report.questionsCsv(analysis))) {
         const QStringList f = row.split(QLatin1Char(';'));
-        got << QStringList{f[0], f[7], f[8]}.join(QLatin1Char(';'));
+        got << QStringList{f[0], f[8], f[9]}.join(QLatin1Char(';'));
     }
     got.sort();
     QCOMPARE(got, expected);
