@@ -1,6 +1,7 @@
 #include "ClassModel.h"
 
 #include "FileCheck.h"
+#include "LockFile.h"
 #include "RegularFile.h"
 #include "Session.h"
 
@@ -10,11 +11,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +34,43 @@ std::string encoded(const QString& path) {
 
 QString systemText(int err) {
     return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// The lock file of a computer's folder as it is now: its bytes, or nothing when there is none.
+// A link, or anything but a regular file, is no lock this program wrote and is not followed.
+std::optional<QByteArray> readLock(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    QByteArray bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        // One byte more than a lock may hold, so that a larger file is told from a lock.
+        bytes.resize(lockfile::kMaxSize + 1);
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n =
+                ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// Names the lab folder holds for the class's own files: a link under one of these names is the
+// teacher's business, not a computer.
+bool isClassFile(const char* name) {
+    for (const char* own : {files::kQuestions, files::kSettings, files::kStartPicture,
+                            files::kThenPicture, files::kIntroClip})
+        if (std::strcmp(name, own) == 0)
+            return true;
+    return false;
 }
 
 // Computer names in the order a teacher counts them: "pc2" before "pc10".
@@ -73,7 +114,8 @@ struct ClassModel::Entry {
     Entry(QString name, const QString& folder)
         : name(std::move(name))
         , folder(folder)
-        , tail(encoded(folder + QLatin1Char('/') + QLatin1String(files::kResultsLog))) {}
+        , tail(encoded(folder + QLatin1Char('/') + QLatin1String(files::kResultsLog)))
+        , lockPath(encoded(folder + QLatin1Char('/') + QLatin1String(lockfile::kName))) {}
 
     QString name;
     QString folder;
@@ -84,6 +126,20 @@ struct ClassModel::Entry {
     bool seen = false;    // looked at once
     qint64 changedMs = 0; // when its log last changed
     TestFile test;
+    bool folderIsLink = false; // for Status::Link: the computer's folder is the link
+
+    // The lock file of the running program, as this window saw it. Whether the program still
+    // runs is told by the lock's bytes changing by this window's clock, never by a file's time.
+    std::string lockPath;
+    bool lockPresent = false;
+    QByteArray lockBytes;
+    std::optional<lockfile::Holder> holder;
+    bool holderGone = false;  // the holder is a process of this host that is no more
+    qint64 lockChangedMs = 0; // when this window last saw the lock's bytes change
+    bool lockSeen = false;    // a lock was there at some look
+    // The log grew between two looks that both found no lock: a program that keeps no lock.
+    bool grewWithoutLock = false;
+
     // The texts of the cells that move on with the clock, as last shown.
     QString shownState;
     QString shownAge;
@@ -98,7 +154,8 @@ ClassModel::~ClassModel() = default;
 
 bool ClassModel::lookAtTest(const QString& path, TestFile& file) {
     struct stat st {};
-    if (::stat(encoded(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A test file that is a link is not followed: no test.
+    if (::lstat(encoded(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         const bool had = !file.hash.isEmpty() || file.size >= 0;
         file = TestFile();
         return had;
@@ -138,8 +195,10 @@ bool ClassModel::look(Entry& e) {
     bool changed = seen.changed || seen.status != e.status;
     e.status = seen.status;
     e.systemError = seen.systemError;
+    e.folderIsLink = seen.folderIsLink;
     const qint64 now = clock_();
-    if (!e.seen) {
+    const bool first = !e.seen;
+    if (first) {
         // The first look dates the log by its file's time, never later than now (the clocks of
         // a file server and of this computer may differ).
         e.seen = true;
@@ -149,11 +208,50 @@ bool ClassModel::look(Entry& e) {
     } else if (seen.changed) {
         e.changedMs = now;
     }
-    if (seen.status != LogTail::Status::Missing)
-        changed =
-            lookAtTest(e.folder + QLatin1Char('/') + QLatin1String(files::kQuestions), e.test) ||
-            changed;
-    return changed;
+    if (seen.status == LogTail::Status::Missing || seen.status == LogTail::Status::Link)
+        return changed;
+    lookAtLock(e, first, seen.changed);
+    return lookAtTest(e.folder + QLatin1Char('/') + QLatin1String(files::kQuestions), e.test) ||
+           changed;
+}
+
+void ClassModel::lookAtLock(Entry& e, bool first, bool logChanged) {
+    const std::optional<QByteArray> bytes = readLock(e.lockPath);
+    if (!bytes) {
+        // A log that grows while no lock is there, look after look, is written by a program
+        // that keeps none; the last lines of a program that has just removed its lock are not.
+        if (!first && !e.lockPresent && logChanged)
+            e.grewWithoutLock = true;
+        e.lockPresent = false;
+        e.lockBytes.clear();
+        e.holder.reset();
+        e.holderGone = false;
+        return;
+    }
+    if (!e.lockPresent || *bytes != e.lockBytes) {
+        // New bytes: the program renewed its lock. At the first look a lock that is there
+        // counts as renewed just now.
+        e.lockChangedMs = clock_();
+        e.lockBytes = *bytes;
+        e.holder = lockfile::parse(*bytes);
+    }
+    // Asked at every look: the process may end without its lock changing.
+    e.holderGone = e.holder && lockfile::holderGoneHere(*e.holder);
+    e.lockPresent = true;
+    e.lockSeen = true;
+    e.grewWithoutLock = false;
+}
+
+bool ClassModel::programGone(const Entry& e) const {
+    if (e.lockPresent)
+        return e.holderGone || clock_() - e.lockChangedMs > lockfile::kStaleMs;
+    // The lock was removed (the program ended in order) and no program without a lock wrote
+    // since.
+    return e.lockSeen && !e.grewWithoutLock;
+}
+
+bool ClassModel::programRuns(const Entry& e) const {
+    return e.lockPresent && !programGone(e);
 }
 
 int ClassModel::insertAt(const QString& name) const {
@@ -168,7 +266,14 @@ bool ClassModel::refresh() {
     DIR* dir = ::opendir(encoded(labFolder_).c_str());
     if (dir == nullptr) {
         const int err = errno;
-        folderProblem_ = err == ENOENT ? QStringLiteral("папки класса «%1» нет").arg(labFolder_)
+        // A folder on a share that is not mounted is either missing or behind a mount point
+        // this user may not enter.
+        struct stat st {};
+        const bool unreachable =
+            err == ENOENT || (err == EACCES && ::stat(encoded(labFolder_).c_str(), &st) != 0);
+        folderProblem_ = unreachable ? QStringLiteral("Папка класса «%1» не найдена: её нет или "
+                                                      "общая папка не подключена")
+                                           .arg(labFolder_)
                          : err == ENOTDIR ? QStringLiteral("«%1» — не папка").arg(labFolder_)
                                           : QStringLiteral("папка класса «%1» не читается: %2")
                                                 .arg(labFolder_, systemText(err));
@@ -180,12 +285,17 @@ bool ClassModel::refresh() {
     while (const dirent* d = ::readdir(dir)) {
         if (d->d_name[0] == '.')
             continue;
+        // A link is never followed, not even to see where it leads: it becomes a refused row.
         bool folder = d->d_type == DT_DIR;
-        if (d->d_type == DT_UNKNOWN || d->d_type == DT_LNK) {
+        bool link = d->d_type == DT_LNK;
+        if (d->d_type == DT_UNKNOWN) {
             struct stat st {};
-            folder = ::stat((base + '/' + d->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            if (::lstat((base + '/' + d->d_name).c_str(), &st) == 0) {
+                folder = S_ISDIR(st.st_mode);
+                link = S_ISLNK(st.st_mode);
+            }
         }
-        if (folder)
+        if (folder || (link && !isClassFile(d->d_name)))
             present.insert(QFile::decodeName(d->d_name));
     }
     ::closedir(dir);
@@ -253,8 +363,7 @@ bool ClassModel::refresh() {
         otherFolders_ = others;
         changed = true;
     }
-    tick();
-    return changed;
+    return tick() || changed;
 }
 
 bool ClassModel::refreshComputer(const QString& name) {
@@ -277,28 +386,95 @@ void ClassModel::emitRow(int row) {
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
-void ClassModel::tick() {
+bool ClassModel::tick() {
+    bool changed = false;
     for (int row = 0; row < rowCount(); ++row) {
         Entry& e = *rows_[static_cast<size_t>(row)];
         const QString s = text(row, State);
         const QString a = text(row, Updated);
         if (s == e.shownState && a == e.shownAge)
             continue;
+        changed = true;
+        // A new state colours the whole row but the computer's cell.
+        const int from = s == e.shownState ? int(Updated) : int(Pupil);
         e.shownState = s;
         e.shownAge = a;
-        emit dataChanged(index(row, State), index(row, Updated));
+        emit dataChanged(index(row, from), index(row, ColumnCount - 1));
     }
+    return changed;
 }
 
-QString ClassModel::state(const Entry& e) const {
+ClassModel::RowState ClassModel::state(const Entry& e) const {
     const LatestAttempt& a = e.attempt;
+    if (e.status == LogTail::Status::Link)
+        return RowState::Refused;
     if (e.status != LogTail::Status::Read || !a.started())
-        return QStringLiteral("нет ученика");
+        return RowState::NoPupil;
     if (a.grade())
-        return QStringLiteral("закончил");
+        return RowState::Finished;
+    if (programRuns(e))
+        return RowState::Answering;
+    if (programGone(e))
+        return RowState::Interrupted;
+    // No lock to tell by: a program that keeps none is judged by the time since its log
+    // last changed, as this window saw it.
     const TestInfo* info = infoOf(e.test.hash);
     const qint64 limit = (info != nullptr ? qint64(info->seconds) * 1000 : 0) + kGraceMs;
-    return clock_() - e.changedMs > limit ? QStringLiteral("прервано") : QStringLiteral("отвечает");
+    return clock_() - e.changedMs > limit ? RowState::Interrupted : RowState::Answering;
+}
+
+ClassModel::RowState ClassModel::rowState(int row) const {
+    return row >= 0 && row < rowCount() ? state(*rows_[static_cast<size_t>(row)])
+                                        : RowState::NoPupil;
+}
+
+QString ClassModel::stateWord(RowState state) {
+    switch (state) {
+    case RowState::Answering:
+        return QStringLiteral("отвечает");
+    case RowState::Finished:
+        return QStringLiteral("закончил");
+    case RowState::Interrupted:
+        return QStringLiteral("прервано");
+    case RowState::NoPupil:
+        break;
+    case RowState::Refused:
+        return QStringLiteral("отказано: ссылка");
+    }
+    return QStringLiteral("нет ученика");
+}
+
+QColor ClassModel::stateColour(RowState state) {
+    switch (state) {
+    case RowState::Answering:
+        return QColor(0xdc, 0xea, 0xfb); // light blue
+    case RowState::Finished:
+        return QColor(0xd8, 0xf0, 0xd8); // light green
+    case RowState::Interrupted:
+        return QColor(0xfa, 0xdc, 0xb8); // light orange
+    case RowState::NoPupil:
+        break;
+    case RowState::Refused:
+        return QColor(0xf6, 0xd0, 0xd0); // light red
+    }
+    return QColor(0xec, 0xec, 0xec); // light grey
+}
+
+QString ClassModel::countsLine() const {
+    std::array<int, kRowStates> counts{};
+    for (const auto& e : rows_)
+        ++counts[static_cast<size_t>(state(*e))];
+    // The words of the counts, in the order a teacher looks for them.
+    static constexpr std::pair<RowState, const char*> kWords[] = {
+        {RowState::Answering, "отвечают"},   {RowState::Finished, "закончили"},
+        {RowState::Interrupted, "прервано"}, {RowState::NoPupil, "нет ученика"},
+        {RowState::Refused, "отказано"},
+    };
+    QStringList parts;
+    for (const auto& [s, word] : kWords)
+        if (const int n = counts[static_cast<size_t>(s)]; n > 0)
+            parts << QStringLiteral("%1 %2").arg(QString::fromUtf8(word)).arg(n);
+    return parts.join(QStringLiteral(" · "));
 }
 
 QString ClassModel::ago(qint64 ms) {
@@ -338,7 +514,10 @@ QString ClassModel::text(int row, int column) const {
     case Grade:
         return shown && a.grade() ? QString::number(*a.grade()) : QString();
     case State:
-        return state(e);
+        // Lines that are no lines of the log: marked in the cell, said in its tooltip.
+        return e.attempt.oddLines() > 0 && e.status == LogTail::Status::Read
+                   ? stateWord(state(e)) + QStringLiteral(" ⚠")
+                   : stateWord(state(e));
     case Updated:
         return e.status == LogTail::Status::Read ? ago(clock_() - e.changedMs)
                                                  : QStringLiteral("—");
@@ -374,6 +553,12 @@ QString ClassModel::problem(int row) const {
     const Entry& e = *rows_[static_cast<size_t>(row)];
     QStringList said;
     switch (e.status) {
+    case LogTail::Status::Link:
+        said << (e.folderIsLink ? QStringLiteral("папка компьютера — символическая ссылка: окно "
+                                                 "не идёт по ссылкам и её не читает")
+                                : QStringLiteral("журнал PROFILE.pro — символическая ссылка: окно "
+                                                 "не идёт по ссылкам и его не читает"));
+        return said.join(QStringLiteral("; "));
     case LogTail::Status::NotAFile:
         said << QStringLiteral("журнал PROFILE.pro — не обычный файл (канал, папка или "
                                "устройство): он не читается");
@@ -418,6 +603,16 @@ int ClassModel::rowOf(const QString& name) const {
     return row < rowCount() && rows_[static_cast<size_t>(row)]->name == name ? row : -1;
 }
 
+QString ClassModel::printable(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            c = QChar(0xfffd);
+    }
+    return out;
+}
+
 QString ClassModel::table() const {
     QStringList lines;
     QStringList cells;
@@ -427,7 +622,7 @@ QString ClassModel::table() const {
     for (int row = 0; row < rowCount(); ++row) {
         cells.clear();
         for (int c = 0; c < ColumnCount; ++c)
-            cells << text(row, c);
+            cells << printable(text(row, c));
         lines << cells.join(QLatin1Char('\t'));
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -469,13 +664,15 @@ QVariant ClassModel::data(const QModelIndex& index, int role) const {
         return p.isEmpty() ? QVariant() : QVariant(p);
     }
     case Qt::BackgroundRole:
+        // The computer's cell tells whether it runs the class's test; the rest of the row
+        // tells its state.
         if (column == Computer)
             return QBrush(runsCurrentTest(row) ? QColor(0xd8, 0xf0, 0xd8)
                                                : QColor(0xf6, 0xe8, 0xc0));
-        if (!problem(row).isEmpty() &&
-            rows_[static_cast<size_t>(row)]->status != LogTail::Status::Read)
-            return QBrush(QColor(0xf6, 0xd0, 0xd0));
-        return {};
+        return QBrush(stateColour(rowState(row)));
+    case Qt::ForegroundRole:
+        // Dark text on the soft colours, whatever the desktop's own colours are.
+        return QBrush(QColor(0x20, 0x20, 0x20));
     case Qt::TextAlignmentRole:
         if (column == Points || column == Grade || column == Question)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);

@@ -5,11 +5,13 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The class at a glance: one row per computer folder of the lab folder (a folder that holds a
@@ -21,6 +23,15 @@ class ClassModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { Computer, Pupil, Question, Points, Grade, State, Updated, ColumnCount };
+    // What a row says of its computer, each with its word and its colour.
+    enum class RowState {
+        Answering,   // a pupil is taking the test
+        Finished,    // the latest attempt has its grade
+        Interrupted, // the program has gone before the attempt's grade
+        NoPupil,     // nobody has signed in, or the log cannot be read
+        Refused,     // the folder or its log is a link, which the window does not follow
+    };
+    static constexpr int kRowStates = 5;
 
     // Milliseconds since the epoch; the tests move it on by hand.
     using Clock = std::function<qint64()>;
@@ -37,8 +48,9 @@ public:
     bool refresh();
     // Reads on in one computer's log (and its test), as when the system tells of a change.
     bool refreshComputer(const QString& name);
-    // Moves the ages and the states that follow from them on to the clock's time.
-    void tick();
+    // Moves the ages and the states that follow from them on to the clock's time. True when a
+    // row's state or age changed.
+    bool tick();
 
     // Why the lab folder cannot be read, or an empty text.
     const QString& folderProblem() const { return folderProblem_; }
@@ -57,8 +69,21 @@ public:
     QString computerFolder(int row) const;
     int rowOf(const QString& name) const;
 
+    RowState rowState(int row) const;
+    // The word a row's state cell starts with.
+    static QString stateWord(RowState state);
+    // The soft colour of a row in `state`, under dark text.
+    static QColor stateColour(RowState state);
+    // How many computers are in each state, for the top of the window:
+    // "отвечают 18 · закончили 9 · прервано 1 · нет ученика 2"; states no computer is in are
+    // left out, and an empty table gives an empty text.
+    QString countsLine() const;
+
     // The printed table: a header line, then a line per computer, the cells separated by tabs.
+    // A control character of a cell (a tab, a line end, an escape) is printed as U+FFFD.
     QString table() const;
+    // `text` with its control characters replaced by U+FFFD, fit for a terminal.
+    static QString printable(const QString& text);
 
     // The words for "how long ago": "только что", "40 с", "5 мин", "2 ч", "3 дн".
     static QString ago(qint64 ms);
@@ -88,8 +113,14 @@ private:
     const TestInfo* infoOf(const QByteArray& hash) const;
 
     bool look(Entry& e);
+    void lookAtLock(Entry& e, bool first, bool logChanged);
+    // The computer's program is known to have gone: its lock is stale, names a process of this
+    // host that is no more, or was removed.
+    bool programGone(const Entry& e) const;
+    // The computer's program is known to run: its lock is there and renewed in time.
+    bool programRuns(const Entry& e) const;
     int insertAt(const QString& name) const;
-    QString state(const Entry& e) const;
+    RowState state(const Entry& e) const;
     void emitRow(int row);
 
     QString labFolder_;

@@ -41,6 +41,9 @@ void LabWatch::watchFolders() {
         return;
     QStringList wanted{model_.labFolder()};
     for (int row = 0; row < model_.rowCount(); ++row) {
+        // A watch would follow the link the window refuses.
+        if (model_.rowState(row) == ClassModel::RowState::Refused)
+            continue;
         wanted << model_.computerFolder(row);
         wanted << model_.computerFolder(row) + QLatin1Char('/') + QLatin1String(files::kResultsLog);
     }
@@ -59,16 +62,26 @@ void LabWatch::folderChanged(const QString& path) {
         pollNow();
         return;
     }
-    // A log replaced or made in a computer's folder.
+    // A log replaced or made in a computer's folder: the new file is watched before it is read,
+    // so that no line written in between goes unnoticed.
+    rewatch(path + QLatin1Char('/') + QLatin1String(files::kResultsLog));
     if (model_.refreshComputer(QFileInfo(path).fileName()))
         emit changed();
     watchFolders();
 }
 
 void LabWatch::fileChanged(const QString& path) {
+    rewatch(path);
     if (model_.refreshComputer(QFileInfo(QFileInfo(path).path()).fileName()))
         emit changed();
-    // A replaced log drops out of the watch; it is watched again under its name.
-    if (!watcher_->files().contains(path) && QFileInfo::exists(path))
-        watcher_->addPath(path);
+}
+
+// A watch holds the file, not its name: a log replaced by a rename (or removed and made again)
+// is watched afresh under its name.
+void LabWatch::rewatch(const QString& path) {
+    watcher_->removePath(path);
+    if (QFileInfo::exists(path) && watcher_->addPath(path))
+        watched_.insert(path);
+    else
+        watched_.remove(path);
 }

@@ -37,6 +37,7 @@ private:
     void watchFolders();
     void folderChanged(const QString& path);
     void fileChanged(const QString& path);
+    void rewatch(const QString& path);
 
     ClassModel& model_;
     Options options_;

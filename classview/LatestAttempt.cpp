@@ -13,15 +13,29 @@ void LatestAttempt::newAttempt() {
     grade_.reset();
     checks_ = 0;
     timeOutChecked_ = false;
+    secondGrade_.reset();
     started_ = true;
 }
+
+namespace {
+
+// Where a name line glued onto a cut line starts, or 0. A name line starts its line: the words
+// of one inside a line that holds typed text (a name, an answer) are that text, not a join.
+size_t gluedName(const Bytes& text) {
+    if (loglines::readNameLine(text) || loglines::readTypedAnswerLine(text) ||
+        loglines::readRightAnswerLine(text))
+        return 0;
+    return loglines::gluedNameLine(text);
+}
+
+} // namespace
 
 void LatestAttempt::line(const Bytes& text, bool cut) {
     if (cut) {
         ++oddLines_;
         return;
     }
-    if (const size_t glued = loglines::gluedNameLine(text); glued > 0) {
+    if (const size_t glued = gluedName(text); glued > 0) {
         if (pending_) {
             place(pending_->number, 0, false);
             pending_.reset();
@@ -58,9 +72,12 @@ void LatestAttempt::wholeLine(const Bytes& text) {
         if (!grade_) {
             started_ = true;
             grade_ = value;
+        } else if (!timeOutChecked_) {
+            // A second grade line: either the countdown ran out after the forward button (the
+            // last question is checked again next), or a restart ran out of time on question 1
+            // before any check of it (question 1 is checked next). The check tells which.
+            secondGrade_ = value;
         }
-        // A second grade line: the countdown ran out after the forward button; the attempt
-        // keeps its first grade.
         return;
     }
     ++oddLines_;
@@ -106,6 +123,21 @@ bool LatestAttempt::verdict(const Bytes& text) {
 }
 
 void LatestAttempt::place(int number, int points, bool complete) {
+    if (grade_ && secondGrade_) {
+        const int second = *secondGrade_;
+        secondGrade_.reset();
+        if (number == 1) {
+            // A restart whose time ran out on question 1: the grade line ended it, and this is
+            // the check of the question on screen, counted nowhere.
+            const QString pupil = pupil_;
+            newAttempt();
+            pupil_ = pupil;
+            grade_ = second;
+            timeOutChecked_ = true;
+            lastQuestion_ = 1;
+            return;
+        }
+    }
     if (grade_) {
         // After the grade line: the countdown's check of the question that was on screen
         // (counted nowhere), or the first check of a restart.

@@ -46,8 +46,9 @@ private:
     int lastQuestion_ = 0;
     int points_ = 0;
     std::optional<int> grade_;
-    int checks_ = 0;              // checks placed in the attempt before its grade
-    bool timeOutChecked_ = false; // the check after the grade line came
+    int checks_ = 0;                 // checks placed in the attempt before its grade
+    bool timeOutChecked_ = false;    // the check after the grade line came
+    std::optional<int> secondGrade_; // a grade line after the grade, not yet told apart
     int oddLines_ = 0;
     std::optional<Pending> pending_;
 };

@@ -1,13 +1,13 @@
 #include "LogTail.h"
 
-#include "FileHandle.h"
-#include "IoError.h"
 #include "LogLines.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,30 +22,87 @@ std::int64_t modifiedTime(const struct stat& st) {
 
 } // namespace
 
+// The log open for reading, reached without following a link: its folder is opened first, as
+// a folder and not through a link, and the log in it is no link either. A named pipe is opened
+// without waiting for a writer, and then refused, as every file that is not a regular one.
+class LogTail::File {
+public:
+    File(const std::string& folder, const std::string& name) {
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir < 0) {
+            error_ = errno;
+            return;
+        }
+        fd_ =
+            ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        error_ = fd_ < 0 ? errno : 0;
+        ::close(dir);
+        struct stat st {};
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            error_ = ENXIO;
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~File() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // 0 when open, else the system's error (ELOOP or ENOTDIR: a link; ENXIO: no regular file).
+    int error() const { return error_; }
+
+    ptrdiff_t readAt(char* into, size_t size, off_t offset) const {
+        for (;;) {
+            const ssize_t got = ::pread(fd_, into, size, offset);
+            if (got >= 0 || errno != EINTR)
+                return got;
+        }
+    }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+};
+
 LogTail::LogTail(std::string path)
-    : path_(std::move(path)) {}
+    : path_(std::move(path)) {
+    const size_t slash = path_.rfind('/');
+    folder_ = slash == std::string::npos ? std::string(".") : path_.substr(0, slash);
+    name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
+bool LogTail::forget(LogLineSink& sink) {
+    if (!known_)
+        return false;
+    // What the log said is gone with it.
+    known_ = false;
+    size_ = -1;
+    sink.startOver(true);
+    return true;
+}
 
 LogTail::Look LogTail::look(LogLineSink& sink) {
     Look result;
     struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) {
-        result.status = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::Unreadable;
-        result.systemError = errno;
-        if (known_) {
-            // The log is gone: what it said is gone with it.
-            known_ = false;
-            size_ = -1;
-            sink.startOver(true);
-            result.changed = true;
-        }
+    // Neither the folder nor the log is followed where it is a link.
+    if (::lstat(folder_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        result.status = Status::Link;
+        result.folderIsLink = true;
+        result.changed = forget(sink);
         return result;
     }
-    if (!S_ISREG(st.st_mode)) {
-        result.status = Status::NotAFile;
-        result.changed = known_;
-        if (known_)
-            sink.startOver(true);
-        known_ = false;
+    if (::lstat(path_.c_str(), &st) != 0) {
+        result.status = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::Unreadable;
+        result.systemError = errno;
+        result.changed = forget(sink);
+        return result;
+    }
+    if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode)) {
+        result.status = S_ISLNK(st.st_mode) ? Status::Link : Status::NotAFile;
+        result.changed = forget(sink);
         return result;
     }
     const std::int64_t size = st.st_size;
@@ -56,13 +113,16 @@ LogTail::Look LogTail::look(LogLineSink& sink) {
         return result;
     }
 
-    FileHandle file;
-    try {
-        file.openForReading(path_);
-    } catch (const IoError& e) {
-        result.status = e.code() == IoError::kAccessDenied && errno != EACCES ? Status::NotAFile
-                                                                              : Status::Unreadable;
-        result.systemError = errno;
+    const File file(folder_, name_);
+    if (const int err = file.error(); err != 0) {
+        // Made a link or something else since the stat above.
+        result.status = err == ELOOP || err == ENOTDIR ? Status::Link
+                        : err == ENXIO                 ? Status::NotAFile
+                                                       : Status::Unreadable;
+        result.systemError = err;
+        // A log that cannot be opened for now keeps what it said.
+        if (result.status != Status::Unreadable)
+            result.changed = forget(sink);
         return result;
     }
     result.status = Status::Read;
@@ -91,7 +151,7 @@ LogTail::Look LogTail::look(LogLineSink& sink) {
     return result;
 }
 
-bool LogTail::tailStillMatches(const FileHandle& file) const {
+bool LogTail::tailStillMatches(const File& file) const {
     if (tail_.empty())
         return true;
     const std::int64_t at = offset_ - static_cast<std::int64_t>(tail_.size());
@@ -110,7 +170,7 @@ void LogTail::rememberTail(const char* data, size_t n) {
         tail_.erase(0, tail_.size() - kTailKept);
 }
 
-std::int64_t LogTail::startOffset(const FileHandle& file, std::int64_t size, bool& fromName) {
+std::int64_t LogTail::startOffset(const File& file, std::int64_t size, bool& fromName) {
     const Bytes name = loglines::nameLine(Bytes());
     const std::int64_t floor = std::max<std::int64_t>(0, size - kSearchBack);
     // Blocks from the end. Each is read with the byte before it, to tell a line start, and
@@ -162,7 +222,7 @@ std::int64_t LogTail::startOffset(const FileHandle& file, std::int64_t size, boo
     return firstLineStart;
 }
 
-void LogTail::readFrom(const FileHandle& file, std::int64_t size, LogLineSink& sink) {
+void LogTail::readFrom(const File& file, std::int64_t size, LogLineSink& sink) {
     std::vector<char> block(kBlock);
     while (offset_ < size) {
         const size_t want = static_cast<size_t>(std::min<std::int64_t>(size - offset_, kBlock));

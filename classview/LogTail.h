@@ -2,8 +2,6 @@
 
 #include "Cp1251.h"
 
-class FileHandle;
-
 #include <QString>
 #include <cstdint>
 #include <string>
@@ -27,7 +25,8 @@ public:
 // log that shrank or was replaced) reads from the latest name line, found from the end, so a
 // long log's earlier attempts are never read. The log is opened for reading only, without a
 // lock, and closed after each look, so the program's own exclusive open never waits for it and a
-// thousand followed logs hold no open files.
+// thousand followed logs hold no open files. No link is followed: a computer's folder or a log
+// that is a symbolic link is refused, as the program in a lab refuses them.
 class LogTail {
 public:
     // A line longer than this is no line the program writes; only its beginning is kept.
@@ -38,6 +37,7 @@ public:
     enum class Status {
         Missing,    // there is no log
         NotAFile,   // a folder, a named pipe, a device: never opened
+        Link,       // the log or its folder is a symbolic link: never followed
         Unreadable, // the system refused to open or read it
         Read,       // looked at; `changed` says whether anything was added
     };
@@ -45,9 +45,13 @@ public:
         Status status = Status::Missing;
         bool changed = false; // lines were given, or the log started over
         bool startedOver = false;
-        int systemError = 0; // errno, for Unreadable
+        int systemError = 0;       // errno, for Unreadable
+        bool folderIsLink = false; // for Link: the computer's folder is the link, not the log
     };
 
+    class File;
+
+    // `path` names the log inside its computer's folder.
     explicit LogTail(std::string path);
 
     // Looks at the log: gives the sink every whole line added since the last look. Cheap when
@@ -63,12 +67,17 @@ public:
 private:
     // Where a new start reads from: the latest name line, or when there is none in reach the
     // first line start in reach. `fromName` tells which.
-    std::int64_t startOffset(const FileHandle& file, std::int64_t size, bool& fromName);
-    void readFrom(const FileHandle& file, std::int64_t size, LogLineSink& sink);
-    bool tailStillMatches(const FileHandle& file) const;
+    std::int64_t startOffset(const File& file, std::int64_t size, bool& fromName);
+    void readFrom(const File& file, std::int64_t size, LogLineSink& sink);
+    bool tailStillMatches(const File& file) const;
+    // Forgets the log: it is gone, or no longer one this follower reads. True when a look had
+    // read it, and the sink has been told to start over.
+    bool forget(LogLineSink& sink);
     void rememberTail(const char* data, size_t n);
 
     std::string path_;
+    std::string folder_; // the computer's folder
+    std::string name_;   // the log's name in it
     bool known_ = false; // a look has read the log
     dev_t device_ = 0;
     ino_t inode_ = 0;

@@ -8,6 +8,7 @@
 #include "FileHandle.h"
 #include "LabWatch.h"
 #include "LatestAttempt.h"
+#include "LockFile.h"
 #include "LogLines.h"
 #include "LogTail.h"
 #include "LogWriter.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +80,32 @@ struct Lab {
         return QByteArray::fromStdString(WorkDir::crlf(kFourQuestions));
     }
 };
+
+// Writes a computer's lock file as the running program does: a new file renamed over the old.
+void writeLock(const QString& folder, const QString& host, qint64 pid, quint64 beat) {
+    const QString lock = folder + QLatin1Char('/') + QLatin1String(lockfile::kName);
+    Lab::write(lock + QStringLiteral(".new"), lockfile::format({host, pid, beat}));
+    QVERIFY(::rename(QFile::encodeName(lock + QStringLiteral(".new")).constData(),
+                     QFile::encodeName(lock).constData()) == 0);
+}
+
+// Sets a file's time of change `seconds` from now: in the past, or in the future.
+void dateFile(const QString& path, qint64 seconds) {
+    const qint64 at = QDateTime::currentSecsSinceEpoch() + seconds;
+    const timespec times[2] = {{static_cast<time_t>(at), 0}, {static_cast<time_t>(at), 0}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+}
+
+// A process id of this host that no process has: one that has just ended.
+qint64 endedProcess() {
+    QProcess p;
+    p.start(QStringLiteral("true"), {});
+    if (!p.waitForStarted(10000))
+        return 0;
+    const qint64 pid = p.processId();
+    p.waitForFinished(10000);
+    return pid;
+}
 
 // Every file under `folder` with its size and time of change: what a reader must leave alone.
 QStringList snapshot(const QString& folder) {
@@ -189,6 +217,16 @@ private slots:
     void liveUpdates();
     void silenceLongerThanTheTimeLimit_data();
     void silenceLongerThanTheTimeLimit();
+    void countsAndColoursFollowTheStates();
+    void programLiveness_data();
+    void programLiveness();
+    void printedTableJudgesByTheLock();
+    void linksAreRefused_data();
+    void linksAreRefused();
+    void damagedLogIsMarked();
+    void logTimeInTheFuture();
+    void longLineIsCut();
+    void replacedLogStaysWatched();
     void badLabFolder_data();
     void badLabFolder();
     void pipeAsLog();
@@ -347,6 +385,23 @@ void ClassViewTest::latestAttempt_data() {
     QTest::newRow("a check cut short scores nothing")
         << a + single(1, true) + bytes(loglines::questionHeader(2, 2)) + "\r\n" + gradeLine(3)
         << QStringLiteral("Аня") << 2 << 4 << 3;
+    QTest::newRow("time out on question 1: the grade line before its check")
+        << a + gradeLine(2) + single(1, true) << QStringLiteral("Аня") << 1 << 0 << 2;
+    QTest::newRow("a restart's time out on question 1")
+        << a + single(1, true) + single(2, true) + gradeLine(5) + gradeLine(2) + single(1, true)
+        << QStringLiteral("Аня") << 1 << 0 << 2;
+    QTest::newRow("countdown after the forward button: the last question checked again")
+        << a + single(1, true) + single(2, true) + gradeLine(5) + gradeLine(5) + single(2, false)
+        << QStringLiteral("Аня") << 2 << 8 << 5;
+    QTest::newRow("a name typed as the name line's own words")
+        << nameLine(QStringLiteral("Имя ученика: Вова")) + single(1, true)
+        << QStringLiteral("Имя ученика: Вова") << 1 << 4 << 0;
+    QTest::newRow("an answer typed as a name line")
+        << a + bytes(loglines::questionHeader(1, 4)) + "\r\n" +
+               bytes(loglines::rightAnswerLine(cp1251::fromUtf8("ТОКИО"))) + "\r\n" +
+               bytes(loglines::typedAnswerLine(cp1251::fromUtf8("Имя ученика: Петя"))) + "\r\n" +
+               bytes(loglines::typedVerdict(false)) + "\r\n"
+        << QStringLiteral("Аня") << 1 << 0 << 0;
     QTest::newRow("a new pupil's name glued to a cut line")
         << a + single(1, true) + bytes(cp1251::fromUtf8("  Вопр")) +
                nameLine(QStringLiteral("Боря")) + single(1, false)
@@ -507,6 +562,303 @@ void ClassViewTest::silenceLongerThanTheTimeLimit() {
     model.tick();
     QCOMPARE(model.text(0, ClassModel::State), state);
     QCOMPARE(model.text(0, ClassModel::Updated), ClassModel::ago(qint64(silentSeconds) * 1000));
+}
+
+void ClassViewTest::countsAndColoursFollowTheStates() {
+    Lab lab;
+    for (const char* name : {"pc1", "pc2", "pc3", "pc4"})
+        lab.computer(QString::fromUtf8(name));
+    ClassModel model(lab.path());
+    qint64 now = QDateTime::currentMSecsSinceEpoch() + 5000;
+    model.setClock([&now] { return now; });
+    QCOMPARE(model.countsLine(), QString());
+    model.refresh();
+    QCOMPARE(model.countsLine(), QStringLiteral("нет ученика 4"));
+    lab.append(QStringLiteral("pc1"), nameLine(QStringLiteral("Аня")) + single(1, true));
+    lab.append(QStringLiteral("pc2"), nameLine(QStringLiteral("Боря")) + gradeLine(2));
+    lab.append(QStringLiteral("pc3"), nameLine(QStringLiteral("Вера")));
+    model.refresh();
+    QCOMPARE(model.countsLine(), QStringLiteral("отвечают 2 · закончили 1 · нет ученика 1"));
+    // pc1 goes on answering; pc3 falls silent past the test's time and a minute.
+    now += 100 * 1000;
+    lab.append(QStringLiteral("pc1"), single(2, true));
+    model.refresh();
+    now += 100 * 1000;
+    QVERIFY(model.refresh());
+    QCOMPARE(model.countsLine(),
+             QStringLiteral("отвечают 1 · закончили 1 · прервано 1 · нет ученика 1"));
+
+    // Each state its own soft colour, the text over it dark; the computer's cell keeps telling
+    // whether it runs the class's test.
+    QSet<QRgb> colours;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QColor back =
+            model.index(row, ClassModel::State).data(Qt::BackgroundRole).value<QBrush>().color();
+        const QColor text =
+            model.index(row, ClassModel::Pupil).data(Qt::ForegroundRole).value<QBrush>().color();
+        QCOMPARE(
+            model.index(row, ClassModel::Pupil).data(Qt::BackgroundRole).value<QBrush>().color(),
+            back);
+        QVERIFY2(back.lightness() > 200 && text.lightness() < 80,
+                 qPrintable(model.text(row, ClassModel::State)));
+        colours.insert(back.rgb());
+    }
+    QCOMPARE(colours.size(), 4);
+}
+
+void ClassViewTest::programLiveness_data() {
+    QTest::addColumn<QString>(
+        "lock");                     // at the first look: none, elsewhere, running here, gone here
+    QTest::addColumn<int>("logAge"); // seconds since the log's time of change, at the first look
+    QTest::addColumn<QString>("then");  // what happens after the first look
+    QTest::addColumn<QString>("first"); // the state at the first look
+    QTest::addColumn<QString>("after"); // the state after `then`
+    const QString answering = QStringLiteral("отвечает");
+    const QString interrupted = QStringLiteral("прервано");
+    // Over a share the log's time stays at its first write while the program holds it open.
+    QTest::newRow("live pupil, log dated an hour back, lock renewed for ten minutes")
+        << QStringLiteral("elsewhere") << 3600 << QStringLiteral("renew") << answering << answering;
+    QTest::newRow("live pupil on this host") << QStringLiteral("running here") << 3600
+                                             << QStringLiteral("renew") << answering << answering;
+    QTest::newRow("lock stops changing")
+        << QStringLiteral("elsewhere") << 0 << QStringLiteral("keep") << answering << interrupted;
+    QTest::newRow("lock removed by an orderly end")
+        << QStringLiteral("elsewhere") << 0 << QStringLiteral("remove") << answering << interrupted;
+    QTest::newRow("last lines and the lock's removal seen in one look")
+        << QStringLiteral("elsewhere") << 0 << QStringLiteral("write and remove") << answering
+        << interrupted;
+    QTest::newRow("holder's process gone on this host")
+        << QStringLiteral("gone here") << 0 << QStringLiteral("wait") << interrupted << interrupted;
+    QTest::newRow("older program without a lock, log growing")
+        << QStringLiteral("none") << 3600 << QStringLiteral("grow") << interrupted << answering;
+    QTest::newRow("older program without a lock, silent past the time and a minute")
+        << QStringLiteral("none") << 0 << QStringLiteral("keep") << answering << interrupted;
+}
+
+void ClassViewTest::programLiveness() {
+    QFETCH(QString, lock);
+    QFETCH(int, logAge);
+    QFETCH(QString, then);
+    QFETCH(QString, first);
+    QFETCH(QString, after);
+    const QString answering = QStringLiteral("отвечает");
+    Lab lab;
+    lab.computer(QStringLiteral("pc"));
+    const QString folder = lab.folder(QStringLiteral("pc"));
+    lab.append(QStringLiteral("pc"), nameLine(QStringLiteral("Иванов 7А")) + single(1, true));
+    dateFile(lab.log(QStringLiteral("pc")), -logAge);
+    const QString host = lock == QLatin1String("elsewhere") ? QStringLiteral("other-computer")
+                                                            : lockfile::thisHost();
+    const qint64 pid = lock == QLatin1String("gone here") ? endedProcess() : ::getpid();
+    QVERIFY(pid > 0);
+    quint64 beat = 1;
+    if (lock != QLatin1String("none"))
+        writeLock(folder, host, pid, beat);
+
+    ClassModel model(lab.path());
+    qint64 now = QDateTime::currentMSecsSinceEpoch();
+    model.setClock([&now] { return now; });
+    model.refresh();
+    QCOMPARE(model.text(0, ClassModel::State), first);
+
+    const QString lockPath = folder + QLatin1Char('/') + QLatin1String(lockfile::kName);
+    if (then == QLatin1String("renew")) {
+        // The program renews its lock every two seconds; the window polls every second.
+        for (int second = 1; second <= 600; ++second) {
+            now += 1000;
+            if (second % 2 == 0)
+                writeLock(folder, host, pid, ++beat);
+            model.refresh();
+            if (model.text(0, ClassModel::State) != answering)
+                QFAIL(qPrintable(QStringLiteral("called %1 after %2 s")
+                                     .arg(model.text(0, ClassModel::State))
+                                     .arg(second)));
+        }
+    } else if (then == QLatin1String("keep")) {
+        // Polled every second, with nothing changing, past the lock's and the test's limits.
+        for (int second = 1; second <= 141; ++second) {
+            now += 1000;
+            model.refresh();
+            if (second == lockfile::kStaleMs / 1000)
+                QCOMPARE(model.text(0, ClassModel::State), first);
+        }
+    } else if (then == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(lockPath));
+        now += 1000;
+        model.refresh();
+    } else if (then == QLatin1String("write and remove")) {
+        lab.append(QStringLiteral("pc"), single(2, false));
+        QVERIFY(QFile::remove(lockPath));
+        now += 1000;
+        model.refresh();
+        QCOMPARE(model.text(0, ClassModel::Question), QStringLiteral("2 из 4"));
+    } else if (then == QLatin1String("grow")) {
+        now += 1000;
+        lab.append(QStringLiteral("pc"), single(2, false));
+        model.refresh();
+    } else {
+        now += 1000;
+        model.refresh();
+    }
+    QCOMPARE(model.text(0, ClassModel::State), after);
+}
+
+void ClassViewTest::printedTableJudgesByTheLock() {
+    // Names with control characters: a tab would add a column, an escape reach the terminal.
+    Lab lab;
+    for (const char* name : {"pc1", "pc2", "pc3"}) {
+        lab.computer(QString::fromUtf8(name));
+        lab.append(QString::fromUtf8(name),
+                   nameLine(QStringLiteral("Ива\tнов\x1b[2J") + QString::fromUtf8(name)) +
+                       single(1, true));
+        // Over a share the time of change of an open log stays at its first write.
+        dateFile(lab.log(QString::fromUtf8(name)), -3600);
+    }
+    writeLock(lab.folder(QStringLiteral("pc1")), QStringLiteral("other-computer"), 42, 7);
+    writeLock(lab.folder(QStringLiteral("pc3")), lockfile::thisHost(), endedProcess(), 7);
+    QProcess p;
+    p.start(QStringLiteral(CLASS_PATH), {lab.path(), QStringLiteral("--print")});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray out = p.readAllStandardOutput();
+    QVERIFY2(!out.contains('\x1b'), out.constData());
+    const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    const QStringList states{QString(), QStringLiteral("отвечает"), QStringLiteral("прервано"),
+                             QStringLiteral("прервано")};
+    for (int i = 1; i < 4; ++i) {
+        const QStringList cells = lines[i].split(QLatin1Char('\t'));
+        QCOMPARE(cells.size(), int(ClassModel::ColumnCount));
+        QCOMPARE(cells[ClassModel::State], states[i]);
+        QVERIFY2(cells[ClassModel::Pupil].startsWith(QStringLiteral("Ива")) &&
+                     cells[ClassModel::Pupil].endsWith(QStringLiteral("pc%1").arg(i)),
+                 qPrintable(cells[ClassModel::Pupil]));
+    }
+}
+
+void ClassViewTest::linksAreRefused_data() {
+    QTest::addColumn<QString>("link"); // what is the link
+    QTest::addColumn<QString>("said"); // a piece of the row's problem
+    QTest::newRow("computer folder") << QStringLiteral("folder") << QStringLiteral("папка");
+    QTest::newRow("log") << QStringLiteral("log") << QStringLiteral("журнал");
+    QTest::newRow("computer folder leading nowhere")
+        << QStringLiteral("dangling") << QStringLiteral("папка");
+}
+
+void ClassViewTest::linksAreRefused() {
+    QFETCH(QString, link);
+    QFETCH(QString, said);
+    Lab lab;
+    lab.computer(QStringLiteral("pc1"));
+    // Somewhere outside the lab folder: a computer's folder with a pupil's log.
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("pc"));
+    QDir().mkpath(target);
+    Lab::write(target + QStringLiteral("/PROFILE.pro"), nameLine(QStringLiteral("Чужой")));
+    const QString pc2 = lab.folder(QStringLiteral("pc2"));
+    if (link == QLatin1String("log")) {
+        QDir().mkpath(pc2);
+        QVERIFY(
+            QFile::link(target + QStringLiteral("/PROFILE.pro"), lab.log(QStringLiteral("pc2"))));
+    } else {
+        QVERIFY(QFile::link(
+            link == QLatin1String("dangling") ? elsewhere.filePath(QStringLiteral("none")) : target,
+            pc2));
+    }
+    // A link under a name of the class's own files is no computer.
+    QVERIFY(QFile::link(target + QStringLiteral("/PROFILE.pro"),
+                        lab.dir.filePath(QStringLiteral("QWST.TVX"))));
+    ClassModel model(lab.path());
+    model.refresh();
+    QCOMPARE(model.rowCount(), 2);
+    const int row = model.rowOf(QStringLiteral("pc2"));
+    QVERIFY(row >= 0);
+    QCOMPARE(model.text(row, ClassModel::State), QStringLiteral("отказано: ссылка"));
+    QCOMPARE(model.rowState(row), ClassModel::RowState::Refused);
+    QCOMPARE(model.text(row, ClassModel::Pupil), QString());
+    QVERIFY2(model.problem(row).contains(said) &&
+                 model.problem(row).contains(QStringLiteral("ссылка")),
+             qPrintable(model.problem(row)));
+    QCOMPARE(model.countsLine(), QStringLiteral("нет ученика 1 · отказано 1"));
+    // Looked at again, it stays refused, and its target is never read.
+    model.refresh();
+    QCOMPARE(model.text(row, ClassModel::State), QStringLiteral("отказано: ссылка"));
+    QCOMPARE(model.bytesRead(), qint64(0));
+}
+
+void ClassViewTest::damagedLogIsMarked() {
+    Lab lab;
+    lab.computer(QStringLiteral("pc"));
+    lab.append(QStringLiteral("pc"), nameLine(QStringLiteral("Иванов 7А")) + single(1, true));
+    ClassModel model(lab.path());
+    model.refresh();
+    QCOMPARE(model.text(0, ClassModel::State), QStringLiteral("отвечает"));
+    lab.append(QStringLiteral("pc"), "\x01\x02 garbage\r\n");
+    model.refresh();
+    // The mark is in the cell itself, not only in its tooltip; the state stays the same.
+    QCOMPARE(model.text(0, ClassModel::State), QStringLiteral("отвечает ⚠"));
+    QCOMPARE(model.rowState(0), ClassModel::RowState::Answering);
+    QVERIFY(model.problem(0).contains(QStringLiteral("не по форме журнала: 1")));
+}
+
+void ClassViewTest::logTimeInTheFuture() {
+    // A file server whose clock is a day ahead of this computer's.
+    Lab lab;
+    lab.computer(QStringLiteral("pc"));
+    lab.append(QStringLiteral("pc"), nameLine(QStringLiteral("Иванов 7А")) + single(1, true));
+    dateFile(lab.log(QStringLiteral("pc")), 86400);
+    ClassModel model(lab.path());
+    qint64 now = QDateTime::currentMSecsSinceEpoch();
+    model.setClock([&now] { return now; });
+    model.refresh();
+    QCOMPARE(model.text(0, ClassModel::Updated), QStringLiteral("только что"));
+    QCOMPARE(model.text(0, ClassModel::State), QStringLiteral("отвечает"));
+    now += 141 * 1000;
+    model.refresh();
+    QCOMPARE(model.text(0, ClassModel::Updated), ClassModel::ago(141 * 1000));
+    QCOMPARE(model.text(0, ClassModel::State), QStringLiteral("прервано"));
+}
+
+void ClassViewTest::longLineIsCut() {
+    Lab lab;
+    lab.computer(QStringLiteral("pc"));
+    LogTail tail(QFile::encodeName(lab.log(QStringLiteral("pc"))).toStdString());
+    Lines lines;
+    lab.append(QStringLiteral("pc"), nameLine(QStringLiteral("Аня")));
+    tail.look(lines);
+    // A megabyte without a line end, in pieces, then its end and a line of the log.
+    for (int i = 0; i < 16; ++i) {
+        lab.append(QStringLiteral("pc"), QByteArray(64 * 1024, 'x'));
+        tail.look(lines);
+    }
+    lab.append(QStringLiteral("pc"), "\r\n" + single(1, true));
+    tail.look(lines);
+    QCOMPARE(lines.said.size(), 4);
+    QCOMPARE(lines.said[1], QStringLiteral("[cut]") + QString(qsizetype(LogTail::kMaxLine), u'x'));
+    QCOMPARE(lines.said[2], QStringLiteral("  Вопрос №1   Тип:2"));
+}
+
+void ClassViewTest::replacedLogStaysWatched() {
+    Lab lab;
+    lab.computer(QStringLiteral("pc1"));
+    lab.append(QStringLiteral("pc1"), nameLine(QStringLiteral("Иванов 7А")));
+    ClassModel model(lab.path());
+    // Notifications alone: the poll comes too late to matter.
+    LabWatch watch(model, {600000, true});
+    watch.start();
+    QCOMPARE(model.text(0, ClassModel::Pupil), QStringLiteral("Иванов 7А"));
+    // The log is replaced by a rename, as an editor or a copy tool saves it.
+    const QString log = lab.log(QStringLiteral("pc1"));
+    Lab::write(log + QStringLiteral(".new"), nameLine(QStringLiteral("Петров 7Б")));
+    QVERIFY(::rename(QFile::encodeName(log + QStringLiteral(".new")).constData(),
+                     QFile::encodeName(log).constData()) == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(model.text(0, ClassModel::Pupil), QStringLiteral("Петров 7Б"), 3000);
+    // Lines added to the new file come by its own notice.
+    for (int q = 1; q <= 2; ++q) {
+        lab.append(QStringLiteral("pc1"), single(q, true));
+        QTRY_COMPARE_WITH_TIMEOUT(model.text(0, ClassModel::Question),
+                                  QStringLiteral("%1 из 4").arg(q), 3000);
+    }
 }
 
 void ClassViewTest::badLabFolder_data() {
