@@ -19,6 +19,9 @@ using Kind = Remark::Kind;
 // The longest text taken, in characters: far more than any screen shows.
 constexpr qsizetype kMaxText = 65536;
 
+// The longest name of a question said in a remark: Moodle's own limit of a name.
+constexpr qsizetype kMaxName = 255;
+
 // How a text of the file is written: HTML, Moodle's own format (HTML where it holds tags), or
 // plain text (Markdown is read as plain text: its marks stay visible).
 enum class Format { Html, Auto, Plain };
@@ -54,6 +57,7 @@ struct RawPair {
 struct RawQuestion {
     int line = 0;
     QString type;
+    QString name; // its `<name>`, which the teacher knows it by; empty when absent
     RawText text;
     std::vector<RawAnswer> answers;
     std::vector<RawPair> pairs;
@@ -69,11 +73,15 @@ struct Shaped {
 
 // What a tag means for the rows of the text.
 enum class TagKind {
-    Break,      // ends a row: <br>, </p>, </div>, </li>, </tr>, </h1>…</h6>, </blockquote>
+    Break,      // ends a row: <br>, </p>, </div>, </li>, </h1>…</h6>, </blockquote>
     Layout,     // a paragraph or a block, which Moodle's editor puts around every text
     Picture,    // <img …>
     Meaningful, // bold, a table, a superscript: its meaning is lost with it
     Other,      // a comment or a declaration
+    Cell,       // <td …> or <th …>: a cell of a table's row
+    CellEnd,    // </td> or </th>
+    Row,        // <tr …>, <table …> or </table>: a row of a table starts, or the table ends
+    RowEnd,     // </tr>
 };
 
 TagKind kindOf(QStringView tag) {
@@ -97,10 +105,16 @@ TagKind kindOf(QStringView tag) {
                          (name[0] == QLatin1Char('h') || name[0] == QLatin1Char('H')) &&
                          name[1] >= QLatin1Char('1') && name[1] <= QLatin1Char('6');
     if (closing && rest.isEmpty() &&
-        (is("p") || is("div") || is("li") || is("tr") || heading || is("blockquote")))
+        (is("p") || is("div") || is("li") || heading || is("blockquote")))
         return TagKind::Break;
     if (!closing && is("img"))
         return TagKind::Picture;
+    if (is("td") || is("th"))
+        return closing ? TagKind::CellEnd : TagKind::Cell;
+    if (closing && rest.isEmpty() && is("tr"))
+        return TagKind::RowEnd;
+    if ((!closing && is("tr")) || is("table"))
+        return TagKind::Row;
     if (is("p") || is("br") || is("div"))
         return TagKind::Layout;
     return TagKind::Meaningful;
@@ -130,11 +144,14 @@ Shaped shape(const QString& text, Format format) {
         return {row.isEmpty() ? QStringList() : QStringList{row}, false, {}};
     }
     // One pass: line breaks of the source become spaces, tags that end a row become line
-    // breaks, a picture leaves its marker, every other tag goes.
+    // breaks, a picture leaves its marker, every other tag goes. A table keeps a row of the text
+    // for each of its rows, the cells of a row parted by " | ".
     Shaped out;
     QString reduced;
     reduced.reserve(text.size());
     const QStringView source(text);
+    int cells = 0;       // the cells of the table's row seen so far
+    bool inCell = false; // inside one of them
     for (qsizetype i = 0; i < source.size(); ++i) {
         const QChar c = source[i];
         const qsizetype end = c == QLatin1Char('<') ? markup::tagEnd(source, i) : -1;
@@ -145,6 +162,25 @@ Shaped shape(const QString& text, Format format) {
         const QStringView tag = source.sliced(i, end + 1 - i);
         switch (kindOf(tag)) {
         case TagKind::Break:
+            // Inside a cell, a break of its text would tear the table's row apart.
+            reduced += inCell ? QLatin1Char(' ') : QLatin1Char('\n');
+            break;
+        case TagKind::Cell:
+            out.markupLost = true;
+            if (cells++ > 0)
+                reduced += QLatin1String(" | ");
+            inCell = true;
+            break;
+        case TagKind::CellEnd:
+            out.markupLost = true;
+            inCell = false;
+            break;
+        case TagKind::Row:
+            out.markupLost = true;
+            [[fallthrough]];
+        case TagKind::RowEnd:
+            cells = 0;
+            inCell = false;
             reduced += QLatin1Char('\n');
             break;
         case TagKind::Picture: {
@@ -219,10 +255,17 @@ public:
     void build(const RawQuestion& raw);
 
 private:
+    // The question's own name where it has one; else the first words of its text.
     QString name() {
-        if (!name_)
-            name_ = rules::questionName(
-                shape(raw_->text.text, raw_->text.format).rows.join(QLatin1Char(' ')));
+        if (!name_) {
+            const QString given = raw_->name.simplified();
+            name_ = given.isEmpty()
+                        ? rules::questionName(
+                              shape(raw_->text.text, raw_->text.format).rows.join(QLatin1Char(' ')))
+                        : QStringLiteral("«%1»").arg(given.size() > kMaxName
+                                                         ? given.left(kMaxName) + QChar(0x2026)
+                                                         : given);
+        }
         return *name_;
     }
     void leaveOut(const QString& why) {
@@ -652,6 +695,13 @@ public:
                 q.pairs.push_back(std::move(p));
             } else if (name == u"single") {
                 q.single = elementText().trimmed();
+            } else if (name == u"name") {
+                while (xml_.readNextStartElement()) {
+                    if (xml_.name() == u"text")
+                        q.name = elementText();
+                    else
+                        xml_.skipCurrentElement();
+                }
             } else {
                 xml_.skipCurrentElement();
             }

@@ -80,6 +80,13 @@ QString question(const char* type, const char* text, const QString& inside) {
         .arg(QLatin1String(type), QString::fromUtf8(text), inside);
 }
 
+// The question element `xml` with the name `name` given first inside it.
+QString named(const QString& name, const QString& xml) {
+    const qsizetype at = xml.indexOf(QLatin1Char('>')) + 1;
+    return xml.first(at) + QStringLiteral("<name><text>%1</text></name>").arg(name) +
+           xml.sliced(at);
+}
+
 QString answers(std::initializer_list<std::pair<const char*, const char*>> list) {
     QString out;
     for (const auto& [fraction, text] : list)
@@ -399,6 +406,76 @@ void MoodleTest::mapping_data() {
         << false
         << utf8Lines({"STYLE 2", "#", "QWST:", "Что такое R&&D?", "END.", "GOTHIC:", "+",
                       "Наука && техника", "-", "Спорт", "-", "Кино", "-", "Музыка", "END."})
+        << QStringList();
+    QTest::newRow("a table: its cells parted by \" | \", a row of the text for each of its rows")
+        << quiz(question("shortanswer",
+                         "&lt;p&gt;Таблица:&lt;table&gt;&lt;tr&gt;&lt;th&gt;P&lt;/th&gt;&lt;th&gt;"
+                         "Q&lt;/th&gt;&lt;th&gt;P &amp;amp; Q&lt;/th&gt;&lt;/tr&gt;&lt;tr&gt;&lt;td"
+                         " class=\"c\"&gt;&lt;p&gt;И&lt;/p&gt;&lt;/td&gt;&lt;td&gt;Л&lt;br&gt;"
+                         "(ложь)&lt;/td&gt;&lt;td&gt;&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;Что в "
+                         "пустой клетке?&lt;/p&gt;",
+                         answers({{"100", "Л"}})))
+        << false
+        << utf8Lines({"STYLE 4", "#", "QWST:", "Таблица:", "P | Q | P && Q", "И | Л (ложь) |",
+                      "Что в пустой клетке?", "END.", "GOTHIC:", "Л", "END."})
+        << utf8Lines({"3|C|вопрос «Таблица: P | Q | P & Q И | Л (ложь) | Чт…»: в тексте "
+                      "убрана разметка HTML, оставлен текст"});
+    QTest::newRow("a table's rows without their ends, an answer in cells")
+        << quiz(question("multichoice", "Какая строка?",
+                         answers({{"100", "&lt;table&gt;&lt;tr&gt;&lt;td&gt;1&lt;td&gt;2&lt;tr&gt;"
+                                          "&lt;td&gt;3&lt;/table&gt;"},
+                                  {"0", "Б"},
+                                  {"0", "В"},
+                                  {"0", "Г"}})))
+        << false
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Какая строка?", "END.", "GOTHIC:", "+", "1 | 2 3",
+                      "-", "Б", "-", "В", "-", "Г", "END."})
+        << utf8Lines({"3|C|вопрос «Какая строка?»: в ответе убрана разметка HTML, оставлен текст",
+                      "3|C|вопрос «Какая строка?»: ответ разбит на строки; в программе он одна "
+                      "строка, переносы заменены пробелами"});
+    QTest::newRow("a heading's end ends a row")
+        << quiz(question("shortanswer", "&lt;h6&gt;Раздел 2&lt;/h6&gt;Столица Японии?",
+                         answers({{"100", "Токио"}})))
+        << false
+        << utf8Lines({"STYLE 4", "#", "QWST:", "Раздел 2", "Столица Японии?", "END.",
+                      "GOTHIC:", "ТОКИО", "END."})
+        << utf8Lines({"3|C|вопрос «Раздел 2 Столица Японии?»: в тексте убрана разметка HTML, "
+                      "оставлен текст"});
+    QTest::newRow("named: every remark names the question by its name")
+        << quiz(named(QStringLiteral("Столица-7 &amp; <![CDATA[Япония]]>"),
+                      question("shortanswer", "&lt;b&gt;Столица&lt;/b&gt; Японии?",
+                               answers({{"50", "Эдо"}, {"100", "Токио"}}))))
+        << false
+        << utf8Lines(
+               {"STYLE 4", "#", "QWST:", "Столица Японии?", "END.", "GOTHIC:", "ТОКИО", "END."})
+        << utf8Lines({"3|C|вопрос «Столица-7 & Япония»: в тексте убрана разметка HTML, оставлен "
+                      "текст",
+                      "3|C|вопрос «Столица-7 & Япония»: другие ответы отброшены: «Эдо» "
+                      "(программа принимает один ответ)"});
+    QTest::newRow("an empty name: named by its text")
+        << quiz(named(QStringLiteral(" "), question("shortanswer", "Столица Японии?",
+                                                    answers({{"50", "Эдо"}, {"100", "Токио"}}))))
+        << false
+        << utf8Lines(
+               {"STYLE 4", "#", "QWST:", "Столица Японии?", "END.", "GOTHIC:", "ТОКИО", "END."})
+        << utf8Lines({"3|C|вопрос «Столица Японии?»: другие ответы отброшены: «Эдо» (программа "
+                      "принимает один ответ)"});
+    const QString longName = QStringLiteral("Очень длинное название ").repeated(20);
+    QTest::newRow("named, left out: a name longer than Moodle's 255 characters cut")
+        << quiz(named(longName, question("essay", "Опишите Волгу.", {}))) << false << QStringList()
+        << QStringList{kNoneCameOver,
+                       QStringLiteral("3|L|вопрос «%1…» не перенесён: эссе (ответ в свободной "
+                                      "форме): в программе такого вида вопросов нет")
+                           .arg(longName.left(255))};
+    QTest::newRow("several right as <single>0</single>: two full answers both right")
+        << quiz(capitals("<single>0</single>", "100", "100", "0", "0")) << false
+        << utf8Lines({"STYLE 1", "#", "QWST:", "Столица России?", "END.", "GOTHIC:", "+", "Москва",
+                      "+", "Казань", "-", "Самара", "-", "Омск", "END."})
+        << QStringList();
+    QTest::newRow("several right as <single> false </single>, blanks around it")
+        << quiz(capitals("<single> false </single>", "100", "100", "0", "0")) << false
+        << utf8Lines({"STYLE 1", "#", "QWST:", "Столица России?", "END.", "GOTHIC:", "+", "Москва",
+                      "+", "Казань", "-", "Самара", "-", "Омск", "END."})
         << QStringList();
     QTest::newRow("--fit: three answers padded")
         << quiz(question("multichoice", "Столица?",
@@ -807,7 +884,7 @@ void MoodleTest::realExport() {
              (QStringList{QStringLiteral("%1|N|категории в программу не переносятся, все вопросы "
                                          "идут одним тестом")
                               .arg(categoryLine),
-                          QStringLiteral("%1|L|вопрос «Волга впадает в Каспийское море.» не "
+                          QStringLiteral("%1|L|вопрос «Волга и Каспий» не "
                                          "перенесён: вопрос «верно/неверно»: в программе такого "
                                          "вида вопросов нет, а вариантов ответа всегда четыре")
                               .arg(trueFalseLine)}));
