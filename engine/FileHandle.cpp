@@ -2,6 +2,7 @@
 
 #include "IoError.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,6 +16,18 @@ namespace {
 // writes. O_NOCTTY: a log that links to a terminal never becomes the program's controlling
 // terminal, whose hangup would end the program.
 constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+std::atomic<unsigned long long> syncs{0};
+
+// Opens for appending, with read access as well where the file grants it, so that the writer
+// can look at what the file ends with; a file that may only be written is opened for writing
+// alone.
+int openAppending(int folderFd, const char* name, int flags) {
+    const int fd = ::openat(folderFd, name, O_RDWR | O_APPEND | kOpenFlags | flags);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+    return ::openat(folderFd, name, O_WRONLY | O_APPEND | kOpenFlags | flags);
+}
 
 [[noreturn]] void raiseOpenFailure(int err) {
     // ENXIO: a socket, which cannot be opened as a file, or a named pipe opened for writing
@@ -35,12 +48,17 @@ void FileHandle::openForReading(const std::string& path) {
 
 void FileHandle::openForAppending(const std::string& path) {
     release();
-    // Read access as well where the file grants it, so that the writer can look at what the
-    // file ends with; a file that may only be written is opened for writing alone.
-    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | kOpenFlags);
-    if (fd < 0 && errno == EACCES)
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | kOpenFlags);
-    adopt(fd, true);
+    adopt(openAppending(AT_FDCWD, path.c_str(), 0), true);
+}
+
+void FileHandle::openForReadingIn(int folderFd, const std::string& name) {
+    release();
+    adopt(::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags), false);
+}
+
+void FileHandle::openForAppendingIn(int folderFd, const std::string& name) {
+    release();
+    adopt(openAppending(folderFd, name.c_str(), O_NOFOLLOW), true);
 }
 
 void FileHandle::release() {
@@ -114,6 +132,18 @@ void FileHandle::syncData() {
         if (errno != EINTR)
             IoError::raiseFromErrno();
     }
+    ++syncs;
+}
+
+unsigned long long FileHandle::dataSyncs() {
+    return syncs.load();
+}
+
+bool FileHandle::isFileAt(const std::string& path) const {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd_, &open) == 0 && open.st_nlink > 0 && ::lstat(path.c_str(), &named) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 ptrdiff_t FileHandle::readAt(char* into, size_t size, off_t offset) const {

@@ -25,6 +25,11 @@ public:
     // second opener, in this program or another, gets "File access denied". A regular file or
     // a device; a folder, a named pipe or a socket is refused with "File access denied".
     void openForAppending(const std::string& path);
+    // The same two opens for the file `name` in the folder open as `folderFd`, never following a
+    // link: a name that is a symbolic link is refused ("Invalid filename"), so that nothing is
+    // read or written where the link leads, even when the link is put there after a look.
+    void openForReadingIn(int folderFd, const std::string& name);
+    void openForAppendingIn(int folderFd, const std::string& name);
 
     bool isOpen() const { return fd_ >= 0; }
     // Closes the file; the handle is closed afterwards even when the close reports a failure.
@@ -38,6 +43,13 @@ public:
     // so that a power cut or another computer reading the file finds it there. A file that
     // cannot be synced that way (a terminal, say) is left as it is.
     void syncData();
+    // How many times syncData has had a file's data reach the disk in this process.
+    static unsigned long long dataSyncs();
+
+    // Whether the open file is still the file at `path`: the same file of the same device,
+    // not a link to it, and not removed from its last folder. A file removed or replaced while
+    // it is open takes every later write into nothing that anyone can find.
+    bool isFileAt(const std::string& path) const;
 
     // Reads up to `size` bytes at `offset`, leaving the position alone: how many were read, 0
     // at the end, or -1 where the file cannot be read that way (never raised).

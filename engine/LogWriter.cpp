@@ -30,6 +30,16 @@ void LogWriter::hold(const std::string& path) {
     held_ = path;
 }
 
+void LogWriter::holdIn(int folderFd, const std::string& name, const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    discarding_ = false;
+    if (file_.isOpen())
+        closeLocked();
+    used_ = 0;
+    file_.openForAppendingIn(folderFd, name);
+    held_ = path;
+}
+
 void LogWriter::discardLines() {
     const std::lock_guard lock(mutex_);
     if (file_.isOpen())
@@ -72,6 +82,8 @@ void LogWriter::endOfEntry() {
         return;
     flush();
     file_.syncData();
+    if (!file_.isFileAt(held_))
+        throw IoError(2);
 }
 
 void LogWriter::writeOutAndClose() noexcept {

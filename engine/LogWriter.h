@@ -34,6 +34,10 @@ public:
     // sign-in) goes on with the file held, and from here on each entry is written out as soon
     // as it is complete (endOfEntry). Fails as open_log does; nothing is written.
     void hold(const std::string& path);
+    // The same for the file `name` in the folder open as `folderFd`, never following a link
+    // (FileHandle::openForAppendingIn); `path` is the path the sign-in opens it by, and where
+    // each entry's write-out looks for it.
+    void holdIn(int folderFd, const std::string& name, const std::string& path);
     // For a walk that runs a test through the routines and has no use for its log: the writer
     // counts as open and lets every line go, until close_log. Opening a file ends it.
     void discardLines();
@@ -44,7 +48,9 @@ public:
     // The lines of one entry (the name line, a checked question, a grade line) are all in. A
     // held log writes them out now, the same bytes only sooner, and has them reach the disk,
     // so that a reader on another computer sees each answer as it is given and a power cut
-    // loses at most the entry under way; otherwise they wait in the buffer as usual.
+    // loses at most the entry under way; otherwise they wait in the buffer as usual. A held
+    // log that is no longer the file at its path (removed, or another file put in its place)
+    // fails with "File not found" once the entry is out: nobody would find what it holds.
     void endOfEntry();
 
     // Writes out the buffer and closes without reporting a failure, between two lines; a log

@@ -2,16 +2,20 @@
 
 #include "ErrorBox.h"
 #include "LabFolder.h"
+#include "Look.h"
 #include "MainWindow.h"
 #include "ShutdownSignals.h"
 #include "WindowPair.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <optional>
 
@@ -40,6 +44,10 @@ void installFontSubstitutes() {
 
 namespace {
 
+// How often a computer of a lab waiting for the teacher's test looks into the class folder: a
+// stat of one file.
+constexpr int kTestPollMs = 1000;
+
 // A start that cannot go on: the error box alone, on standard error as well for a script that
 // starts the program, until the box is closed or the session ends.
 int reportStartFailure(const QString& text) {
@@ -53,7 +61,69 @@ int reportStartFailure(const QString& text) {
     return 1;
 }
 
+// The window a computer of a lab shows while the class folder holds no test yet. Closing it
+// ends the program.
+class WaitingWindow : public QWidget {
+public:
+    explicit WaitingWindow(const QString& text) {
+        setWindowTitle(QApplication::applicationDisplayName());
+        auto* label = new QLabel(text, this);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        QFont font = label->font();
+        font.setPointSize(14);
+        label->setFont(font);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(32, 32, 32, 32);
+        layout->addWidget(label);
+        resize(560, 220);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->accept();
+        QCoreApplication::exit(0);
+    }
+};
+
+// Waits in a window of its own until the teacher puts the test into the class folder, looking
+// every second. Returns the program's exit code when it ended meanwhile (a signal of a logout,
+// the window closed), nothing once the test is there.
+std::optional<int> waitForTest(const LabFolder& lab) {
+    std::fprintf(stderr, "knowledge_check: %s\n", kNoTestYet.toLocal8Bit().constData());
+    std::fflush(stderr);
+    LogWriter noLog;
+    ShutdownSignals shutdownSignals(noLog);
+    WaitingWindow window(kNoTestYet);
+    window.move(look::centredOnScreen(&window, window.size()));
+    bool arrived = false;
+    QTimer poll;
+    poll.setInterval(kTestPollMs);
+    QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+        if (!lab.hasTest())
+            return;
+        arrived = true;
+        QCoreApplication::exit(0);
+    });
+    poll.start();
+    window.show();
+    const int result = QApplication::exec();
+    if (arrived && shutdownSignals.heard() == 0)
+        return std::nullopt;
+    return result;
+}
+
+// Runs the event loop on the main window, the signals of a logout already heard.
+int runLoop(MainWindow& form1) {
+    const int result = QApplication::exec();
+    form1.closeLogOnExit();
+    return result;
+}
+
 } // namespace
+
+const QString kNoTestYet = QStringLiteral("В папке класса пока нет теста. Программа начнёт, как "
+                                          "только учитель его положит.");
 
 int runProgram(int& argc, char** argv, const FirstSteps& firstSteps) {
     QApplication app(argc, argv);
@@ -71,23 +141,35 @@ int runProgram(int& argc, char** argv, const FirstSteps& firstSteps) {
         lab.emplace(options.labFolder,
                     options.computerGiven ? options.computer : LabFolder::machineName());
         folder = lab->computerFolder();
+        if (lab->waitsForTest())
+            if (const std::optional<int> ended = waitForTest(*lab))
+                return *ended;
     }
     WindowPair windows = buildWindowPair(folder);
+    MainWindow& form1 = *windows.form1;
+    // Heard from here on: the start's copy of the test (a clip can take minutes from a share)
+    // stops at a signal and takes away what it half made.
+    std::optional<ShutdownSignals> shutdownSignals(std::in_place, form1.session().log);
     if (lab) {
-        const QString failure = lab->open(windows.form1->session().log);
+        const QString failure =
+            lab->open(form1.session().log, [&] { return shutdownSignals->heard() != 0; });
+        if (const int sig = shutdownSignals->heard(); !failure.isEmpty() && sig != 0) {
+            shutdownSignals->takeUp();
+            return 128 + sig;
+        }
         if (!failure.isEmpty()) {
+            shutdownSignals.reset();
             windows = {};
             return reportStartFailure(failure);
         }
     }
-    MainWindow& form1 = *windows.form1;
     form1.create();
     form1.showCentred();
     if (options.skipIntro)
         form1.skipIntro();
     if (firstSteps)
         QTimer::singleShot(0, &form1, [&] { firstSteps(form1, *windows.form2); });
-    return runEventLoop(form1);
+    return runLoop(form1);
 }
 
 StartOptions parseStartOptions(const QStringList& arguments) {
@@ -142,7 +224,5 @@ StartOptions parseStartOptions(const QStringList& arguments) {
 
 int runEventLoop(MainWindow& form1) {
     ShutdownSignals shutdownSignals(form1.session().log);
-    const int result = QApplication::exec();
-    form1.closeLogOnExit();
-    return result;
+    return runLoop(form1);
 }

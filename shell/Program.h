@@ -25,6 +25,10 @@ struct StartOptions {
 // `ignored`: the lesson starts all the same.
 StartOptions parseStartOptions(const QStringList& arguments);
 
+// What a computer of a lab shows, in its window and on standard error, while the class folder
+// holds no test yet; the program goes on by itself once the teacher puts one there.
+extern const QString kNoTestYet;
+
 class MainWindow;
 class SignInDialog;
 

@@ -21,10 +21,13 @@ constexpr char kStop = 0;
 // The ends the signal handler writes to; -1 while no handler is installed.
 std::atomic<int> loopEnd{-1};
 std::atomic<int> watchEnd{-1};
+// The signal heard since the handler was installed, or 0.
+std::atomic<int> heardSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
 
 void onSignal(int sig) {
     const int savedErrno = errno;
+    heardSignal.store(sig);
     const char byte = static_cast<char>(sig);
     [[maybe_unused]] auto n = ::write(loopEnd.load(), &byte, 1);
     n = ::write(watchEnd.load(), &byte, 1);
@@ -80,9 +83,22 @@ ShutdownSignals::ShutdownSignals(LogWriter& log, QObject* parent)
         QCoreApplication::exit(0);
     });
     watchdog_ = std::thread([this] { watch(); });
+    heardSignal.store(0);
     loopEnd.store(loopEnds_[0]);
     watchEnd.store(watchEnds_[0]);
     setHandlers(onSignal);
+}
+
+int ShutdownSignals::heard() const {
+    return heardSignal.load();
+}
+
+void ShutdownSignals::takeUp() {
+    {
+        const std::lock_guard lock(mutex_);
+        loopAnswered_ = true;
+    }
+    changed_.notify_all();
 }
 
 ShutdownSignals::~ShutdownSignals() {

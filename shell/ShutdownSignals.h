@@ -34,6 +34,13 @@ public:
     explicit ShutdownSignals(LogWriter& log, QObject* parent = nullptr);
     ~ShutdownSignals() override;
 
+    // The number of the signal heard since this object was made, or 0: for work done before the
+    // event loop runs (the start's copy of the test), which stops itself when it sees one.
+    int heard() const;
+    // The program takes the signal up outside the event loop and ends in order itself; the
+    // watchdog no longer steps in, short of the end time.
+    void takeUp();
+
 private:
     void watch();
 

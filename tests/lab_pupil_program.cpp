@@ -2,8 +2,8 @@
 // line, so that a test can look at the computer's folder between two steps while the program
 // runs: "intro" (the intro runs out), "name NAME" (the pupil signs in), "start" (the start
 // button), "forward" (the forward button), "again" (the restart button), "exit" (the exit
-// button). After each step the line "done N" goes to standard output, N being the number of
-// error boxes shown so far.
+// button), "close" (the window closed, as by the window system). After each step the line "done N"
+// goes to standard output, N being the number of error boxes shown so far.
 #include "MainWindow.h"
 #include "Program.h"
 #include "SignInDialog.h"
@@ -35,6 +35,8 @@ void step(MainWindow& form1, SignInDialog& form2, const QByteArray& line) {
         press(Ctl::Button2);
     } else if (line == "exit") {
         press(Ctl::Button3);
+    } else if (line == "close") {
+        form1.close();
     }
     std::printf("done %d\n", form1.gate().failures());
     std::fflush(stdout);

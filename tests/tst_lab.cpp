@@ -7,6 +7,7 @@
 #include "FileHandle.h"
 #include "IoError.h"
 #include "LabFolder.h"
+#include "LockFile.h"
 #include "LogWriter.h"
 #include "Program.h"
 #include "TestSupport.h"
@@ -19,9 +20,11 @@
 #include <QProcess>
 #include <QSysInfo>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -30,12 +33,16 @@ const char* const kTestFiles[] = {"QWST.TVX", "conf.cfg", "start.bmp", "then.bmp
 
 // Everything under `root`, each entry with its kind, size, inode, time of change and content:
 // two snapshots are equal only when nothing under the root was written, made or taken away.
-QStringList snapshot(const QString& root) {
+// `running`: a program runs on a computer's folder under the root, whose lock file (and so
+// its folder's time) changes at each renewal; they are left out.
+QStringList snapshot(const QString& root, bool running = false) {
     QStringList out;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        if (running && it.fileName().startsWith(QLatin1String(lockfile::kName)))
+            continue;
         struct stat st {};
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
             out << path + QStringLiteral(" gone");
@@ -52,8 +59,8 @@ QStringList snapshot(const QString& root) {
                    .arg(st.st_mode)
                    .arg(st.st_size)
                    .arg(st.st_ino)
-                   .arg(st.st_mtim.tv_sec)
-                   .arg(st.st_mtim.tv_nsec)
+                   .arg(running && S_ISDIR(st.st_mode) ? 0 : st.st_mtim.tv_sec)
+                   .arg(running && S_ISDIR(st.st_mode) ? 0 : st.st_mtim.tv_nsec)
                    .arg(QString::fromLatin1(hash));
     }
     out.sort();
@@ -151,6 +158,33 @@ void end(QProcess& program) {
     }
 }
 
+// Writes a lock file as a program with `holder` would.
+void putLock(const QString& path, const lockfile::Holder& holder) {
+    put(path, lockfile::format(holder));
+}
+
+// The holder the lock file at `path` names, if any.
+std::optional<lockfile::Holder> lockAt(const QString& path) {
+    return lockfile::parse(bytesOf(path));
+}
+
+// A process id that no process has now: that of a child that has ended and been waited for.
+qint64 goneProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child ? child : 0;
+}
+
+// The entries of a folder, sorted.
+QStringList entriesOf(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
 } // namespace
 
 class LabTest : public QObject {
@@ -174,6 +208,24 @@ private slots:
     void newTestReachesTheNextStartOnly();
     void logOnDiskAtEachCheckedQuestion_data();
     void logOnDiskAtEachCheckedQuestion();
+    void lockFileKeepsOtherClientsOut_data();
+    void lockFileKeepsOtherClientsOut();
+    void lockFileRenewedAndRemovedAtEachEnd_data();
+    void lockFileRenewedAndRemovedAtEachEnd();
+    void linksAreNotFollowed_data();
+    void linksAreNotFollowed();
+    void logSwappedForALinkAfterTheCheck();
+    void logGoneMidTest_data();
+    void logGoneMidTest();
+    void copyWhereTimesKeepSecondsOnly_data();
+    void copyWhereTimesKeepSecondsOnly();
+    void copiesReadableByTheTeacher_data();
+    void copiesReadableByTheTeacher();
+    void interruptedCopyLeavesNothing_data();
+    void interruptedCopyLeavesNothing();
+    void signalDuringTheCopyLeavesNothing();
+    void waitsForTheTeachersTest_data();
+    void waitsForTheTeachersTest();
 };
 
 void LabTest::startOptions_data() {
@@ -260,7 +312,7 @@ void LabTest::computerNames() {
     QVERIFY(QDir().mkpath(classFolder));
     fillClassFolder(classFolder);
     const QStringList before = snapshot(root.folderPath());
-    const LabFolder lab(classFolder, name);
+    LabFolder lab(classFolder, name);
     LogWriter log;
     QCOMPARE(lab.open(log), refusal);
     QCOMPARE(log.isOpen(), refusal.isEmpty());
@@ -544,7 +596,7 @@ void LabTest::secondCopyIsRefused() {
     QTRY_VERIFY_WITH_TIMEOUT(catches(first.processId(), SIGTERM), 20000);
     QVERIFY(holds(first.processId(), logPath));
     put(QDir(classFolder).filePath(QStringLiteral("QWST.TVX")), oneQuestionTest(1, "Новый?"));
-    const QStringList before = snapshot(root.folderPath());
+    const QStringList before = snapshot(root.folderPath(), true);
 
     QProcess second;
     start(second, QStringLiteral(PROGRAM_PATH), arguments);
@@ -564,7 +616,7 @@ void LabTest::secondCopyIsRefused() {
     QVERIFY(!holds(second.processId(), logPath));
     end(second);
     QCOMPARE(second.exitCode(), 1);
-    QCOMPARE(snapshot(root.folderPath()), before);
+    QCOMPARE(snapshot(root.folderPath(), true), before);
     QCOMPARE(first.state(), QProcess::Running);
     end(first);
 }
@@ -734,6 +786,494 @@ void LabTest::logOnDiskAtEachCheckedQuestion() {
     QVERIFY(pupil.waitForFinished(20000));
     QCOMPARE(pupil.exitCode(), 0);
     QCOMPARE(bytesOf(logPath), written);
+}
+
+void LabTest::lockFileKeepsOtherClientsOut_data() {
+    QTest::addColumn<QString>("host");  // the lock's holder; "" for this host
+    QTest::addColumn<bool>("goneHere"); // the holder names a process this host no longer has
+    QTest::addColumn<bool>("beating");  // the holder renews its lock while the program starts
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("another client's program runs")
+        << QStringLiteral("pc-of-another-client") << false << true << false;
+    QTest::newRow("another client's program has gone")
+        << QStringLiteral("pc-of-another-client") << false << false << true;
+    QTest::newRow("a program of this host has gone") << QString() << true << false << true;
+}
+
+// The log's own lock holds within one share client only. A program another client runs on the
+// same computer's folder is seen by its lock file, whose beat goes on: the start is refused with
+// the box that names the busy computer, and writes nothing. A lock whose holder has gone (it
+// no longer beats, or its process is gone on this host) is taken over.
+void LabTest::lockFileKeepsOtherClientsOut() {
+    QFETCH(QString, host);
+    QFETCH(bool, goneHere);
+    QFETCH(bool, beating);
+    QFETCH(bool, starts);
+    WorkDir root;
+    const QString classFolder = root.path("lab");
+    QVERIFY(QDir().mkpath(QDir(classFolder).filePath(QStringLiteral("PC1"))));
+    fillClassFolder(classFolder);
+    const QString lockPath = QDir(classFolder).filePath(QStringLiteral("PC1/computer.lock"));
+    const QString logPath = QDir(classFolder).filePath(QStringLiteral("PC1/PROFILE.pro"));
+    lockfile::Holder other{host.isEmpty() ? lockfile::thisHost() : host,
+                           goneHere ? goneProcessId() : 4242, 7};
+    QVERIFY(other.pid > 0);
+    putLock(lockPath, other);
+    // The other client renews its lock (written whole, as a program does) while this one starts.
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        ++other.beat;
+        const QString next = lockPath + QStringLiteral(".new");
+        put(next, lockfile::format(other));
+        QVERIFY(::rename(QFile::encodeName(next).constData(),
+                         QFile::encodeName(lockPath).constData()) == 0);
+    });
+    if (beating)
+        beat.start(300);
+    const QStringList before = snapshot(root.folderPath(), true);
+
+    QProcess program;
+    start(program, QStringLiteral(PROGRAM_PATH),
+          {QStringLiteral("--lab"), classFolder, QStringLiteral("--computer"),
+           QStringLiteral("PC1")});
+    QVERIFY(program.waitForStarted());
+    if (!starts) {
+        const QString expected =
+            QStringLiteral("knowledge_check: Компьютер \"PC1\" уже занят: его журнал \"%1\" "
+                           "держит другая запущенная копия программы. Закройте её или запустите "
+                           "эту копию с другим именем компьютера\n")
+                .arg(logPath);
+        QString errors;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (errors += QString::fromLocal8Bit(program.readAllStandardError())).contains(expected) ||
+                program.state() == QProcess::NotRunning,
+            lockfile::kStaleMs * 2);
+        QVERIFY2(errors.contains(expected), qPrintable(errors));
+        QCOMPARE(program.state(), QProcess::Running);
+        QVERIFY(!holds(program.processId(), logPath));
+        beat.stop();
+        end(program);
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(snapshot(root.folderPath(), true), before);
+        QCOMPARE(lockAt(lockPath)->host, other.host);
+        return;
+    }
+    // A holder gone on this host is known at once; one of another host once its lock has not
+    // changed for the stale time.
+    QTRY_VERIFY_WITH_TIMEOUT(holds(program.processId(), logPath), lockfile::kStaleMs * 3);
+    const std::optional<lockfile::Holder> mine = lockAt(lockPath);
+    QVERIFY(mine);
+    QCOMPARE(mine->host, lockfile::thisHost());
+    QCOMPARE(mine->pid, program.processId());
+    end(program);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(lockPath));
+}
+
+void LabTest::lockFileRenewedAndRemovedAtEachEnd_data() {
+    QTest::addColumn<QString>("end"); // a pupil's step, or "SIG..." for a signal
+    QTest::newRow("exit button") << QStringLiteral("exit");
+    QTest::newRow("window closed") << QStringLiteral("close");
+    QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
+    QTest::newRow("SIGHUP") << QStringLiteral("SIGHUP");
+}
+
+// While the program runs its lock file names it and its beat goes up; every orderly end takes
+// the file away, after the log is written out.
+void LabTest::lockFileRenewedAndRemovedAtEachEnd() {
+    QFETCH(QString, end);
+    WorkDir classFolder;
+    fillClassFolder(classFolder.folderPath());
+    put(classFolder.path("QWST.TVX"), oneQuestionTest(2, "Один?"));
+    const QString lockPath = classFolder.path("PC1/computer.lock");
+    QProcess pupil;
+    start(pupil, QStringLiteral(LAB_PUPIL_PROGRAM_PATH),
+          {QStringLiteral("--lab"), classFolder.folderPath(), QStringLiteral("--computer"),
+           QStringLiteral("PC1")});
+    QVERIFY(pupil.waitForStarted());
+    for (const char* step : {"intro", "name Иванов 6В"})
+        QCOMPARE(pupilStep(pupil, step), 0);
+    const std::optional<lockfile::Holder> first = lockAt(lockPath);
+    QVERIFY(first);
+    QCOMPARE(first->host, lockfile::thisHost());
+    QCOMPARE(first->pid, pupil.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(lockAt(lockPath) && lockAt(lockPath)->beat > first->beat,
+                             lockfile::kRenewMs * 3);
+    QCOMPARE(lockAt(lockPath)->pid, pupil.processId());
+    // The test's end, where the exit button is up.
+    for (const char* step : {"start", "forward"})
+        QCOMPARE(pupilStep(pupil, step), 0);
+    if (end.startsWith(QLatin1String("SIG"))) {
+        ::kill(static_cast<pid_t>(pupil.processId()),
+               end == QLatin1String("SIGTERM") ? SIGTERM : SIGHUP);
+    } else {
+        pupil.write(end.toLatin1() + '\n');
+    }
+    QVERIFY(pupil.waitForFinished(20000));
+    QCOMPARE(pupil.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(pupil.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(lockPath));
+    QCOMPARE(entriesOf(classFolder.path("PC1")),
+             QStringList({QStringLiteral("PROFILE.pro"), QStringLiteral("QWST.TVX"),
+                          QStringLiteral("conf.cfg"), QStringLiteral("start.bmp"),
+                          QStringLiteral("then.bmp")}));
+    QCOMPARE(bytesOf(classFolder.path("PC1/PROFILE.pro")),
+             cp1251Text(utf8Lines({"Имя ученика: Иванов 6В", "  Вопрос №1   Тип:2",
+                                   "     Ответил неверно", " Оценка: 2"})));
+}
+
+void LabTest::linksAreNotFollowed_data() {
+    QTest::addColumn<QString>("link");    // below the class folder, leading to "elsewhere"
+    QTest::addColumn<bool>("toFolder");   // the link leads to a folder, else to a file
+    QTest::addColumn<QString>("refusal"); // "%1" for the link's path; "" when the start goes on
+    QTest::newRow("computer's folder") << QStringLiteral("PC1") << true
+                                       << QStringLiteral("Нельзя открыть папку компьютера \"%1\": "
+                                                         "это символическая ссылка, а не папка");
+    const QString file = QStringLiteral("Нельзя открыть файл \"%1\" в папке компьютера: это "
+                                        "символическая ссылка, а не файл");
+    QTest::newRow("log") << QStringLiteral("PC1/PROFILE.pro") << false << file;
+    QTest::newRow("lock file") << QStringLiteral("PC1/computer.lock") << false << file;
+    QTest::newRow("copy of the question file, replaced")
+        << QStringLiteral("PC1/QWST.TVX") << false << QString();
+    QTest::newRow("copy of a picture, replaced")
+        << QStringLiteral("PC1/start.bmp") << false << QString();
+}
+
+// A link inside the class folder leads nothing out of it: a computer's folder, log or lock file
+// that is a link is refused, and nothing is written where it leads; a copy that is a link is
+// replaced by a copy.
+void LabTest::linksAreNotFollowed() {
+    QFETCH(QString, link);
+    QFETCH(bool, toFolder);
+    QFETCH(QString, refusal);
+    WorkDir root;
+    const QString classFolder = root.path("lab");
+    const QString elsewhere = root.path("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QDir().mkpath(classFolder));
+    fillClassFolder(classFolder);
+    if (!toFolder) {
+        QVERIFY(QDir().mkpath(QDir(classFolder).filePath(QStringLiteral("PC1"))));
+        put(QDir(classFolder).filePath(QStringLiteral("PC1/PROFILE.pro")), "");
+    }
+    const QString target = toFolder ? elsewhere : QDir(elsewhere).filePath(QStringLiteral("file"));
+    if (!toFolder)
+        put(target, "the teacher's own file\r\n");
+    const QString linkPath = QDir(classFolder).filePath(link);
+    QFile::remove(linkPath);
+    QCOMPARE(
+        ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(linkPath).constData()),
+        0);
+    const QStringList elsewhereBefore = snapshot(elsewhere);
+    const QStringList before = snapshot(root.folderPath());
+
+    LogWriter log;
+    {
+        LabFolder lab(classFolder, QStringLiteral("PC1"));
+        QCOMPARE(lab.open(log), refusal.isEmpty() ? QString() : refusal.arg(linkPath));
+        QCOMPARE(log.isOpen(), refusal.isEmpty());
+        if (log.isOpen()) {
+            const std::string logPath =
+                QFile::encodeName(QDir(classFolder).filePath(QStringLiteral("PC1/PROFILE.pro")))
+                    .toStdString();
+            log.open_log(logPath);
+            log.log_line("name");
+            log.endOfEntry();
+            log.close_log();
+        }
+    }
+    QCOMPARE(snapshot(elsewhere), elsewhereBefore);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(snapshot(root.folderPath()), before);
+        return;
+    }
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(linkPath).constData(), &st), 0);
+    QVERIFY(S_ISREG(st.st_mode));
+    QCOMPARE(bytesOf(linkPath), bytesOf(QDir(classFolder).filePath(QFileInfo(link).fileName())));
+}
+
+// The log is held as the file the check opened: a link put in its place afterwards (before the
+// sign-in opens the log by its name) leads nothing elsewhere, and the entry's write-out says
+// that the log is no longer at its path.
+void LabTest::logSwappedForALinkAfterTheCheck() {
+    WorkDir root;
+    const QString classFolder = root.path("lab");
+    const QString elsewhere = root.path("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QDir().mkpath(classFolder));
+    fillClassFolder(classFolder);
+    const QString target = QDir(elsewhere).filePath(QStringLiteral("file"));
+    put(target, "the teacher's own file\r\n");
+    LogWriter log;
+    LabFolder lab(classFolder, QStringLiteral("PC1"));
+    QCOMPARE(lab.open(log), QString());
+    const QString logPath = QDir(classFolder).filePath(QStringLiteral("PC1/PROFILE.pro"));
+    QCOMPARE(::rename(QFile::encodeName(logPath).constData(),
+                      QFile::encodeName(logPath + QStringLiteral(".old")).constData()),
+             0);
+    QCOMPARE(
+        ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(logPath).constData()),
+        0);
+    log.open_log(QFile::encodeName(logPath).toStdString());
+    log.log_line("name");
+    const auto failure = thrownBy<IoError>([&] { log.endOfEntry(); });
+    QVERIFY(failure);
+    QCOMPARE(failure->code(), 2);
+    QCOMPARE(bytesOf(target), QByteArray("the teacher's own file\r\n"));
+    QCOMPARE(bytesOf(logPath + QStringLiteral(".old")), QByteArray("name\r\n"));
+    log.close_log();
+}
+
+void LabTest::logGoneMidTest_data() {
+    QTest::addColumn<QString>("gone"); // what is taken away: "log", "replaced", a folder
+    QTest::newRow("log removed") << QStringLiteral("log");
+    QTest::newRow("log replaced by another file") << QStringLiteral("replaced");
+    QTest::newRow("computer's folder removed") << QStringLiteral("lab/PC1");
+    QTest::newRow("class folder removed") << QStringLiteral("lab");
+}
+
+// A log that is no longer the file at its path loses every later answer: the first answer
+// written out after that shows the error box, as a failed write does.
+void LabTest::logGoneMidTest() {
+    QFETCH(QString, gone);
+    WorkDir root;
+    const QString classFolder = root.path("lab");
+    QVERIFY(QDir().mkpath(classFolder));
+    fillClassFolder(classFolder);
+    QByteArray test;
+    for (const char* question : {"Один?", "Два?"})
+        test += oneQuestionTest(2, question).chopped(6); // without "EXIT\r\n"
+    put(QDir(classFolder).filePath(QStringLiteral("QWST.TVX")), test + "EXIT\r\n");
+    const QString logPath = QDir(classFolder).filePath(QStringLiteral("PC1/PROFILE.pro"));
+    QProcess pupil;
+    start(pupil, QStringLiteral(LAB_PUPIL_PROGRAM_PATH),
+          {QStringLiteral("--lab"), classFolder, QStringLiteral("--computer"),
+           QStringLiteral("PC1")});
+    QVERIFY(pupil.waitForStarted());
+    for (const char* step : {"intro", "name Сидорова 5Б", "start", "forward"})
+        QCOMPARE(pupilStep(pupil, step), 0);
+    if (gone == QLatin1String("log")) {
+        QVERIFY(QFile::remove(logPath));
+    } else if (gone == QLatin1String("replaced")) {
+        put(logPath + QStringLiteral(".new"), bytesOf(logPath));
+        QCOMPARE(::rename(QFile::encodeName(logPath + QStringLiteral(".new")).constData(),
+                          QFile::encodeName(logPath).constData()),
+                 0);
+    } else {
+        QVERIFY(QDir(root.path(gone)).removeRecursively());
+    }
+    QCOMPARE(pupilStep(pupil, "forward"), 1);
+    end(pupil);
+}
+
+void LabTest::copyWhereTimesKeepSecondsOnly_data() {
+    QTest::addColumn<QByteArray>("onComputer");
+    QTest::addColumn<bool>("wholeSecond"); // both times on a whole second, else parts of it
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("same second, other bytes: refreshed")
+        << QByteArray("-+") << true << QByteArray("+-");
+    QTest::newRow("same second, same bytes: kept") << QByteArray("+-") << true << QByteArray("+-");
+    QTest::newRow("same nanosecond, other bytes: taken as copied")
+        << QByteArray("-+") << false << QByteArray("-+");
+}
+
+// Where the file system keeps seconds only, the teacher's change within the second of the last
+// copy leaves size and time as they were: only the bytes tell.
+void LabTest::copyWhereTimesKeepSecondsOnly() {
+    QFETCH(QByteArray, onComputer);
+    QFETCH(bool, wholeSecond);
+    QFETCH(QByteArray, after);
+    WorkDir classFolder;
+    fillClassFolder(classFolder.folderPath());
+    QVERIFY(QDir().mkpath(classFolder.path("PC1")));
+    const QString source = classFolder.path("QWST.TVX");
+    const QString target = classFolder.path("PC1/QWST.TVX");
+    put(source, "+-");
+    put(target, onComputer);
+    timespec times[2] = {{1700000000, wholeSecond ? 0 : 123456789},
+                         {1700000000, wholeSecond ? 0 : 123456789}};
+    for (const QString& path : {source, target})
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+    LogWriter log;
+    QCOMPARE(LabFolder(classFolder.folderPath(), QStringLiteral("PC1")).open(log), QString());
+    QCOMPARE(bytesOf(target), after);
+    struct stat now {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &now), 0);
+    QCOMPARE(now.st_ino == before.st_ino, after == onComputer);
+    QCOMPARE(now.st_mtim.tv_sec, times[1].tv_sec);
+    QCOMPARE(now.st_mtim.tv_nsec, times[1].tv_nsec);
+}
+
+void LabTest::copiesReadableByTheTeacher_data() {
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<bool>("nameless"); // copies made as files without a name, where they can be
+    QTest::addColumn<int>("mode");
+    QTest::newRow("umask 022") << 022 << true << 0644;
+    QTest::newRow("umask 022, a share's copies") << 022 << false << 0644;
+    QTest::newRow("umask 002") << 002 << true << 0664;
+    QTest::newRow("umask 027, a share's copies") << 027 << false << 0640;
+}
+
+// The copies are made with the permissions a new file gets by the umask, so that the teacher's
+// window (another user, as a rule) can read them.
+void LabTest::copiesReadableByTheTeacher() {
+    QFETCH(int, mask);
+    QFETCH(bool, nameless);
+    QFETCH(int, mode);
+    WorkDir classFolder;
+    fillClassFolder(classFolder.folderPath());
+    const mode_t old = ::umask(static_cast<mode_t>(mask));
+    LabFolder::setNamelessCopies(nameless);
+    LogWriter log;
+    const QString text = LabFolder(classFolder.folderPath(), QStringLiteral("PC1")).open(log);
+    LabFolder::setNamelessCopies(true);
+    ::umask(old);
+    QCOMPARE(text, QString());
+    for (const char* file : kTestFiles) {
+        struct stat st {};
+        QCOMPARE(
+            ::stat(
+                QFile::encodeName(classFolder.path("PC1/") + QString::fromLatin1(file)).constData(),
+                &st),
+            0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+    }
+}
+
+void LabTest::interruptedCopyLeavesNothing_data() {
+    QTest::addColumn<bool>("nameless"); // copies made as files without a name, where they can be
+    QTest::addColumn<int>("chunks");    // how many pieces are copied before the start is stopped
+    QTest::newRow("no name, stopped") << true << 3;
+    QTest::newRow("a share's scratch name, stopped") << false << 3;
+    QTest::newRow("a share's scratch name, not stopped") << false << -1;
+}
+
+// A start broken off while it copies takes away the copy it half made, and a start takes away
+// those that earlier starts, killed meanwhile, left behind.
+void LabTest::interruptedCopyLeavesNothing() {
+    QFETCH(bool, nameless);
+    QFETCH(int, chunks);
+    WorkDir classFolder;
+    fillClassFolder(classFolder.folderPath());
+    const QByteArray clip(1 << 20, 'v');
+    put(classFolder.path("Venom.wmv"), clip);
+    QVERIFY(QDir().mkpath(classFolder.path("PC1")));
+    // The test's other files are copies an earlier start made: the clip alone is copied.
+    for (const char* file : kTestFiles) {
+        const QString name = QString::fromLatin1(file);
+        put(classFolder.path(QStringLiteral("PC1/") + name), bytesOf(classFolder.path(name)));
+        setTime(classFolder.path(QStringLiteral("PC1/") + name), classFolder.path(name), 0);
+    }
+    // Left by starts that were killed: a half copy of the clip and one of the question file.
+    put(classFolder.path("PC1/Venom.wmv.aB3xYz"), "half");
+    put(classFolder.path("PC1/QWST.TVX.Q1w2E3"), "half");
+    int asked = 0;
+    LabFolder::setNamelessCopies(nameless);
+    LogWriter log;
+    const QString text = LabFolder(classFolder.folderPath(), QStringLiteral("PC1")).open(log, [&] {
+        return chunks >= 0 && ++asked > chunks;
+    });
+    LabFolder::setNamelessCopies(true);
+    QStringList expected{QStringLiteral("PROFILE.pro"), QStringLiteral("QWST.TVX"),
+                         QStringLiteral("conf.cfg"), QStringLiteral("start.bmp"),
+                         QStringLiteral("then.bmp")};
+    if (chunks < 0) {
+        QCOMPARE(text, QString());
+        expected << QStringLiteral("Venom.wmv");
+        expected.sort();
+        QCOMPARE(bytesOf(classFolder.path("PC1/Venom.wmv")), clip);
+    } else {
+        QCOMPARE(text, QStringLiteral("Запуск прерван"));
+        QCOMPARE(asked, chunks + 1);
+        QVERIFY(!log.isOpen());
+    }
+    QCOMPARE(entriesOf(classFolder.path("PC1")), expected);
+}
+
+// A signal that comes while the start copies a large clip ends the program with nothing half
+// made left in the computer's folder, and its lock file taken away.
+void LabTest::signalDuringTheCopyLeavesNothing() {
+    WorkDir classFolder;
+    fillClassFolder(classFolder.folderPath());
+    const QString clip = classFolder.path("Venom.wmv");
+    {
+        QFile sparse(clip);
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        QVERIFY(sparse.resize(qint64(4) << 30));
+    }
+    QProcess program;
+    start(program, QStringLiteral(PROGRAM_PATH),
+          {QStringLiteral("--lab"), classFolder.folderPath(), QStringLiteral("--computer"),
+           QStringLiteral("PC1")});
+    QVERIFY(program.waitForStarted());
+    // The copy is under way once the program reads the clip.
+    QTRY_VERIFY_WITH_TIMEOUT(holds(program.processId(), clip), 20000);
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
+    QCOMPARE(entriesOf(classFolder.path("PC1")),
+             QStringList({QStringLiteral("PROFILE.pro"), QStringLiteral("QWST.TVX"),
+                          QStringLiteral("conf.cfg"), QStringLiteral("start.bmp"),
+                          QStringLiteral("then.bmp")}));
+}
+
+void LabTest::waitsForTheTeachersTest_data() {
+    QTest::addColumn<bool>("testComes"); // else the session ends while the program waits
+    QTest::newRow("the teacher puts the test") << true;
+    QTest::newRow("the session ends meanwhile") << false;
+}
+
+// Started before the teacher has put the test, the program says so in its window (no box to
+// dismiss), writes nothing, and goes on by itself once the test is there.
+void LabTest::waitsForTheTeachersTest() {
+    QFETCH(bool, testComes);
+    WorkDir root;
+    const QString classFolder = root.path("lab");
+    QVERIFY(QDir().mkpath(classFolder));
+    fillClassFolder(classFolder);
+    const QString question = QDir(classFolder).filePath(QStringLiteral("QWST.TVX"));
+    QVERIFY(QFile::remove(question));
+    const QStringList before = snapshot(root.folderPath());
+    QProcess pupil;
+    start(pupil, QStringLiteral(LAB_PUPIL_PROGRAM_PATH),
+          {QStringLiteral("--lab"), classFolder, QStringLiteral("--computer"),
+           QStringLiteral("PC1")});
+    QVERIFY(pupil.waitForStarted());
+    const QString expected = QStringLiteral("knowledge_check: ") + kNoTestYet + u'\n';
+    QString errors;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (errors += QString::fromLocal8Bit(pupil.readAllStandardError())).contains(expected) ||
+            pupil.state() == QProcess::NotRunning,
+        20000);
+    QCOMPARE(errors.count(kNoTestYet), 1);
+    // It waits, in its event loop, and keeps waiting past a few looks.
+    QTRY_VERIFY_WITH_TIMEOUT(catches(pupil.processId(), SIGTERM), 20000);
+    QTest::qWait(2500);
+    QCOMPARE(pupil.state(), QProcess::Running);
+    QCOMPARE(snapshot(root.folderPath()), before);
+    if (!testComes) {
+        ::kill(static_cast<pid_t>(pupil.processId()), SIGTERM);
+        QVERIFY(pupil.waitForFinished(20000));
+        QCOMPARE(pupil.exitCode(), 0);
+        QCOMPARE(snapshot(root.folderPath()), before);
+        return;
+    }
+    put(question, oneQuestionTest(2, "Пришёл?"));
+    for (const char* step : {"intro", "name Петров 7А", "start", "forward"})
+        QCOMPARE(pupilStep(pupil, step), 0);
+    QCOMPARE(bytesOf(QDir(classFolder).filePath(QStringLiteral("PC1/QWST.TVX"))),
+             oneQuestionTest(2, "Пришёл?"));
+    QVERIFY(
+        cp1251::decode(
+            bytesOf(QDir(classFolder).filePath(QStringLiteral("PC1/PROFILE.pro"))).toStdString())
+            .contains(QStringLiteral("  Вопрос №1   Тип:2")));
+    const QString later = QString::fromLocal8Bit(pupil.readAllStandardError());
+    QVERIFY2(!later.contains(QLatin1String("knowledge_check:")), qPrintable(later));
+    end(pupil);
 }
 
 QTEST_MAIN(LabTest)

@@ -1,0 +1,218 @@
+#include "LabLock.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a starter looks at a lock file that is there while it waits for it to go stale.
+constexpr std::chrono::milliseconds kWatchStep{100};
+// How many times a start tries to make the file when it keeps vanishing between a try and the
+// look at it (its holder ended just then).
+constexpr int kAttempts = 5;
+
+int writeAll(int fd, const QByteArray& bytes) {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        done += n;
+    }
+    return 0;
+}
+
+// A name for the new file of a renewal that no other program on the share uses.
+QByteArray scratchName() {
+    return QByteArray(lockfile::kName) + '.' + lockfile::thisHost().toUtf8() + '.' +
+           QByteArray::number(qint64(::getpid()));
+}
+
+} // namespace
+
+LabLock::~LabLock() {
+    release();
+}
+
+QByteArray LabLock::readNow(int& err) const {
+    err = 0;
+    const int fd = ::openat(folderFd_, lockfile::kName,
+                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        err = errno;
+        return {};
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+        ::close(fd);
+        return {};
+    }
+    // One byte more than a lock may hold, so that a larger file reads as no lock.
+    QByteArray bytes(lockfile::kMaxSize + 1, '\0');
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            err = errno;
+            ::close(fd);
+            return {};
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    bytes.truncate(got);
+    return bytes;
+}
+
+int LabLock::writeWhole(const QByteArray& bytes) const {
+    const QByteArray scratch = scratchName();
+    const int fd = ::openat(folderFd_, scratch.constData(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        return errno;
+    int err = writeAll(fd, bytes);
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::renameat(folderFd_, scratch.constData(), folderFd_, lockfile::kName) != 0)
+        err = errno;
+    if (err != 0)
+        ::unlinkat(folderFd_, scratch.constData(), 0);
+    return err;
+}
+
+LabLock::Outcome LabLock::take(int folderFd, const std::function<bool()>& interrupted) {
+    release();
+    error_ = 0;
+    folderFd_ = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (folderFd_ < 0) {
+        error_ = errno;
+        return Outcome::Failed;
+    }
+    holder_ = {lockfile::thisHost(), qint64(::getpid()), 0};
+    const QByteArray mine = lockfile::format(holder_);
+    const auto fail = [this](Outcome outcome, int err) {
+        ::close(folderFd_);
+        folderFd_ = -1;
+        error_ = err;
+        return outcome;
+    };
+    const auto held = [this, &mine] {
+        written_ = mine;
+        stopping_ = false;
+        renewer_ = std::thread([this] { renewals(); });
+        return Outcome::Taken;
+    };
+
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const int fd =
+            ::openat(folderFd_, lockfile::kName,
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            int err = writeAll(fd, mine);
+            if (::close(fd) != 0 && err == 0)
+                err = errno;
+            if (err != 0) {
+                ::unlinkat(folderFd_, lockfile::kName, 0);
+                return fail(Outcome::Failed, err);
+            }
+            return held();
+        }
+        if (errno != EEXIST)
+            return fail(Outcome::Failed, errno);
+
+        // A file is there: its holder runs, or it is stale.
+        int err = 0;
+        const QByteArray seen = readNow(err);
+        if (err == ENOENT)
+            continue;
+        if (err == ELOOP)
+            return fail(Outcome::Link, err);
+        if (err != 0)
+            return fail(Outcome::Failed, err);
+        const std::optional<lockfile::Holder> holder = lockfile::parse(seen);
+        // A lock that names this very process is left from an earlier program that had its
+        // process id: this one has written nothing yet.
+        bool stale = holder && (lockfile::holderGoneHere(*holder) ||
+                                (holder->host == holder_.host && holder->pid == holder_.pid));
+        bool vanished = false;
+        for (const auto until = Clock::now() + std::chrono::milliseconds(lockfile::kStaleMs);
+             !stale;) {
+            if (interrupted && interrupted())
+                return fail(Outcome::Interrupted, 0);
+            std::this_thread::sleep_for(kWatchStep);
+            const QByteArray now = readNow(err);
+            if (err == ENOENT) {
+                vanished = true;
+                break;
+            }
+            if (err == ELOOP)
+                return fail(Outcome::Link, err);
+            if (err != 0)
+                return fail(Outcome::Failed, err);
+            if (now != seen)
+                return fail(Outcome::Held, 0);
+            stale = Clock::now() >= until;
+        }
+        if (vanished)
+            continue;
+        // Taken over: written whole over the stale file. Of two starters that take over the
+        // same file at once, the one whose bytes are there afterwards has it.
+        if (const int written = writeWhole(mine); written != 0)
+            return fail(Outcome::Failed, written);
+        if (readNow(err) != mine)
+            return fail(Outcome::Held, 0);
+        return held();
+    }
+    return fail(Outcome::Held, 0);
+}
+
+void LabLock::renewals() {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(lockfile::kRenewMs),
+                           [this] { return stopping_; })) {
+        lock.unlock();
+        int err = 0;
+        const QByteArray now = readNow(err);
+        // Another program has taken the file over (this one looked gone to it): it is no
+        // longer this program's to renew or remove.
+        if (err == 0 && now != written_) {
+            lock.lock();
+            break;
+        }
+        ++holder_.beat;
+        const QByteArray next = lockfile::format(holder_);
+        // A renewal that fails (the share is away for a moment) is tried again at the next.
+        if (writeWhole(next) == 0)
+            written_ = next;
+        lock.lock();
+    }
+}
+
+void LabLock::release() {
+    if (folderFd_ < 0)
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (renewer_.joinable())
+        renewer_.join();
+    int err = 0;
+    if (readNow(err) == written_ && err == 0)
+        ::unlinkat(folderFd_, lockfile::kName, 0);
+    ::close(folderFd_);
+    folderFd_ = -1;
+    written_.clear();
+}
