@@ -251,9 +251,7 @@ void ClassWindow::makeReport(const QString& outDir) {
         box->open();
         return;
     }
-    note_ = QStringLiteral("отчёт записан в %1").arg(outDir);
-    if (!skipped.isEmpty())
-        note_ += QStringLiteral(" (без: %1)").arg(skipped.join(QStringLiteral("; ")));
+    note_ = labReportNote(outDir, written, skipped);
     showStatus();
     openPage_(QUrl::fromLocalFile(outDir + QStringLiteral("/report.html")));
 }

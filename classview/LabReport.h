@@ -7,9 +7,22 @@
 #include <utility>
 #include <vector>
 
+class ClassModel;
+
 // The class report on the logs of a lab's computers: every output of the class report (the
 // tables, the item analysis, the chart and report.html) written into `outDir`. `logs` are the
-// computers' names and their logs' paths; the lab folder's own question file, when it has one,
-// names and counts the questions. `skipped` gets the logs that could not be read.
+// computers' names and their logs' paths. Each attempt is read against the test it was taken
+// on: the copy of the test its computer's folder holds, or, for an older attempt, the version
+// it fits among the copies of the other computers and the lab folder's own question file.
+// Attempts on different tests are reported apart. `skipped` gets the logs and the question files
+// that could not be read.
 ReportWritten writeLabReport(const std::vector<std::pair<QString, QString>>& logs,
                              const QString& labFolder, const QString& outDir, QStringList& skipped);
+
+// The computers of a lab as writeLabReport takes them: each row's name and its log.
+std::vector<std::pair<QString, QString>> labLogs(const ClassModel& model);
+
+// What the teacher is told of a report written: where it is, and whether it was split by test,
+// holds attempts that fit no known test, has remarks or left something out.
+QString labReportNote(const QString& outDir, const ReportWritten& written,
+                      const QStringList& skipped);

@@ -6,6 +6,8 @@
 #include "LogLines.h"
 #include "QuestionFile.h"
 #include "ReportChart.h"
+#include "ReportFiles.h"
+#include "ReportParts.h"
 #include "ResultsLog.h"
 #include "TestSupport.h"
 
@@ -218,6 +220,8 @@ private slots:
     void answersCsv();
     void commandWritesEveryFile_data();
     void commandWritesEveryFile();
+    void splitByTest_data();
+    void splitByTest();
 };
 
 void ReportTest::writersGiveTheExampleLog() {
@@ -1190,6 +1194,96 @@ void ReportTest::commandWritesEveryFile() {
     QFile summary(out.filePath(QStringLiteral("summary.csv")));
     QVERIFY(summary.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(summary.readAll()).contains(counted + QStringLiteral("\r\n")));
+}
+
+// The versions of the test the split is given: the example test, the example with a fifth
+// question of one answer, and a test of three one-answer questions.
+std::vector<TestVersion> versions() {
+    QStringList five = kExampleTest;
+    five.removeLast(); // EXIT
+    five += utf8Lines({"STYLE 2", "#", "QWST:", "Сколько дней в неделе?", "END.", "GOTHIC:", "+",
+                       "7", "-", "5", "-", "6", "-", "8", "END.", "EXIT"});
+    QStringList three;
+    for (int q = 1; q <= 3; ++q)
+        three += utf8Lines({"STYLE 2", "#", "QWST:"}) +
+                 QStringList{QStringLiteral("Три %1").arg(q)} +
+                 utf8Lines({"END.", "GOTHIC:", "+", "да", "-", "нет", "-", "не знаю", "-",
+                            "может быть", "END."});
+    three << QStringLiteral("EXIT");
+    std::vector<TestVersion> out;
+    for (const QStringList& lines : {kExampleTest, five, three}) {
+        const QByteArray bytes = cp1251Text(lines);
+        out.push_back({QString(), bytes, checkQuestionBytes(bytes)});
+    }
+    return out;
+}
+
+// Each attempt goes to the part of the test it fits: its computer's copy first, then the first
+// version that fits; what fits none is a part of its own and a remark.
+void ReportTest::splitByTest_data() {
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<int>("preferred");     // the version of the log's computer; −1: none
+    QTest::addColumn<QStringList>("parts"); // "test:questions:pupils"
+    QTest::addColumn<QStringList>("problems");
+    const QStringList onFour = options(1, 1, "++++") + single(2, true) + options(3, 3, "++++") +
+                               typed(4, QStringLiteral("ТОКИО"), QStringLiteral("ТОКИО"));
+    QTest::newRow("each attempt on its own test")
+        << name(QStringLiteral("Ан")) + onFour + grade(5) + name(QStringLiteral("Бо")) +
+               answered(1, 3) + grade(5) + name(QStringLiteral("Ви")) + onFour + grade(5)
+        << -1 << utf8Lines({"файл:4:Ан Ви", "файл:3:Бо"}) << QStringList();
+    // 12 points: grade 4 of 16 points, grade 3 of 20.
+    QTest::newRow("the grade tells two versions apart")
+        << name(QStringLiteral("Ан")) + onFour.mid(0, 12) + grade(3) << -1
+        << utf8Lines({"файл:5:Ан"}) << QStringList();
+    QTest::newRow("the computer's copy first") << name(QStringLiteral("Ан")) + options(1, 1, "++++")
+                                               << 1 << utf8Lines({"файл:5:Ан"}) << QStringList();
+    QTest::newRow("else the first that fits") << name(QStringLiteral("Ан")) + options(1, 1, "++++")
+                                              << -1 << utf8Lines({"файл:4:Ан"}) << QStringList();
+    QTest::newRow("a copy the attempt does not fit")
+        << name(QStringLiteral("Ан")) + answered(1, 3) + grade(5) << 0 << utf8Lines({"файл:3:Ан"})
+        << QStringList();
+    QTest::newRow("a question number no version has")
+        << name(QStringLiteral("Ан")) + answered(1, 3) + single(6, true) + grade(5) +
+               name(QStringLiteral("Бо")) + answered(1, 3) + grade(5)
+        << -1 << utf8Lines({"файл:3:Бо", "нет:6:Ан"})
+        << QStringList{QStringLiteral("log:2: попытка не подходит ни к одной известной версии "
+                                      "теста (вопросов: 4, 5, 3): номера, типы вопросов или "
+                                      "оценка не сходятся; она показана отдельно, по журналу, "
+                                      "без файла вопросов")};
+    QTest::newRow("a style no version has at that number")
+        << name(QStringLiteral("Ан")) + options(1, 3, "++++") + grade(5) << -1
+        << utf8Lines({"нет:1:Ан"})
+        << QStringList{QStringLiteral("log:2: попытка не подходит ни к одной известной версии "
+                                      "теста (вопросов: 4, 5, 3): номера, типы вопросов или "
+                                      "оценка не сходятся; она показана отдельно, по журналу, "
+                                      "без файла вопросов")};
+}
+
+void ReportTest::splitByTest() {
+    QFETCH(QStringList, log);
+    QFETCH(int, preferred);
+    QFETCH(QStringList, parts);
+    QFETCH(QStringList, problems);
+    Logs logs;
+    std::map<QString, size_t> copies;
+    if (preferred >= 0)
+        copies[QStringLiteral("log")] = static_cast<size_t>(preferred);
+    const std::vector<ReportPart> split =
+        ::splitByTest(logs.read({{QStringLiteral("log"), cp1251Text(log)}}), versions(), copies);
+    QStringList got;
+    for (const ReportPart& part : split) {
+        QStringList pupils;
+        for (const Attempt& a : part.report.logs().attempts)
+            pupils << a.pupil;
+        got << QStringLiteral("%1:%2:%3")
+                   .arg(part.test == ReportPart::Test::File       ? QStringLiteral("файл")
+                        : part.test == ReportPart::Test::FitsNone ? QStringLiteral("нет")
+                                                                  : QStringLiteral("журнал"))
+                   .arg(part.report.questionCount())
+                   .arg(pupils.join(QLatin1Char(' ')));
+    }
+    QCOMPARE(got, parts);
+    QCOMPARE(problemsText(split).split(QLatin1Char('\n'), Qt::SkipEmptyParts), problems);
 }
 
 QTEST_MAIN(ReportTest)

@@ -1,6 +1,7 @@
 #include "ClassModel.h"
 #include "ClassWindow.h"
 #include "ConsoleText.h"
+#include "LabReport.h"
 #include "QtTexts.h"
 
 #include <QApplication>
@@ -17,12 +18,15 @@ const char kUsage[] =
     "                              запущенная с --lab ПАПКА, ведёт по папке на компьютер)\n"
     "  qwst-class ПАПКА --print    напечатать таблицу один раз (UTF-8, столбцы через\n"
     "                              табуляцию, первая строка — заголовок) и выйти\n"
-    "Код выхода --print: 0 — таблица напечатана, 2 — папка класса не читается или команда\n"
-    "дана неверно.\n";
+    "  qwst-class ПАПКА --report ОТЧЁТ  записать отчёт по классу в папку ОТЧЁТ (report.html,\n"
+    "                              таблицы, диаграмма — как «Отчёт…» в окне) и выйти\n"
+    "Код выхода --print и --report: 0 — таблица напечатана или отчёт записан, 2 — папка класса\n"
+    "не читается, отчёт не записан или команда дана неверно.\n";
 
 struct Options {
     QString folder;
     bool print = false;
+    QString report; // the folder to write the report into
     bool help = false;
 };
 
@@ -30,12 +34,16 @@ bool parse(const QStringList& arguments, Options& o) {
     QCommandLineParser parser;
     const QCommandLineOption help(QStringLiteral("help"));
     const QCommandLineOption print(QStringLiteral("print"));
-    parser.addOptions({help, print});
+    const QCommandLineOption report(QStringLiteral("report"), QString(), QStringLiteral("folder"));
+    parser.addOptions({help, print, report});
     const bool parsed = parser.parse(arguments);
     o.help = parser.isSet(help);
     o.print = parser.isSet(print);
+    o.report = parser.value(report);
     const QStringList names = parser.positionalArguments();
     if (!parsed || names.size() > 1 || (o.print && names.isEmpty()))
+        return false;
+    if (parser.isSet(report) && (o.report.isEmpty() || o.print || names.isEmpty()))
         return false;
     if (!names.isEmpty())
         o.folder = QDir::cleanPath(QDir::current().absoluteFilePath(names[0]));
@@ -53,6 +61,25 @@ int printTable(const QString& folder) {
     for (int row = 0; row < model.rowCount(); ++row)
         if (const QString p = model.problem(row); !p.isEmpty())
             print(stderr, QStringLiteral("%1: %2\n").arg(model.computerName(row), p));
+    return 0;
+}
+
+// The report "Отчёт…" writes, without a window.
+int writeReport(const QString& folder, const QString& outDir) {
+    ClassModel model(folder);
+    model.refresh();
+    if (!model.folderProblem().isEmpty()) {
+        print(stderr, model.folderProblem() + QLatin1Char('\n'));
+        return kUsageError;
+    }
+    QStringList skipped;
+    const ReportWritten written =
+        writeLabReport(labLogs(model), model.labFolder(), outDir, skipped);
+    if (!written.ok) {
+        print(stderr, written.failure + QLatin1Char('\n'));
+        return kUsageError;
+    }
+    print(stdout, labReportNote(outDir, written, skipped) + QLatin1Char('\n'));
     return 0;
 }
 
@@ -75,6 +102,13 @@ int main(int argc, char** argv) {
     if (o.print) {
         QCoreApplication app(argc, argv);
         return printTable(o.folder);
+    }
+    if (!o.report.isEmpty()) {
+        // The chart is drawn off screen; no display is needed.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return writeReport(o.folder, QDir::current().absoluteFilePath(o.report));
     }
 
     QApplication app(argc, argv);

@@ -1,0 +1,359 @@
+#include "ClassReport.h"
+#include "Cp1251.h"
+#include "Examples.h"
+#include "FileCheck.h"
+#include "LabReport.h"
+#include "LogLines.h"
+#include "ReportFiles.h"
+#include "Session.h"
+#include "TestEnd.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <map>
+
+namespace {
+
+QString text(const Bytes& line) {
+    return cp1251::decode(line);
+}
+
+Bytes bytesOf(const QByteArray& b) {
+    return Bytes(b.constData(), static_cast<size_t>(b.size()));
+}
+
+// The lines one pupil's attempt at `test` leaves in the log, as the program writes them: every
+// question the test shows answered, all right where `right` says so and all wrong elsewhere, and
+// the grade its points give.
+QStringList attemptOn(const QByteArray& test, const QString& pupil,
+                      const std::function<bool(int)>& right) {
+    const FileCheck check = checkQuestionBytes(test);
+    QStringList lines{text(loglines::nameLine(cp1251::encode(pupil)))};
+    int points = 0;
+    for (const ShownQuestion& q : check.questions) {
+        if (q.pastStall)
+            continue;
+        const bool r = right(q.number);
+        points += r ? 4 : 0;
+        lines << text(loglines::questionHeader(q.number, q.readStyle));
+        if (q.readStyle == 1 || q.readStyle == 3) {
+            for (int o = 1; o <= 4; ++o)
+                lines << text(loglines::optionVerdict(o, r));
+        } else if (q.readStyle == 2) {
+            lines << text(loglines::singleVerdict(r));
+        } else {
+            const Bytes answer = bytesOf(q.answer.bytes);
+            lines << text(loglines::rightAnswerLine(answer))
+                  << text(loglines::typedAnswerLine(r ? answer
+                                                      : cp1251::encode(QStringLiteral("НЕ ЗНАЮ"))))
+                  << text(loglines::typedVerdict(r));
+        }
+    }
+    lines << text(loglines::gradeLine(gradeFor(points, check.questionCount)));
+    return lines;
+}
+
+// Pupil p knows question n, in a pattern that differs from pupil to pupil.
+std::function<bool(int)> knows(int p) {
+    return [p](int n) { return (n * 7 + p * 3) % 5 < 3; };
+}
+
+const QByteArray kSample = assetBytes("QWST.TVX");
+const QByteArray kFour = cp1251Text(exampleTestLines());
+
+// A lab folder: the class folder's test and a folder for each computer with its copy of the
+// test and its log.
+struct Lab {
+    QTemporaryDir dir;
+
+    static void write(const QString& path, const QByteArray& bytes, bool append = false) {
+        QFile f(path);
+        if (!f.open(append ? QIODevice::Append : QIODevice::WriteOnly) ||
+            f.write(bytes) != bytes.size())
+            qWarning("cannot write %s", qPrintable(path));
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    void putTest(const QByteArray& test) const {
+        write(path(QLatin1String(files::kQuestions)), test);
+    }
+    // The computer's start took `test` into its folder, and its pupil left `log`.
+    void computer(const QString& name, const QByteArray& test, const QStringList& log) const {
+        QDir(dir.path()).mkpath(name);
+        write(path(name + QLatin1Char('/') + QLatin1String(files::kQuestions)), test);
+        append(name, log);
+    }
+    void append(const QString& name, const QStringList& log) const {
+        write(path(name + QLatin1Char('/') + QLatin1String(files::kResultsLog)), cp1251Text(log),
+              true);
+    }
+    std::vector<std::pair<QString, QString>> logs() const {
+        std::vector<std::pair<QString, QString>> out;
+        QStringList names = QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        names.sort();
+        for (const QString& n : names) {
+            const QString log = path(n + QLatin1Char('/') + QLatin1String(files::kResultsLog));
+            if (QFileInfo::exists(log))
+                out.emplace_back(n, log);
+        }
+        return out;
+    }
+    ReportWritten report(const QString& out, QStringList& skipped) const {
+        return writeLabReport(logs(), dir.path(), out, skipped);
+    }
+};
+
+// Every file of a folder with its bytes.
+std::map<QString, QByteArray> contents(const QString& folder) {
+    std::map<QString, QByteArray> out;
+    for (QDirIterator it(folder, QDir::Files); it.hasNext();) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            out[it.fileName()] = f.readAll();
+    }
+    return out;
+}
+
+QString fileText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+class LabReportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void newTestPutIn_data();
+    void newTestPutIn();
+    void lessonsOnSeveralTests();
+    void note_data();
+    void note();
+    void command_data();
+    void command();
+};
+
+// A lesson on the sample test; then the teacher puts the next lesson's test into the class
+// folder (or takes the test away) before pressing "Отчёт…". The computers' copies still hold
+// the test the pupils took: the report is the one made before the change, byte for byte.
+void LabReportTest::newTestPutIn_data() {
+    QTest::addColumn<QByteArray>("next"); // empty: the class folder's test removed
+    QTest::newRow("a shorter test of other styles") << kFour;
+    QTest::newRow("the test removed") << QByteArray();
+    QTest::newRow("the same test again") << kSample;
+}
+
+void LabReportTest::newTestPutIn() {
+    QFETCH(QByteArray, next);
+    QVERIFY(!kSample.isEmpty());
+    Lab lab;
+    lab.putTest(kSample);
+    for (int p = 1; p <= 3; ++p)
+        lab.computer(QStringLiteral("pc%1").arg(p), kSample,
+                     attemptOn(kSample, QStringLiteral("Ученик %1").arg(p), knows(p)));
+    // The second pupil tried again.
+    lab.append(QStringLiteral("pc2"), attemptOn(kSample, QStringLiteral("Ученик 2"), knows(5)));
+    QStringList skipped;
+    const QString before = lab.path(QStringLiteral("before"));
+    const ReportWritten first = lab.report(before, skipped);
+    QVERIFY2(first.ok, qPrintable(first.failure));
+    QCOMPARE(skipped, QStringList());
+    // The report of the lesson is sound: ten questions, forty points, nothing to remark.
+    QCOMPARE(first.parts, 1);
+    QCOMPARE(first.problems, 0);
+    QVERIFY(fileText(before + QStringLiteral("/attempts.csv"))
+                .contains(QStringLiteral("Ученик 1;pc1;2;;кнопкой «Вперед»;")));
+    QVERIFY(fileText(before + QStringLiteral("/attempts.csv")).contains(QStringLiteral(";40;")));
+    QVERIFY(fileText(before + QStringLiteral("/report.html"))
+                .contains(QStringLiteral("вопросов 10, до 40 баллов")));
+
+    if (next.isEmpty())
+        QVERIFY(QFile::remove(lab.path(QLatin1String(files::kQuestions))));
+    else
+        lab.putTest(next);
+    const QString after = lab.path(QStringLiteral("after"));
+    const ReportWritten second = lab.report(after, skipped);
+    QVERIFY2(second.ok, qPrintable(second.failure));
+    QCOMPARE(skipped, QStringList());
+    QCOMPARE(second.files, first.files);
+    const auto was = contents(before);
+    const auto is = contents(after);
+    QCOMPARE(is.size(), was.size());
+    for (const auto& [name, bytes] : was)
+        QVERIFY2(is.count(name) > 0 && is.at(name) == bytes, qPrintable(name));
+}
+
+// pc1 took the sample, then (after the teacher put the next test in and the program started
+// again) the four-question test; pc2 took the sample only; pc3's log holds an attempt that fits
+// neither. Each test is reported apart, the one that fits none is said to fit none.
+void LabReportTest::lessonsOnSeveralTests() {
+    Lab lab;
+    lab.putTest(kFour);
+    lab.computer(QStringLiteral("pc1"), kFour,
+                 attemptOn(kSample, QStringLiteral("Иванов"), knows(1)) +
+                     attemptOn(kFour, QStringLiteral("Иванов"), knows(2)));
+    lab.computer(QStringLiteral("pc2"), kSample,
+                 attemptOn(kSample, QStringLiteral("Петров"), knows(3)));
+    // Question 2 of style 1 with a grade the points do not give on either test.
+    lab.computer(
+        QStringLiteral("pc3"), kFour,
+        attemptOn(kFour, QStringLiteral("Сидоров"), knows(4)).mid(0, 6) +
+            utf8Lines({"  Вопрос №2   Тип:1", "     1: ответил верно", "     2: ответил верно",
+                       "     3: ответил верно", "     4: ответил верно", " Оценка: 2"}));
+    QStringList skipped;
+    const QString out = lab.path(QStringLiteral("report"));
+    const ReportWritten written = lab.report(out, skipped);
+    QVERIFY2(written.ok, qPrintable(written.failure));
+    QCOMPARE(written.parts, 3);
+    QVERIFY(written.unknownTest);
+    QCOMPARE(written.problems, 1);
+    // Each part's tables are its own: the sample's with ten question columns and 40 points,
+    // the four-question test's with four and 16.
+    const QString sample = fileText(out + QStringLiteral("/attempts.csv"));
+    const QString four = fileText(out + QStringLiteral("/attempts-2.csv"));
+    const QString none = fileText(out + QStringLiteral("/attempts-3.csv"));
+    QVERIFY2(sample.contains(QStringLiteral("Максимум;Оценка;В1;В2;В3;В4;В5;В6;В7;В8;В9;В10\r\n")),
+             qPrintable(sample));
+    QVERIFY(sample.contains(QStringLiteral("Иванов;pc1;")) &&
+            sample.contains(QStringLiteral("Петров;pc2;")));
+    QVERIFY(!sample.contains(QStringLiteral("Сидоров")));
+    QVERIFY2(four.contains(QStringLiteral("Максимум;Оценка;В1;В2;В3;В4\r\n")), qPrintable(four));
+    QVERIFY(four.contains(QStringLiteral("Иванов;pc1;")) &&
+            !four.contains(QStringLiteral("Петров")));
+    QVERIFY(none.contains(QStringLiteral("Сидоров;pc3;")));
+    // No remark the other test would have made; the one attempt that fits none is named.
+    const QString problems = fileText(out + QStringLiteral("/problems.txt"));
+    QVERIFY2(problems.contains(QStringLiteral("pc3:2: попытка не подходит ни к одной известной "
+                                              "версии теста (вопросов: 4, 10)")),
+             qPrintable(problems));
+    QVERIFY(!problems.contains(QStringLiteral("испорчен")));
+    QVERIFY(!problems.contains(QStringLiteral("максимума")));
+    // The page says which test each part is about and which computers took it.
+    const QString page = fileText(out + QStringLiteral("/report.html"));
+    const FileCheck sampleCheck = checkQuestionBytes(kSample);
+    const QString sampleFirst =
+        sampleCheck.questions.front().rows.join(QLatin1Char(' ')).simplified();
+    QVERIFY2(page.contains(QStringLiteral("Часть 1 из 3</h2><p class=\"test\">Тест «") +
+                           sampleFirst.left(40).toHtmlEscaped()),
+             qPrintable(page.left(4000)));
+    QVERIFY(
+        page.contains(QStringLiteral("вопросов 10, до 40 баллов. Журналы: pc1, pc2; попыток: 2.")));
+    QVERIFY(page.contains(QStringLiteral("Часть 2 из 3</h2><p class=\"test\">Тест «Какие из чисел "
+                                         "чётные?»: вопросов 4, до 16 баллов. Журналы: pc1; "
+                                         "попыток: 1.")));
+    QVERIFY(page.contains(QStringLiteral("Часть 3 из 3</h2><p class=\"test\">Попытки, которые не "
+                                         "подходят ни к одной известной версии теста")));
+    // The files of a part an earlier report had and this one has not are gone.
+    Lab::write(out + QStringLiteral("/questions-4.csv"), "old");
+    lab.putTest(kSample);
+    QVERIFY(QFile::remove(lab.path(QStringLiteral("pc3/") + QLatin1String(files::kResultsLog))));
+    QVERIFY(lab.report(out, skipped).ok);
+    QVERIFY(QFile::exists(out + QStringLiteral("/questions-2.csv")));
+    QVERIFY(!QFile::exists(out + QStringLiteral("/questions-3.csv")));
+    QVERIFY(!QFile::exists(out + QStringLiteral("/questions-4.csv")));
+}
+
+// What the window and the command tell the teacher of a report written.
+void LabReportTest::note_data() {
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<bool>("unknown");
+    QTest::addColumn<int>("problems");
+    QTest::addColumn<QStringList>("skipped");
+    QTest::addColumn<QString>("note");
+    const QString written = QStringLiteral("отчёт записан в /r");
+    QTest::newRow("one test, nothing to remark") << 1 << false << 0 << QStringList() << written;
+    QTest::newRow("two tests") << 2 << false << 0 << QStringList()
+                               << written +
+                                      QStringLiteral(
+                                          "; попытки сделаны по разным тестам, каждый разобран "
+                                          "отдельно (частей: 2)");
+    QTest::newRow("attempts that fit no test")
+        << 2 << true << 1 << QStringList()
+        << written + QStringLiteral("; попытки сделаны по разным тестам, каждый разобран "
+                                    "отдельно (частей: 2); есть попытки, которые не подходят ни "
+                                    "к одной известной версии теста: они показаны отдельно; "
+                                    "замечаний по журналам: 1 (problems.txt)");
+    QTest::newRow("remarks and a log left out")
+        << 1 << false << 13 << QStringList{QStringLiteral("pc4: журнал не читается")}
+        << written + QStringLiteral("; замечаний по журналам: 13 (problems.txt); без: pc4: "
+                                    "журнал не читается");
+}
+
+void LabReportTest::note() {
+    QFETCH(int, parts);
+    QFETCH(bool, unknown);
+    QFETCH(int, problems);
+    QFETCH(QStringList, skipped);
+    QFETCH(QString, note);
+    ReportWritten w;
+    w.ok = true;
+    w.parts = parts;
+    w.unknownTest = unknown;
+    w.problems = problems;
+    w.hasProblems = problems > 0;
+    QCOMPARE(labReportNote(QStringLiteral("/r"), w, skipped), note);
+}
+
+// qwst-class DIR --report FOLDER writes what "Отчёт…" writes, without a window.
+void LabReportTest::command_data() {
+    QTest::addColumn<QStringList>("args"); // DIR: the lab folder, OUT: the report's folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said"); // the start of the output; empty: the usage on stderr
+    QTest::newRow("the report") << utf8Lines({"DIR", "--report", "OUT"}) << 0
+                                << QStringLiteral("отчёт записан в ");
+    QTest::newRow("options first")
+        << utf8Lines({"--report", "OUT", "DIR"}) << 0 << QStringLiteral("отчёт записан в ");
+    QTest::newRow("no folder for the report") << utf8Lines({"DIR", "--report"}) << 2 << QString();
+    QTest::newRow("no class folder") << utf8Lines({"--report", "OUT"}) << 2 << QString();
+    QTest::newRow("with --print") << utf8Lines({"DIR", "--print", "--report", "OUT"}) << 2
+                                  << QString();
+    QTest::newRow("a class folder that is not there")
+        << utf8Lines({"DIR/нет", "--report", "OUT"}) << 2 << QStringLiteral("-");
+}
+
+void LabReportTest::command() {
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    Lab lab;
+    lab.putTest(kSample);
+    lab.computer(QStringLiteral("pc1"), kSample,
+                 attemptOn(kSample, QStringLiteral("Иванов"), knows(1)));
+    const QString out = lab.path(QStringLiteral("отчёт"));
+    args.replaceInStrings(QStringLiteral("DIR"), lab.dir.path());
+    args.replaceInStrings(QStringLiteral("OUT"), out);
+    QProcess command;
+    command.start(QStringLiteral(CLASS_PATH), args);
+    QVERIFY(command.waitForFinished(60000));
+    QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+    const QString stdOut = QString::fromUtf8(command.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(command.readAllStandardError());
+    QCOMPARE(command.exitCode(), status);
+    if (status != 0) {
+        if (said.isEmpty())
+            QVERIFY2(stdErr.startsWith(QStringLiteral("Окно учителя")), qPrintable(stdErr));
+        else
+            QVERIFY2(!stdErr.isEmpty(), "the failure is said");
+        QVERIFY(!QFileInfo::exists(out));
+        return;
+    }
+    QVERIFY2(stdOut.startsWith(said + out), qPrintable(stdOut + stdErr));
+    // The same files as the window's report.
+    QStringList skipped;
+    const QString window = lab.path(QStringLiteral("из окна"));
+    QVERIFY(lab.report(window, skipped).ok);
+    const auto expected = contents(window);
+    const auto got = contents(out);
+    QCOMPARE(got.size(), expected.size());
+    for (const auto& [name, bytes] : expected)
+        QVERIFY2(got.count(name) > 0 && got.at(name) == bytes, qPrintable(name));
+}
+
+QTEST_MAIN(LabReportTest)
+#include "tst_labreport.moc"
