@@ -9,12 +9,14 @@
 #include "ReportFiles.h"
 #include "ReportParts.h"
 #include "ResultsLog.h"
+#include "TestEnd.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -222,6 +224,13 @@ private slots:
     void commandWritesEveryFile();
     void splitByTest_data();
     void splitByTest();
+    void figuresOnOneBase_data();
+    void figuresOnOneBase();
+    void typedBlanksShown_data();
+    void typedBlanksShown();
+    void textsStayText_data();
+    void textsStayText();
+    void answerOfAnotherStyleNotCounted();
 };
 
 void ReportTest::writersGiveTheExampleLog() {
@@ -1284,6 +1293,219 @@ void ReportTest::splitByTest() {
     }
     QCOMPARE(got, parts);
     QCOMPARE(problemsText(split).split(QLatin1Char('\n'), Qt::SkipEmptyParts), problems);
+}
+
+// The texts of an SVG picture, in the order they are drawn.
+QStringList svgTexts(const QByteArray& svg) {
+    QStringList texts;
+    static const QRegularExpression text(QStringLiteral("<text[^>]*>([^<]*)</text>"));
+    for (auto it = text.globalMatch(QString::fromUtf8(svg)); it.hasNext();)
+        texts << it.next().captured(1).simplified();
+    return texts;
+}
+
+// The questions table, the chart and the page count a question's answers over the same
+// attempts: each row gives, per question, "number|counted|answered|right|share|average|
+// facility" as questions.csv holds them.
+void ReportTest::figuresOnOneBase_data() {
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<bool>("all"); // every graded attempt, else each pupil's first
+    QTest::addColumn<QStringList>("rows");
+    // Both pupils right at the first go, both wrong at the second.
+    const QStringList twice = name(QStringLiteral("Ан")) + single(1, true) + grade(5) +
+                              name(QStringLiteral("Бо")) + single(1, true) + grade(5) +
+                              name(QStringLiteral("Ан")) + single(1, false) + grade(2) +
+                              name(QStringLiteral("Бо")) + single(1, false) + grade(2);
+    QTest::newRow("second attempts, first counted")
+        << twice << false << utf8Lines({"1|2|2|2|100|4,0|100,0"});
+    QTest::newRow("second attempts, all counted")
+        << twice << true << utf8Lines({"1|4|4|2|50|2,0|50,0"});
+    // Бо's time ran out after question 1, Ви's attempt was cut short: Бо is counted without
+    // an answer to question 2, Ви not at all.
+    const QStringList unfinished = name(QStringLiteral("Ан")) + answered(1, 2) + grade(5) +
+                                   name(QStringLiteral("Бо")) + single(1, false) + grade(2) +
+                                   name(QStringLiteral("Ви")) + answered(1, 2);
+    QTest::newRow("a question not reached")
+        << unfinished << false << utf8Lines({"1|2|2|1|50|2,0|50,0", "2|2|1|1|50|2,0|50,0"});
+    QTest::newRow("nothing counted") << name(QStringLiteral("Ан")) + answered(1, 2) << true
+                                     << utf8Lines({"1|0|0|0|0|0,0|", "2|0|0|0|0|0,0|"});
+}
+
+void ReportTest::figuresOnOneBase() {
+    QFETCH(QStringList, log);
+    QFETCH(bool, all);
+    QFETCH(QStringList, rows);
+    Logs logs;
+    const ClassReport report(logs.read({{QStringLiteral("log"), cp1251Text(log)}}), nullptr);
+    const CountedAttempts which = all ? CountedAttempts::All : CountedAttempts::FirstOfEachPupil;
+    const ItemAnalysis analysis(report, which);
+    QStringList got;
+    for (const QString& row : tableRows(report.questionsCsv(analysis))) {
+        const QStringList f = row.split(QLatin1Char(';'));
+        got << QStringList{f[0], f[3], f[4], f[5], f[6], f[7], f[8]}.join(QLatin1Char('|'));
+    }
+    got.sort();
+    QCOMPARE(got, rows);
+
+    const QString out = logs.dir.filePath(QStringLiteral("report"));
+    QVERIFY(writeReportFiles(report, out, {all}).ok);
+    QFile file(QDir(out).filePath(QStringLiteral("report.html")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    const QStringList chart = svgTexts(reportChartSvg(report, which));
+    // The chart says what it counts, as the page does above the table.
+    QVERIFY2(chart.contains(countedText(which)), qPrintable(chart.join(QLatin1Char('|'))));
+    QVERIFY(page.contains(countedText(which).toHtmlEscaped()));
+    for (const QString& row : rows) {
+        const QStringList f = row.split(QLatin1Char('|'));
+        const QString right = f[2] == QStringLiteral("0") && f[1] == QStringLiteral("0")
+                                  ? QStringLiteral("нет попыток в расчёте")
+                                  : QStringLiteral("%1 % (%2 из %3)").arg(f[4], f[3], f[1]);
+        // The chart's text beside the question's label.
+        const qsizetype label = chart.indexOf(QStringLiteral("В") + f[0]);
+        QVERIFY2(label >= 0 && chart.value(label + 1) == right,
+                 qPrintable(chart.join(QLatin1Char('|'))));
+        // The page's row of the question: its answers and its right ones.
+        const QRegularExpression pageRow(
+            QStringLiteral("<tr[^>]*><td class=\"n\">%1</td><td>[^<]*</td><td>[^<]*</td>"
+                           "<td class=\"n\">%2</td><td class=\"right\">%3</td>")
+                .arg(f[0], f[2], QRegularExpression::escape(right)));
+        QVERIFY2(page.contains(pageRow), qPrintable(row));
+        // The share of points is the mean points over the same attempts.
+        if (!f[6].isEmpty())
+            QCOMPARE(QString(f[6]).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(),
+                     QString(f[5]).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() * 25);
+    }
+}
+
+// A class of one pupil on the example test, with `raw` put where `kind` says: the pupil's name,
+// the answer typed, the log's file name, the first question's text, an option's caption, or a
+// line of the log the report cannot read. Its report is written into `out`.
+bool reportWith(const QString& kind, const QString& raw, const QString& out) {
+    QStringList test = kExampleTest;
+    QString pupil = QStringLiteral("Ан");
+    QString reply = QStringLiteral("МОСКВА");
+    QString logName = QStringLiteral("5А.pro");
+    QStringList unread;
+    if (kind == QStringLiteral("pupil"))
+        pupil = raw;
+    else if (kind == QStringLiteral("typed answer"))
+        reply = raw;
+    else if (kind == QStringLiteral("log name"))
+        logName = raw;
+    else if (kind == QStringLiteral("question text"))
+        test[3] = raw;
+    else if (kind == QStringLiteral("option"))
+        test[7] = raw;
+    else if (kind == QStringLiteral("log line"))
+        unread << raw;
+    const QStringList log = name(pupil) + options(1, 1, "+-+-") + single(2, true) +
+                            options(3, 3, "++++") + unread +
+                            typed(4, QStringLiteral("ТОКИО"), reply) + grade(gradeFor(10, 4));
+    Logs logs;
+    const FileCheck check = checkQuestionBytes(cp1251Text(test));
+    const ClassReport report(logs.read({{logName, cp1251Text(log)}}), &check);
+    return writeReportFiles(report, out).ok;
+}
+
+QString fileText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Typed blanks at the start or the end are shown, so that the teacher sees why "␣БАЙКАЛ" was
+// not taken.
+void ReportTest::typedBlanksShown_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a leading blank") << QStringLiteral(" ТОКИО") << QStringLiteral("␣ТОКИО");
+    QTest::newRow("a trailing blank") << QStringLiteral("ТОКИО ") << QStringLiteral("ТОКИО␣");
+    QTest::newRow("blanks at both ends and inside")
+        << QStringLiteral("  НЕ ЗНАЮ ") << QStringLiteral("␣␣НЕ ЗНАЮ␣");
+    QTest::newRow("blanks only") << QStringLiteral("  ") << QStringLiteral("␣␣");
+    QTest::newRow("no blank") << QStringLiteral("КИОТО") << QStringLiteral("КИОТО");
+}
+
+void ReportTest::typedBlanksShown() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    QVERIFY(reportWith(QStringLiteral("typed answer"), typed, dir.path()));
+    const QString answers = fileText(dir.filePath(QStringLiteral("answers.csv")));
+    QVERIFY2(
+        answers.contains(QStringLiteral("\r\n4;ввод ответа;") + shown + QStringLiteral(";0;1;")),
+        qPrintable(answers));
+    const QString page = fileText(dir.filePath(QStringLiteral("report.html")));
+    QVERIFY(page.contains(QStringLiteral("<td>") + shown + QStringLiteral("</td>")));
+    // The page's legend says what the mark means.
+    QVERIFY(page.contains(QStringLiteral("Знак ␣ — пробел в начале или в конце введённого "
+                                         "ответа")));
+}
+
+// Every kind of text that reaches the page or a table stays text there: escaped in the page, and
+// kept from being taken for a formula in a table.
+void ReportTest::textsStayText_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");
+    // No "/": the text is a file name in one row.
+    const QString tag = QStringLiteral("<i>Ж&amp;<b>");
+    const QString escaped = tag.toHtmlEscaped();
+    for (const char* kind :
+         {"pupil", "typed answer", "log name", "question text", "option", "log line"})
+        QTest::addRow("%s in report.html", kind)
+            << QString::fromLatin1(kind) << tag << QStringLiteral("report.html") << escaped;
+    const struct {
+        const char* kind;
+        const char* file;
+    } tables[] = {{"pupil", "attempts.csv"},
+                  {"pupil", "pupils.csv"},
+                  {"log name", "attempts.csv"},
+                  {"typed answer", "answers.csv"},
+                  {"question text", "questions.csv"}};
+    for (const auto& t : tables)
+        for (const char* start : {"=", "+", "-", "@"})
+            QTest::addRow("%s starting with %s in %s", t.kind, start, t.file)
+                << QString::fromLatin1(t.kind) << QString::fromLatin1(start) + QStringLiteral("Ж1")
+                << QString::fromLatin1(t.file)
+                << QStringLiteral(";'") + QString::fromLatin1(start) + QStringLiteral("Ж1");
+}
+
+void ReportTest::textsStayText() {
+    QFETCH(QString, kind);
+    QFETCH(QString, raw);
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(reportWith(kind, raw, dir.path()));
+    QString text = fileText(dir.filePath(file));
+    // A table's first field stands after its row's start.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\r\n;"));
+    QVERIFY2(text.contains(expected), qPrintable(text));
+    if (file == QStringLiteral("report.html"))
+        QVERIFY(!text.contains(raw));
+    else
+        QVERIFY(!text.contains(QLatin1Char(';') + raw));
+}
+
+// A check in another style than the question's (a log of another test) is left out of what the
+// pupils answered.
+void ReportTest::answerOfAnotherStyleNotCounted() {
+    Logs logs;
+    const FileCheck test = checkQuestionBytes(cp1251Text(kExampleTest));
+    const ClassReport report(
+        logs.read(
+            {{QStringLiteral("log"),
+              cp1251Text(name(QStringLiteral("Ан")) + single(1, true) + grade(5) +
+                         name(QStringLiteral("Бо")) + options(1, 1, "+--+") + grade(2) +
+                         name(QStringLiteral("Ви")) +
+                         typed(1, QStringLiteral("ТОКИО"), QStringLiteral("ТОКИО")) + grade(5))}}),
+        &test);
+    const ItemAnalysis analysis(report, CountedAttempts::FirstOfEachPupil);
+    QCOMPARE(tableRows(analysis.answersCsv()),
+             utf8Lines({"1;несколько верных;1. 2;1;0;100,0", "1;несколько верных;2. 3;0;1;0,0",
+                        "1;несколько верных;3. 8;0;1;0,0", "1;несколько верных;4. 9;1;0;100,0"}));
 }
 
 QTEST_MAIN(ReportTest)
