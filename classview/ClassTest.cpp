@@ -12,6 +12,7 @@
 #include "Session.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -28,7 +29,7 @@ void addRemarks(const std::vector<Remark>& remarks, const QString& name, QString
 } // namespace
 
 ClassTestResult putClassTest(const QString& file, const QString& labFolder,
-                             const QString& sampleFolder) {
+                             const QString& sampleFolder, const ImportOptions& import) {
     ClassTestResult result;
     const QString name = QFileInfo(file).fileName();
     const RegularFile in = readInputFile(file);
@@ -40,10 +41,23 @@ ClassTestResult putClassTest(const QString& file, const QString& labFolder,
     const FileFormat format = guessFormat(file, in.bytes);
     if (format == FileFormat::Gift || format == FileFormat::Aiken ||
         format == FileFormat::MoodleXml) {
-        const ImportResult read = format == FileFormat::Gift    ? readGift(in.bytes)
-                                  : format == FileFormat::Aiken ? readAiken(in.bytes)
-                                                                : readMoodleXml(in.bytes);
+        const auto readAs = [&](const ImportOptions& options) {
+            return format == FileFormat::Gift    ? readGift(in.bytes, options)
+                   : format == FileFormat::Aiken ? readAiken(in.bytes, options)
+                                                 : readMoodleXml(in.bytes, options);
+        };
+        const ImportResult read = readAs(import);
         addRemarks(read.remarks, name, result.messages);
+        result.bank = true;
+        result.taken = static_cast<int>(read.test.questions.size());
+        result.found = std::max(read.questionsFound, result.taken);
+        if (!import.fit && result.leftOut() > 0) {
+            // The teacher is offered fitting only for what it would really bring in.
+            ImportOptions fitting = import;
+            fitting.fit = true;
+            result.fittable =
+                static_cast<int>(readAs(fitting).test.questions.size()) - result.taken;
+        }
         if (read.exitStatus() == ImportResult::Status::Nothing) {
             result.messages << QStringLiteral("Из банка «%1» не перенесено ни одного вопроса: "
                                               "тест не заменён.")
@@ -63,8 +77,11 @@ ClassTestResult putClassTest(const QString& file, const QString& labFolder,
     }
     if (check.exitStatus() == FileCheck::Status::Warnings)
         result.messages << formatCheck(check, name).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!result.bank)
+        result.found = result.taken = check.questionCount;
 
-    if (const QString why = writeWholeFile(inFolder(labFolder, files::kQuestions), bytes);
+    if (const QString why =
+            writeWholeFile(inFolder(labFolder, files::kQuestions), bytes, kClassFilePermissions);
         !why.isEmpty()) {
         result.messages << QStringLiteral("%1: не записан: %2")
                                .arg(inFolder(labFolder, files::kQuestions), why);
@@ -75,6 +92,7 @@ ClassTestResult putClassTest(const QString& file, const QString& labFolder,
     // What the program cannot start without, from the sample, where the teacher has none.
     WholeFileOptions keep;
     keep.replace = false;
+    keep.permissions = kClassFilePermissions;
     for (const char* extra : {files::kSettings, files::kStartPicture, files::kThenPicture}) {
         const QString target = inFolder(labFolder, extra);
         if (QFileInfo::exists(target))
