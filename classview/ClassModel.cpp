@@ -628,6 +628,23 @@ QString ClassModel::table() const {
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+const LogDetails* ClassModel::details(int row) {
+    if (row < 0 || row >= rowCount())
+        return nullptr;
+    const Entry& e = *rows_[static_cast<size_t>(row)];
+    if (e.status == LogTail::Status::Link || e.status == LogTail::Status::NotAFile) {
+        details_.reset();
+        return nullptr;
+    }
+    if (!details_ || detailsOf_ != e.name) {
+        details_ = std::make_unique<LogDetails>(
+            encoded(e.folder + QLatin1Char('/') + QLatin1String(files::kResultsLog)));
+        detailsOf_ = e.name;
+    }
+    details_->look();
+    return details_->status() == LogTail::Status::Read ? details_.get() : nullptr;
+}
+
 qint64 ClassModel::bytesRead() const {
     qint64 n = 0;
     for (const auto& e : rows_)

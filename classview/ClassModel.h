@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LatestAttempt.h"
+#include "LogDetails.h"
 #include "LogTail.h"
 
 #include <QAbstractTableModel>
@@ -88,6 +89,11 @@ public:
     // The words for "how long ago": "только что", "40 с", "5 мин", "2 ч", "3 дн".
     static QString ago(qint64 ms);
 
+    // The computer's log as the details pane shows it, read on to now: only what was added since
+    // the last call for the same computer is read. Null where the log is not read (missing, no
+    // regular file, or a refused link).
+    const LogDetails* details(int row);
+
     // Bytes of logs read since the model was made, for the measurements.
     qint64 bytesRead() const;
 
@@ -131,4 +137,7 @@ private:
     TestFile classTest_;
     QString folderProblem_;
     QStringList otherFolders_;
+    // The log the details pane shows, and whose it is.
+    std::unique_ptr<LogDetails> details_;
+    QString detailsOf_;
 };

@@ -24,9 +24,6 @@
 
 namespace {
 
-// The details show a log whole up to this size; a longer one is no log a lesson writes.
-constexpr qint64 kMaxShownLog = 16 * 1024 * 1024;
-
 QString endName(Attempt::End end) {
     switch (end) {
     case Attempt::End::Button:
@@ -132,39 +129,22 @@ void ClassWindow::showDetails() {
         return;
     }
     const QString name = model_->computerName(row);
-    const QString log =
-        model_->computerFolder(row) + QLatin1Char('/') + QLatin1String(files::kResultsLog);
     QStringList out;
     out << QStringLiteral("Компьютер %1").arg(name);
     if (const QString p = model_->problem(row); !p.isEmpty())
         out << p;
-    const QFileInfo info(log);
-    if (!info.isFile()) {
+    // Only what was added since the last look is read, and only the latest lines are kept.
+    const LogDetails* read = model_->details(row);
+    if (read == nullptr) {
         details_->setPlainText(out.join(QLatin1Char('\n')));
         return;
     }
-    if (info.size() > kMaxShownLog) {
-        out << QStringLiteral("Журнал слишком велик, чтобы показать его здесь: %1 байт.")
-                   .arg(info.size());
-        details_->setPlainText(out.join(QLatin1Char('\n')));
-        return;
-    }
-    // The class report's reader says where each attempt starts; the lines come from the log.
+    if (read->earlierLinesLeftOut())
+        out << QStringLiteral("… (более ранние строки журнала здесь не показаны; все попытки — "
+                              "в отчёте)");
     ClassLogs logs;
-    readResultsLog(log, name, logs);
-    std::vector<Bytes> lines;
-    try {
-        TextReader reader;
-        reader.open(QFile::encodeName(log).toStdString());
-        Bytes line;
-        while (!reader.eof()) {
-            reader.readLine(line);
-            lines.push_back(line);
-        }
-        reader.close();
-    } catch (const IoError& e) {
-        out << QStringLiteral("Журнал не читается: %1").arg(QString::fromStdString(e.what()));
-    }
+    logs.attempts = read->attempts();
+    const std::deque<Bytes>& lines = read->lines();
     size_t next = 0;
     for (size_t i = 0; i < logs.attempts.size(); ++i) {
         const Attempt& a = logs.attempts[i];

@@ -7,7 +7,10 @@ void LatestAttempt::startOver(bool fromNameLine) {
     (void)fromNameLine; // the lines that follow say whether a pupil signed in
 }
 
-void LatestAttempt::newAttempt() {
+void LatestAttempt::newAttempt(qint64 at, bool restart) {
+    ++attemptsBegun_;
+    attemptLine_ = at;
+    restarted_ = restart;
     lastQuestion_ = 0;
     points_ = 0;
     grade_.reset();
@@ -31,6 +34,7 @@ size_t gluedName(const Bytes& text) {
 } // namespace
 
 void LatestAttempt::line(const Bytes& text, bool cut) {
+    ++lines_;
     if (cut) {
         ++oddLines_;
         return;
@@ -55,13 +59,13 @@ void LatestAttempt::wholeLine(const Bytes& text) {
         pending_.reset();
     }
     if (const auto name = loglines::readNameLine(text)) {
-        newAttempt();
+        newAttempt(lines_ - 1, false);
         pupil_ = cp1251::decode(*name);
         oddLines_ = 0;
         return;
     }
     if (const auto header = loglines::readQuestionHeader(text)) {
-        pending_ = Pending{header->question_no, header->style, 0, 0};
+        pending_ = Pending{header->question_no, header->style, 0, 0, lines_ - 1};
         if (loglines::verdictLineCount(header->style) == 0) {
             place(header->question_no, 0, true);
             pending_.reset();
@@ -130,7 +134,7 @@ void LatestAttempt::place(int number, int points, bool complete) {
             // A restart whose time ran out on question 1: the grade line ended it, and this is
             // the check of the question on screen, counted nowhere.
             const QString pupil = pupil_;
-            newAttempt();
+            newAttempt(pending_ ? pending_->line : lines_ - 1, true);
             pupil_ = pupil;
             grade_ = second;
             timeOutChecked_ = true;
@@ -148,7 +152,7 @@ void LatestAttempt::place(int number, int points, bool complete) {
             return;
         }
         const QString pupil = pupil_;
-        newAttempt();
+        newAttempt(pending_ ? pending_->line : lines_ - 1, true);
         pupil_ = pupil;
     }
     started_ = true;

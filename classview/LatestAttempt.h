@@ -27,6 +27,16 @@ public:
     // Lines that are no line of the log, since the attempt's name line.
     int oddLines() const { return oddLines_; }
 
+    // Attempts begun since the reading started over: at a name line, or at the first check of a
+    // restart on the results screen.
+    int attemptsBegun() const { return attemptsBegun_; }
+    // The line the latest attempt begins at, counted from 0 since the reading started over.
+    qint64 attemptLine() const { return attemptLine_; }
+    // The latest attempt was started again on the results screen, without a name line.
+    bool restarted() const { return restarted_; }
+    // The countdown's check after the grade line came: the time ran out.
+    bool timedOut() const { return timeOutChecked_; }
+
 private:
     // A question header whose verdict lines are still being read.
     struct Pending {
@@ -34,12 +44,14 @@ private:
         int style = 0;
         int read = 0; // verdict lines so far
         int points = 0;
+        qint64 line = 0; // of the header
     };
 
     void wholeLine(const Bytes& text);
     bool verdict(const Bytes& text);
     void place(int number, int points, bool complete);
-    void newAttempt();
+    // A new attempt begins at line `at`; `restart`: without a name line of its own.
+    void newAttempt(qint64 at, bool restart);
 
     bool started_ = false;
     QString pupil_;
@@ -51,4 +63,8 @@ private:
     std::optional<int> secondGrade_; // a grade line after the grade, not yet told apart
     int oddLines_ = 0;
     std::optional<Pending> pending_;
+    int attemptsBegun_ = 0;
+    qint64 attemptLine_ = 0;
+    bool restarted_ = false;
+    qint64 lines_ = 0; // given since the reading started over
 };

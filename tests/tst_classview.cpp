@@ -9,6 +9,7 @@
 #include "LabWatch.h"
 #include "LatestAttempt.h"
 #include "LockFile.h"
+#include "LogDetails.h"
 #include "LogLines.h"
 #include "LogTail.h"
 #include "LogWriter.h"
@@ -227,6 +228,7 @@ private slots:
     void logTimeInTheFuture();
     void longLineIsCut();
     void replacedLogStaysWatched();
+    void detailsReadOnlyWhatWasAdded();
     void badLabFolder_data();
     void badLabFolder();
     void pipeAsLog();
@@ -847,8 +849,11 @@ void ClassViewTest::replacedLogStaysWatched() {
     LabWatch watch(model, {600000, true});
     watch.start();
     QCOMPARE(model.text(0, ClassModel::Pupil), QStringLiteral("Иванов 7А"));
-    // The log is replaced by a rename, as an editor or a copy tool saves it.
+    // The log is replaced by a rename while the old one is still open (a program still holds
+    // it), so the old file lives on unnamed and its watch never ends by itself.
     const QString log = lab.log(QStringLiteral("pc1"));
+    QFile old(log);
+    QVERIFY(old.open(QIODevice::ReadOnly));
     Lab::write(log + QStringLiteral(".new"), nameLine(QStringLiteral("Петров 7Б")));
     QVERIFY(::rename(QFile::encodeName(log + QStringLiteral(".new")).constData(),
                      QFile::encodeName(log).constData()) == 0);
@@ -861,15 +866,75 @@ void ClassViewTest::replacedLogStaysWatched() {
     }
 }
 
+void ClassViewTest::detailsReadOnlyWhatWasAdded() {
+    // A year of earlier pupils, then the latest, who ends, starts again and answers on.
+    Lab lab;
+    lab.computer(QStringLiteral("pc"));
+    QByteArray year;
+    for (int i = 0; year.size() < 2 * 1024 * 1024; ++i)
+        year += nameLine(QStringLiteral("Ученик %1").arg(i)) + single(1, true) + gradeLine(3);
+    lab.append(QStringLiteral("pc"), year + nameLine(QStringLiteral("Последний 9А")) +
+                                         single(1, true) + single(2, true) + gradeLine(5) +
+                                         single(1, false));
+    LogDetails details(QFile::encodeName(lab.log(QStringLiteral("pc"))).toStdString());
+    QVERIFY(details.look());
+    QVERIFY(details.bytesRead() < 16 * 1024);
+    QCOMPARE(cp1251::decode(details.lines().front()), QStringLiteral("Имя ученика: Последний 9А"));
+    QVERIFY(!details.earlierLinesLeftOut());
+    std::vector<Attempt> attempts = details.attempts();
+    QCOMPARE(attempts.size(), size_t(2));
+    QCOMPARE(attempts[0].pupil, QStringLiteral("Последний 9А"));
+    QCOMPARE(attempts[0].points(), 8);
+    QCOMPARE(attempts[0].grade.value_or(0), 5);
+    QVERIFY(attempts[1].restart);
+    QCOMPARE(attempts[1].line, 7); // the restart's first check
+    QVERIFY(!attempts[1].grade);
+    QVERIFY(!details.look());
+
+    // The log then grows by a megabyte of lines and a line of a megabyte: each look reads what
+    // was added, and what is kept stays bounded.
+    qint64 added = 0;
+    for (int piece = 0; piece < 16; ++piece) {
+        QByteArray more;
+        while (more.size() < 64 * 1024)
+            more += single(2, piece % 2 == 0);
+        const qint64 before = details.bytesRead();
+        lab.append(QStringLiteral("pc"), more);
+        QVERIFY(details.look());
+        QCOMPARE(details.bytesRead() - before, more.size());
+        added += more.size();
+        QVERIFY(details.lines().size() <= LogDetails::kMaxLines);
+    }
+    lab.append(QStringLiteral("pc"), QByteArray(1024 * 1024, 'x') + "\r\n" + single(3, true));
+    details.look();
+    QCOMPARE(details.lines().size(), LogDetails::kMaxLines);
+    QVERIFY(details.earlierLinesLeftOut());
+    size_t longest = 0;
+    for (const Bytes& line : details.lines())
+        longest = std::max(longest, line.size());
+    QVERIFY2(longest < LogTail::kMaxLine + 100, qPrintable(QString::number(longest)));
+    QVERIFY(cp1251::decode(details.lines()[details.lines().size() - 3])
+                .contains(QStringLiteral("обрезана")));
+    // The restart is still the latest attempt, its line moved with the lines dropped.
+    attempts = details.attempts();
+    QVERIFY(!attempts.empty());
+    QVERIFY(attempts.back().restart);
+    QCOMPARE(attempts.back().line, 1);
+    QCOMPARE(attempts.back().beforeGrade.back().number, 3);
+}
+
 void ClassViewTest::badLabFolder_data() {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("missing") << QStringLiteral("missing");
-    QTest::newRow("a file") << QStringLiteral("file");
-    QTest::newRow("unreadable") << QStringLiteral("unreadable");
+    QTest::addColumn<QString>("said"); // a piece of the folder's problem
+    QTest::newRow("missing") << QStringLiteral("missing")
+                             << QStringLiteral("не найдена: её нет или общая папка не подключена");
+    QTest::newRow("a file") << QStringLiteral("file") << QStringLiteral("не папка");
+    QTest::newRow("unreadable") << QStringLiteral("unreadable") << QStringLiteral("не читается");
 }
 
 void ClassViewTest::badLabFolder() {
     QFETCH(QString, kind);
+    QFETCH(QString, said);
     QTemporaryDir tmp;
     QString folder = tmp.filePath(QStringLiteral("class"));
     if (kind == QLatin1String("file")) {
@@ -883,6 +948,7 @@ void ClassViewTest::badLabFolder() {
     ClassModel model(folder);
     QVERIFY(model.refresh());
     QVERIFY(model.folderProblem().contains(folder));
+    QVERIFY2(model.folderProblem().contains(said), qPrintable(model.folderProblem()));
     QCOMPARE(model.rowCount(), 0);
     if (kind == QLatin1String("unreadable"))
         ::chmod(QFile::encodeName(folder).constData(), 0700);

@@ -60,7 +60,9 @@ int printTable(const QString& folder) {
     print(stdout, model.table());
     for (int row = 0; row < model.rowCount(); ++row)
         if (const QString p = model.problem(row); !p.isEmpty())
-            print(stderr, QStringLiteral("%1: %2\n").arg(model.computerName(row), p));
+            print(stderr,
+                  ClassModel::printable(QStringLiteral("%1: %2").arg(model.computerName(row), p)) +
+                      QLatin1Char('\n'));
     return 0;
 }
 
