@@ -467,6 +467,24 @@ void MoodleTest::mapping_data() {
                        QStringLiteral("3|L|вопрос «%1…» не перенесён: эссе (ответ в свободной "
                                       "форме): в программе такого вида вопросов нет")
                            .arg(longName.left(255))};
+    QString attributes;
+    QString htmlAttributes;
+    for (int i = 1; i < 32; ++i)
+        attributes += QStringLiteral(" a%1=\"%2\"").arg(i).arg(QStringLiteral("=").repeated(i));
+    for (int i = 1; i <= 40; ++i)
+        htmlAttributes += QStringLiteral(" a%1=\"%1\"").arg(i);
+    QTest::newRow("32 attributes, \"=\" in their values, a tag of 40 in character data: read")
+        << quiz(QStringLiteral("<!-- <x") + htmlAttributes + QStringLiteral("> -->") +
+                question("shortanswer", "", answers({{"100", "Байкал"}}))
+                    .replace(QStringLiteral("<question type=\"shortanswer\">"),
+                             QStringLiteral("<question type=\"shortanswer\"") + attributes +
+                                 QStringLiteral(">"))
+                    .replace(QStringLiteral("<text></text>"),
+                             QStringLiteral("<text><![CDATA[<p") + htmlAttributes +
+                                 QStringLiteral(">Озеро?</p>]]></text>")))
+        << false
+        << utf8Lines({"STYLE 4", "#", "QWST:", "Озеро?", "END.", "GOTHIC:", "БАЙКАЛ", "END."})
+        << QStringList();
     QTest::newRow("several right as <single>0</single>: two full answers both right")
         << quiz(capitals("<single>0</single>", "100", "100", "0", "0")) << false
         << utf8Lines({"STYLE 1", "#", "QWST:", "Столица России?", "END.", "GOTHIC:", "+", "Москва",
@@ -968,6 +986,54 @@ void MoodleTest::brokenInput_data() {
         << bomb.toUtf8()
         << QStringLiteral("13|F|в файле есть объявление типа документа <!DOCTYPE …>: в файлах "
                           "Moodle XML его не бывает, и такой файл не читается");
+    QTest::newRow("a document type declaration of an outside file, no entities")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE quiz SYSTEM \"quiz.dtd\">\n<quiz>"
+                      "<question type=\"essay\"></question></quiz>\n")
+        << QStringLiteral("2|F|в файле есть объявление типа документа <!DOCTYPE …>");
+    QString attributeList = QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE quiz [\n"
+                                           "<!-- it's \"a\" > comment -->\n<!ATTLIST quiz");
+    for (int i = 0; i < 5000; ++i)
+        attributeList += QStringLiteral(" a%1 CDATA \"]>\"").arg(i);
+    attributeList += QStringLiteral(">\n]>\n<quiz></quiz>\n");
+    QTest::newRow("a declaration listing thousands of attributes: refused at its end")
+        << attributeList.toUtf8()
+        << QStringLiteral("5|F|в файле есть объявление типа документа <!DOCTYPE …>");
+    QTest::newRow("a declaration the file ends in")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE quiz [\n<!ENTITY a \"b\">\n")
+        << QStringLiteral("4|F|в файле есть объявление типа документа <!DOCTYPE …>");
+    const auto manyAttributes = [](int count) {
+        QString tag = QStringLiteral("<question type=\"essay\"");
+        for (int i = 1; i < count; ++i)
+            tag += QStringLiteral("%1a%2='%2'")
+                       .arg(i % 8 == 0 ? QStringLiteral("\n") : QStringLiteral(" "))
+                       .arg(i);
+        return tag + QStringLiteral(">");
+    };
+    const QString tooMany =
+        QStringLiteral("<quiz>\n<!-- <a b=1> -->\n<question type=\"essay\"></question>\n") +
+        manyAttributes(33) + QStringLiteral("</question>\n</quiz>\n");
+    const auto tooManyAt = [](int line) {
+        return QStringLiteral("%1|F|в строке %1 у элемента <question> больше 32 атрибутов: в "
+                              "файлах Moodle XML их не больше нескольких, и такой файл не "
+                              "читается")
+            .arg(line);
+    };
+    QTest::newRow("an element with 33 attributes, over lines: the line of its start")
+        << tooMany.toUtf8() << tooManyAt(4);
+    const Bytes inCp1251 = cp1251::encode(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n") + tooMany);
+    QTest::newRow("the same in code page 1251, named in the declaration")
+        << QByteArray(inCp1251.data(), static_cast<qsizetype>(inCp1251.size())) << tooManyAt(5);
+    QTest::newRow("the same in UTF-16 behind its mark")
+        << QByteArray("\xFF\xFE") +
+               QByteArray(reinterpret_cast<const char*>(tooMany.utf16()), tooMany.size() * 2)
+        << tooManyAt(4);
+    QTest::newRow("thousands of attributes with a namespace's prefix")
+        << (QStringLiteral("<quiz><q:question xmlns:q=\"urn:q\"") +
+            manyAttributes(40000).sliced(QStringLiteral("<question").size()) +
+            QStringLiteral("</q:question></quiz>"))
+               .toUtf8()
+        << QStringLiteral("1|F|в строке 1 у элемента <question> больше 32 атрибутов");
     QTest::newRow("unknown encoding")
         << QByteArray("<?xml version=\"1.0\" encoding=\"x-nothing\"?>\n<quiz></quiz>\n")
         << QStringLiteral("1|F|файл не XML или испорчен: строка 1, столбец");
