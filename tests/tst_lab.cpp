@@ -103,8 +103,8 @@ QByteArray oneQuestionTest(int style, const char* question) {
                                  "END.", "EXIT"}));
 }
 
-// Whether a process has a handler of its own for a signal (Linux): the program is in its
-// event loop and ends in order on it.
+// Whether a process has a handler of its own for a signal (Linux): the program ends in order
+// on it.
 bool catches(qint64 pid, int signal) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
@@ -123,6 +123,20 @@ bool holds(qint64 pid, const QString& file) {
         if (!target.isEmpty() && QFileInfo(fds.filePath(fd)).symLinkTarget() == target)
             return true;
     return false;
+}
+
+// Whether a program's start on a computer's folder is over: it holds the log, and the test's
+// files of the class folder are copied. (The program hears a logout signal from before the
+// copy on, so its handler tells nothing of that.)
+bool startedOn(const QProcess& program, const QString& classFolder, const QString& computer) {
+    if (!holds(program.processId(), QDir(computer).filePath(QStringLiteral("PROFILE.pro"))))
+        return false;
+    for (const char* file : kTestFiles) {
+        const QString name = QString::fromLatin1(file);
+        if (bytesOf(QDir(computer).filePath(name)) != bytesOf(QDir(classFolder).filePath(name)))
+            return false;
+    }
+    return true;
 }
 
 void start(QProcess& program, const QString& path, const QStringList& arguments) {
@@ -505,16 +519,20 @@ void LabTest::logHeldFromStart() {
     QCOMPARE(refused->code(), IoError::kAccessDenied);
     QCOMPARE(bytesOf(logPath), QByteArray("old line"));
 
+    // Each entry written out reaches the disk as well (its data synced), once.
+    const unsigned long long syncs = FileHandle::dataSyncs();
     log.open_log(QFile::encodeName(logPath).toStdString());
     log.log_line("name");
     QCOMPARE(bytesOf(logPath), QByteArray("old line"));
     log.endOfEntry();
     QCOMPARE(bytesOf(logPath), QByteArray("old line\r\nname\r\n"));
+    QCOMPARE(FileHandle::dataSyncs(), syncs + 1);
     log.log_line("a");
     log.log_line("b");
     QCOMPARE(bytesOf(logPath), QByteArray("old line\r\nname\r\n"));
     log.endOfEntry();
     QCOMPARE(bytesOf(logPath), QByteArray("old line\r\nname\r\na\r\nb\r\n"));
+    QCOMPARE(FileHandle::dataSyncs(), syncs + 2);
     log.close_log();
 
     // A log opened the usual way keeps its lines in the buffer at the end of an entry.
@@ -522,6 +540,7 @@ void LabTest::logHeldFromStart() {
     log.log_line("c");
     log.endOfEntry();
     QCOMPARE(bytesOf(logPath), QByteArray("old line\r\nname\r\na\r\nb\r\n"));
+    QCOMPARE(FileHandle::dataSyncs(), syncs + 2);
     log.close_log();
     QCOMPARE(bytesOf(logPath), QByteArray("old line\r\nname\r\na\r\nb\r\nc\r\n"));
 }
@@ -564,9 +583,8 @@ void LabTest::firstStartOfTheRealProgram() {
     QVERIFY(program.waitForStarted());
     const QString computer = classFolder.path(name);
     const QString logPath = QDir(computer).filePath(QStringLiteral("PROFILE.pro"));
-    // Its start is over once its event loop runs (the logout signal has its handler).
-    QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), SIGTERM), 20000);
-    QVERIFY(holds(program.processId(), logPath));
+    QTRY_VERIFY_WITH_TIMEOUT(startedOn(program, classFolder.folderPath(), computer), 20000);
+    QVERIFY(catches(program.processId(), SIGTERM));
     QCOMPARE(program.state(), QProcess::Running);
     for (const char* file : kTestFiles)
         QCOMPARE(bytesOf(QDir(computer).filePath(QString::fromLatin1(file))), assetBytes(file));
@@ -593,8 +611,8 @@ void LabTest::secondCopyIsRefused() {
     start(first, QStringLiteral(PROGRAM_PATH), arguments);
     QVERIFY(first.waitForStarted());
     const QString logPath = QDir(classFolder).filePath(QStringLiteral("PC1/PROFILE.pro"));
-    QTRY_VERIFY_WITH_TIMEOUT(catches(first.processId(), SIGTERM), 20000);
-    QVERIFY(holds(first.processId(), logPath));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        startedOn(first, classFolder, QDir(classFolder).filePath(QStringLiteral("PC1"))), 20000);
     put(QDir(classFolder).filePath(QStringLiteral("QWST.TVX")), oneQuestionTest(1, "Новый?"));
     const QStringList before = snapshot(root.folderPath(), true);
 
@@ -860,7 +878,9 @@ void LabTest::lockFileKeepsOtherClientsOut() {
     }
     // A holder gone on this host is known at once; one of another host once its lock has not
     // changed for the stale time.
-    QTRY_VERIFY_WITH_TIMEOUT(holds(program.processId(), logPath), lockfile::kStaleMs * 3);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        startedOn(program, classFolder, QDir(classFolder).filePath(QStringLiteral("PC1"))),
+        lockfile::kStaleMs * 3);
     const std::optional<lockfile::Holder> mine = lockAt(lockPath);
     QVERIFY(mine);
     QCOMPARE(mine->host, lockfile::thisHost());
@@ -1041,8 +1061,9 @@ void LabTest::logGoneMidTest() {
     const QString classFolder = root.path("lab");
     QVERIFY(QDir().mkpath(classFolder));
     fillClassFolder(classFolder);
+    // Three questions: the answer after the loss is not the last, whose end reads the settings.
     QByteArray test;
-    for (const char* question : {"Один?", "Два?"})
+    for (const char* question : {"Один?", "Два?", "Три?"})
         test += oneQuestionTest(2, question).chopped(6); // without "EXIT\r\n"
     put(QDir(classFolder).filePath(QStringLiteral("QWST.TVX")), test + "EXIT\r\n");
     const QString logPath = QDir(classFolder).filePath(QStringLiteral("PC1/PROFILE.pro"));
