@@ -404,6 +404,14 @@ void ClassViewTest::latestAttempt_data() {
                bytes(loglines::typedAnswerLine(cp1251::fromUtf8("Имя ученика: Петя"))) + "\r\n" +
                bytes(loglines::typedVerdict(false)) + "\r\n"
         << QStringLiteral("Аня") << 1 << 0 << 0;
+    QTest::newRow("a damaged line holding the name line's words in its middle")
+        << a + single(1, true) + bytes(cp1251::fromUtf8("     Ответил верно, а потом ")) +
+               nameLine(QStringLiteral("Вася")) + single(2, true)
+        << QStringLiteral("Аня") << 2 << 8 << 0;
+    QTest::newRow("a new pupil's name glued to a whole line without its end")
+        << a + single(1, true) + bytes(loglines::questionHeader(2, 2)) +
+               nameLine(QStringLiteral("Боря")) + single(1, false)
+        << QStringLiteral("Боря") << 1 << 0 << 0;
     QTest::newRow("a new pupil's name glued to a cut line")
         << a + single(1, true) + bytes(cp1251::fromUtf8("  Вопр")) +
                nameLine(QStringLiteral("Боря")) + single(1, false)
