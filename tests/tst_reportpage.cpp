@@ -236,6 +236,43 @@ QString domInBrowser(const QString& chromium, const QString& page, Listener& pro
     return QString::fromUtf8(browser.readAllStandardOutput());
 }
 
+// Runs headless Chromium on `url` with `options`, its profile and caches in a temporary folder
+// and no request let out of the machine; returns what it printed, or an empty text when it did
+// not end within a minute.
+QString runBrowser(const QString& chromium, const QStringList& options, const QString& url) {
+    QTemporaryDir profile;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        environment.insert(QString::fromLatin1(name), profile.path());
+    QProcess browser;
+    browser.setProcessEnvironment(environment);
+    browser.start(
+        chromium,
+        QStringList{QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
+                    QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                    QStringLiteral("--disable-background-networking"),
+                    QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                    QStringLiteral("--disable-extensions"), QStringLiteral("--disable-breakpad"),
+                    QStringLiteral("--proxy-server=127.0.0.1:9"),
+                    QStringLiteral("--user-data-dir=") + profile.path()} +
+            options + QStringList{url});
+    if (!browser.waitForFinished(60000)) {
+        browser.kill();
+        browser.waitForFinished(5000);
+        return QString();
+    }
+    return QString::fromUtf8(browser.readAllStandardOutput());
+}
+
+// The report of a generated class of `pupils`, written into `dir`; the path of its page.
+QString writtenPage(const QTemporaryDir& dir, int pupils) {
+    const GeneratedClass c = takeTest(dir.path(), pupils, 0);
+    const QString out = dir.filePath(QStringLiteral("report"));
+    if (!writeReportFiles(reportOf(c), out).ok)
+        return QString();
+    return QDir(out).filePath(QStringLiteral("report.html"));
+}
+
 } // namespace
 
 class ReportPageTest : public QObject {
@@ -245,6 +282,10 @@ private slots:
     void wrongPlusIsNamed();
     void figuresAgreeWithTheAttemptsTable();
     void pageInABrowser();
+    void printedPages_data();
+    void printedPages();
+    void narrowScreen_data();
+    void narrowScreen();
 };
 
 void ReportPageTest::wrongPlusIsNamed_data() {
@@ -410,6 +451,88 @@ void ReportPageTest::pageInABrowser() {
                        "проверьте, верно ли отмечен ответ"),
         QRegularExpression::DotMatchesEverythingOption);
     QVERIFY(dom.contains(problemRow));
+}
+
+// Printed on A4, a section starts a new page only when it would not fit on the one begun: a
+// small class's report takes a few pages, not a page a section.
+void ReportPageTest::printedPages_data() {
+    QTest::addColumn<int>("pupils");
+    QTest::addColumn<int>("pages"); // at most
+    QTest::newRow("3 pupils") << 3 << 3;
+    QTest::newRow("25 pupils") << 25 << 5;
+}
+
+void ReportPageTest::printedPages() {
+    QFETCH(int, pupils);
+    QFETCH(int, pages);
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        QSKIP("chromium is not installed here (scripts/install-deps.sh installs it)");
+    QTemporaryDir dir;
+    const QString page = writtenPage(dir, pupils);
+    QVERIFY(!page.isEmpty());
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    runBrowser(chromium,
+               {QStringLiteral("--no-pdf-header-footer"), QStringLiteral("--print-to-pdf=") + pdf},
+               QUrl::fromLocalFile(page).toString());
+    QFile printed(pdf);
+    QVERIFY2(printed.open(QIODevice::ReadOnly), "the browser printed no PDF");
+    // Each page of a PDF is an object of type /Page.
+    const QString bytes = QString::fromLatin1(printed.readAll());
+    const auto count = bytes.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)")));
+    QVERIFY2(count >= 1 && count <= pages, qPrintable(QString::number(count)));
+}
+
+// On a phone's screen 390 pixels wide no table is wider than the page: their texts wrap.
+// The page is shown in a frame of that width, and a script of the frame's page (the report has
+// none) measures each table.
+void ReportPageTest::narrowScreen_data() {
+    QTest::addColumn<int>("pupils");
+    QTest::newRow("3 pupils") << 3;
+    QTest::newRow("25 pupils") << 25;
+}
+
+void ReportPageTest::narrowScreen() {
+    QFETCH(int, pupils);
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        QSKIP("chromium is not installed here (scripts/install-deps.sh installs it)");
+    QTemporaryDir dir;
+    const QString page = writtenPage(dir, pupils);
+    QVERIFY(!page.isEmpty());
+    const QString frame = dir.filePath(QStringLiteral("frame.html"));
+    QFile f(frame);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(
+                "<!DOCTYPE html><html><body style=\"margin:0\"><iframe id=\"f\" src=\"%1\" "
+                "style=\"width:390px;height:800px;border:0\"></iframe><script>"
+                "document.getElementById('f').addEventListener('load', function () {"
+                "  var d = this.contentDocument, w = d.documentElement.clientWidth, wide = [];"
+                "  d.querySelectorAll('table').forEach(function (t, i) {"
+                "    if (t.getBoundingClientRect().right > w + 0.5 ||"
+                "        t.scrollWidth > t.clientWidth + 0.5) wide.push(i); });"
+                "  var p = document.createElement('pre'); p.id = 'measured';"
+                "  p.textContent = w + ' ' + d.documentElement.scrollWidth + ' ' + "
+                "    d.querySelectorAll('table').length + ' [' + wide.join(',') + ']';"
+                "  document.body.appendChild(p); });"
+                "</script></body></html>")
+                .arg(QUrl::fromLocalFile(page).toString())
+                .toUtf8());
+    f.close();
+    const QString dom = runBrowser(
+        chromium, {QStringLiteral("--allow-file-access-from-files"), QStringLiteral("--dump-dom")},
+        QUrl::fromLocalFile(frame).toString());
+    const QRegularExpressionMatch m =
+        QRegularExpression(
+            QStringLiteral("<pre id=\"measured\">(\\d+) (\\d+) (\\d+) \\[([^\\]]*)\\]"))
+            .match(dom);
+    QVERIFY2(m.hasMatch(), qPrintable(dom.right(2000)));
+    const int width = m.captured(1).toInt();
+    // The frame's width less a scroll bar at most.
+    QVERIFY2(width > 300 && width <= 390, qPrintable(m.captured(0)));
+    QCOMPARE(m.captured(3).toInt(), 4); // the class, the questions, the answers, the pupils
+    QCOMPARE(m.captured(4), QString()); // no table wider than the screen
+    QCOMPARE(m.captured(2).toInt(), width);
 }
 
 QTEST_MAIN(ReportPageTest)
