@@ -231,6 +231,8 @@ private slots:
     void textsStayText_data();
     void textsStayText();
     void answerOfAnotherStyleNotCounted();
+    void commandSplitsByTest_data();
+    void commandSplitsByTest();
 };
 
 void ReportTest::writersGiveTheExampleLog() {
@@ -1506,6 +1508,62 @@ void ReportTest::answerOfAnotherStyleNotCounted() {
     QCOMPARE(tableRows(analysis.answersCsv()),
              utf8Lines({"1;несколько верных;1. 2;1;0;100,0", "1;несколько верных;2. 3;0;1;0,0",
                         "1;несколько верных;3. 8;0;1;0,0", "1;несколько верных;4. 9;1;0;100,0"}));
+}
+
+// profile-report with versions of the test (--questions more than once) reports the attempts
+// on each apart, and the attempts that fit none apart with a remark.
+void ReportTest::commandSplitsByTest_data() {
+    QTest::addColumn<QList<int>>("given"); // of versions(): 0 the example, 2 three questions
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QStringList>("files"); // of the second and third parts
+    QTest::newRow("both tests given")
+        << QList<int>{0, 2} << 0
+        << QStringLiteral("Часть 1: Вопросов: 4, попыток: 1\nЧасть 2: Вопросов: 3, попыток: 1\n")
+        << utf8Lines({"attempts-2.csv", "questions-2.csv", "answers-2.csv", "summary-2.csv",
+                      "pupils-2.csv", "chart-2.png"});
+    QTest::newRow("one of them given")
+        << QList<int>{2} << 1
+        << QStringLiteral("Часть 1: Вопросов: 3, попыток: 1\nЧасть 2: Вопросов: 4 (по журналам: "
+                          "попытки не подходят ни к одному файлу вопросов), попыток: 1\n")
+        << utf8Lines({"attempts-2.csv", "questions-2.csv", "answers-2.csv", "summary-2.csv",
+                      "pupils-2.csv", "chart-2.png", "problems.txt"});
+    QTest::newRow("none given") << QList<int>{} << 0
+                                << QStringLiteral(
+                                       "Вопросов: 4 (по журналам; точнее — с --questions)\n")
+                                << QStringList();
+}
+
+void ReportTest::commandSplitsByTest() {
+    QFETCH(QList<int>, given);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QFETCH(QStringList, files);
+    Logs logs;
+    const QString log = logs.write(
+        QStringLiteral("PROFILE.pro"),
+        cp1251Text(exampleLog() + name(QStringLiteral("Бо")) + answered(1, 3) + grade(5)));
+    const QString out = logs.dir.filePath(QStringLiteral("report"));
+    QStringList args{log, QStringLiteral("--out"), out};
+    const std::vector<TestVersion> known = versions();
+    for (int v : given) {
+        const QString path =
+            logs.write(QStringLiteral("test%1.tvx").arg(v), known[static_cast<size_t>(v)].bytes);
+        args << QStringLiteral("--questions") << path;
+    }
+    QProcess report;
+    report.start(QStringLiteral(REPORT_PATH), args);
+    QVERIFY(report.waitForFinished(30000));
+    const QString stdOut = QString::fromUtf8(report.readAllStandardOutput());
+    QCOMPARE(report.exitCode(), status);
+    QVERIFY2(stdOut.contains(said), qPrintable(stdOut));
+    QStringList extra = QDir(out).entryList(QDir::Files);
+    for (const QString& f : utf8Lines({"attempts.csv", "questions.csv", "answers.csv",
+                                       "summary.csv", "pupils.csv", "chart.png", "report.html"}))
+        QVERIFY2(extra.removeOne(f), qPrintable(f));
+    extra.sort();
+    files.sort();
+    QCOMPARE(extra, files);
 }
 
 QTEST_MAIN(ReportTest)

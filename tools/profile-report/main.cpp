@@ -3,6 +3,7 @@
 #include "FileCheck.h"
 #include "QuestionFile.h"
 #include "ReportFiles.h"
+#include "ReportParts.h"
 #include "ResultsLog.h"
 
 #include <QCommandLineParser>
@@ -20,7 +21,7 @@ namespace {
 
 const char kUsage[] =
     "Сводка по журналам результатов класса:\n"
-    "  profile-report PROFILE.pro [ещё журналы…] [--questions QWST.TVX] [--all-attempts]\n"
+    "  profile-report PROFILE.pro [ещё журналы…] [--questions QWST.TVX …] [--all-attempts]\n"
     "                 --out ПАПКА\n"
     "В папке появятся report.html (весь отчёт одной страницей: открыть в браузере, напечатать),\n"
     "attempts.csv (попытки), questions.csv (вопросы, трудные первыми: доля баллов, различение,\n"
@@ -28,6 +29,9 @@ const char kUsage[] =
     "разброс, альфа Кронбаха), pupils.csv (ученики: попыток, последняя и лучшая оценка),\n"
     "chart.png (оценки и доля верных ответов) и, если есть замечания (непонятные строки,\n"
     "повторный журнал, баллы сверх максимума), problems.txt.\n"
+    "--questions можно дать несколько раз (версии теста): каждая попытка разбирается по тому\n"
+    "файлу вопросов, к которому подходит, попытки по разным тестам — отдельно (файлы второй\n"
+    "части — attempts-2.csv и т. д.), не подошедшие ни к одному — отдельно, с замечанием.\n"
     "Разбор вопросов идёт по первой попытке каждого ученика, дошедшей до оценки;\n"
     "--all-attempts — по всем попыткам, дошедшим до оценки.\n"
     "Код выхода: 0 — всё прочитано, 1 — есть замечания, 2 — сбой.\n";
@@ -43,7 +47,7 @@ struct Request {
     bool help = false;
     bool valid = false; // one log at least and the folder
     QStringList logs;
-    QString questions;
+    QStringList questions;
     QString out;
     bool allAttempts = false;
 };
@@ -60,7 +64,7 @@ Request parse(const QStringList& arguments) {
     const bool parsed = parser.parse(arguments);
     request.help = parser.isSet(help);
     request.logs = parser.positionalArguments();
-    request.questions = parser.value(questions);
+    request.questions = parser.values(questions);
     request.out = parser.value(out);
     request.allAttempts = parser.isSet(allAttempts);
     request.valid = parsed && !request.logs.isEmpty() && !request.out.isEmpty();
@@ -89,7 +93,6 @@ int main(int argc, char** argv) {
         return kUsageError;
     }
     const QStringList& logs = request.logs;
-    const QString& questionsPath = request.questions;
     const QString& outDir = request.out;
 
     ClassLogs read;
@@ -99,10 +102,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    std::optional<FileCheck> questions;
-    if (!questionsPath.isEmpty()) {
+    std::vector<TestVersion> versions;
+    for (const QString& questionsPath : request.questions) {
         QString error;
-        questions = checkedQuestionFile(questionsPath, error);
+        std::optional<FileCheck> questions = checkedQuestionFile(questionsPath, error);
         if (!questions) {
             print(stderr, QStringLiteral("%1: не удалось прочитать файл вопросов: %2\n")
                               .arg(questionsPath, error));
@@ -113,10 +116,11 @@ int main(int argc, char** argv) {
                                          "%1); номера и тексты вопросов взяты как их покажет "
                                          "программа\n")
                               .arg(questionsPath));
+        versions.push_back({questionsPath, {}, std::move(*questions)});
     }
-    const ClassReport report(std::move(read), questions ? &*questions : nullptr);
+    const std::vector<ReportPart> parts = splitByTest(std::move(read), versions);
 
-    const ReportWritten written = writeReportFiles(report, outDir, {request.allAttempts});
+    const ReportWritten written = writeReportFiles(parts, outDir, {request.allAttempts});
     if (!written.ok) {
         print(stderr, written.failure + QLatin1Char('\n'));
         return 2;
@@ -124,30 +128,46 @@ int main(int argc, char** argv) {
     int restarts = 0;
     int countdowns = 0;
     int cut = 0;
-    for (const Attempt& a : report.logs().attempts) {
-        restarts += a.restart ? 1 : 0;
-        countdowns += a.end == Attempt::End::Countdown ? 1 : 0;
-        cut += a.end == Attempt::End::CutShort ? 1 : 0;
+    size_t attempts = 0;
+    for (const ReportPart& part : parts) {
+        for (const Attempt& a : part.report.logs().attempts) {
+            restarts += a.restart ? 1 : 0;
+            countdowns += a.end == Attempt::End::Countdown ? 1 : 0;
+            cut += a.end == Attempt::End::CutShort ? 1 : 0;
+        }
+        attempts += part.report.logs().attempts.size();
     }
     print(stdout, QStringLiteral("Журналов: %1, попыток: %2 (повторных: %3, по времени: %4, "
                                  "прерванных: %5)\n")
                       .arg(logs.size())
-                      .arg(report.logs().attempts.size())
+                      .arg(attempts)
                       .arg(restarts)
                       .arg(countdowns)
                       .arg(cut));
-    print(stdout, QStringLiteral("Вопросов: %1%2\n")
-                      .arg(report.questionCount())
-                      .arg(report.countFromFile()
-                               ? QString()
-                               : QStringLiteral(" (по журналам; точнее — с --questions)")));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const ReportPart& part = parts[i];
+        const QString count =
+            QStringLiteral("Вопросов: %1%2")
+                .arg(part.report.questionCount())
+                .arg(part.test == ReportPart::Test::LogsOnly
+                         ? QStringLiteral(" (по журналам; точнее — с --questions)")
+                     : part.test == ReportPart::Test::FitsNone
+                         ? QStringLiteral(" (по журналам: попытки не подходят ни к одному "
+                                          "файлу вопросов)")
+                         : QString());
+        print(stdout, parts.size() > 1 ? QStringLiteral("Часть %1: %2, попыток: %3\n")
+                                             .arg(i + 1)
+                                             .arg(count)
+                                             .arg(part.report.logs().attempts.size())
+                                       : count + QLatin1Char('\n'));
+    }
     print(stdout, QStringLiteral("Записано в %1: %2\n")
                       .arg(QDir::toNativeSeparators(QDir(outDir).absolutePath()),
                            written.files.join(QStringLiteral(", "))));
     if (written.hasProblems) {
         std::fflush(stdout);
         print(stderr, QStringLiteral("\nЗамечания по журналам (они же в problems.txt):\n") +
-                          problemsText(report));
+                          problemsText(parts));
     }
     return written.hasProblems ? 1 : 0;
 }
