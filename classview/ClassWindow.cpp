@@ -5,26 +5,133 @@
 #include "Cp1251.h"
 #include "IoError.h"
 #include "LabReport.h"
+#include "LogLines.h"
 #include "ResultsLog.h"
 #include "Session.h"
 #include "TextReader.h"
 
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QIdentityProxyModel>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
+#include <QToolTip>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
-QString endName(Attempt::End end) {
+// The table has room for this many computers without scrolling where the screen allows: a
+// classroom seldom has more.
+constexpr int kRowsShown = 30;
+// What a window manager adds around a window: the title bar above, a thin frame at the sides.
+constexpr int kTitleRoom = 32;
+constexpr int kFrameRoom = 8;
+
+// A line of text that never widens its window: what does not fit ends in "…", and the whole
+// text is then its tooltip.
+class FittedLabel : public QLabel {
+public:
+    explicit FittedLabel(QWidget* parent)
+        : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString& text) {
+        full_ = text;
+        fit();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() {
+        const QString shown =
+            fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width()));
+        if (shown != text())
+            setText(shown);
+        setToolTip(shown == full_ ? QString() : full_);
+    }
+    QString full_;
+};
+
+// The Russian forms of a file dialog's columns, whatever the system's language: the size, the
+// kind (a folder, or what a file of a test or a bank is by its ending) and the time of the last
+// change as "31.12.2024 09:05".
+QString sizeText(qint64 bytes) {
+    if (bytes < 1024)
+        return QStringLiteral("%1 байт").arg(bytes);
+    return QLocale(QLocale::Russian, QLocale::Russia)
+        .formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString kindText(const QFileInfo& info) {
+    if (info.isDir())
+        return QStringLiteral("Папка");
+    const QString ending = info.suffix().toLower();
+    if (ending == QLatin1String("tvx"))
+        return QStringLiteral("Файл вопросов");
+    if (ending == QLatin1String("gift"))
+        return QStringLiteral("Банк GIFT");
+    if (ending == QLatin1String("xml"))
+        return QStringLiteral("Файл XML");
+    if (ending == QLatin1String("txt"))
+        return QStringLiteral("Текст");
+    return QStringLiteral("Файл");
+}
+
+QString timeText(const QDateTime& time) {
+    return time.isValid() ? time.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : QString();
+}
+
+class RussianFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || files == nullptr || index.column() == 0)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex at = mapToSource(index);
+        const QFileInfo info = files->fileInfo(at);
+        switch (index.column()) {
+        case 1:
+            return info.isDir() ? QString() : sizeText(info.size());
+        case 2:
+            return kindText(info);
+        case 3:
+            return timeText(files->lastModified(at));
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+};
+
+QString endName(Attempt::End end, bool going) {
+    if (going)
+        return QStringLiteral("идёт");
     switch (end) {
     case Attempt::End::Button:
         return QStringLiteral("закончена");
@@ -50,24 +157,41 @@ ClassWindow::ClassWindow(const QString& labFolder, const QString& sampleFolder,
     tools->setMovable(false);
     tools->addAction(QStringLiteral("Тест для класса…"), this, &ClassWindow::chooseTest);
     tools->addAction(QStringLiteral("Отчёт…"), this, &ClassWindow::chooseReportFolder);
+    tools->addSeparator();
+    // The class at a glance, on the line of the commands, where it costs no row of the table.
+    counts_ = new QLabel(tools);
+    counts_->setTextFormat(Qt::PlainText);
+    counts_->setContentsMargins(8, 0, 8, 0);
+    tools->addWidget(counts_);
 
-    auto* split = new QSplitter(Qt::Vertical, this);
-    table_ = new QTableView(split);
+    // The table beside the details, so that it has the window's whole height for its rows.
+    split_ = new QSplitter(Qt::Horizontal, this);
+    table_ = new QTableView(split_);
     table_->setModel(model_.get());
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setWordWrap(false);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(ClassModel::Pupil, QHeaderView::Stretch);
-    table_->setAlternatingRowColors(true);
-    details_ = new QPlainTextEdit(split);
+    // Each row as high as its text and no higher: the rows' colours tell the states apart.
+    const QFontMetrics metrics(table_->font());
+    QHeaderView* rows = table_->verticalHeader();
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(metrics.height() + 4);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    // A cell cut short shows its whole text as a tooltip.
+    table_->viewport()->installEventFilter(this);
+    details_ = new QPlainTextEdit(split_);
     details_->setReadOnly(true);
     details_->setPlaceholderText(QStringLiteral("Выберите компьютер: здесь будут его попытки и "
                                                 "строки журнала."));
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
-    setCentralWidget(split);
-    status_ = new QLabel(this);
+    split_->setStretchFactor(0, 3);
+    split_->setStretchFactor(1, 2);
+    split_->setChildrenCollapsible(false);
+    setCentralWidget(split_);
+    auto* status = new FittedLabel(this);
+    status_ = status;
     statusBar()->addWidget(status_, 1);
 
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -82,29 +206,74 @@ ClassWindow::ClassWindow(const QString& labFolder, const QString& sampleFolder,
         table_->resizeColumnToContents(ClassModel::Computer);
         showStatus();
     });
+    // The counts follow every change of a row's state, whatever brought it.
+    connect(model_.get(), &QAbstractItemModel::dataChanged, this, &ClassWindow::showCounts);
+    connect(model_.get(), &QAbstractItemModel::rowsInserted, this, &ClassWindow::showCounts);
+    connect(model_.get(), &QAbstractItemModel::rowsRemoved, this, &ClassWindow::showCounts);
+    connect(model_.get(), &QAbstractItemModel::modelReset, this, &ClassWindow::showCounts);
     watch_->start();
     // Wide enough for the longest text each column can take, so that no cell wraps or is cut
     // as the lesson goes on; the pupil's name takes the rest.
-    const QFontMetrics metrics(table_->font());
-    const QStringList widest{QString(),
-                             QString(),
-                             QStringLiteral("888 из 888"),
-                             QStringLiteral("8888"),
-                             QStringLiteral("8"),
-                             QStringLiteral("нет ученика"),
-                             QStringLiteral("только что")};
+    const QStringList widest{
+        QString(),           QString(), QStringLiteral("888 из 888"), QStringLiteral("8888"),
+        QStringLiteral("8"), QString(), QStringLiteral("только что")};
+    int stateWidth = 0;
+    for (int state = 0; state < ClassModel::kRowStates; ++state)
+        stateWidth = std::max(stateWidth, metrics.horizontalAdvance(ClassModel::stateWord(
+                                              static_cast<ClassModel::RowState>(state))));
     for (int c = 0; c < ClassModel::ColumnCount; ++c) {
         if (c == ClassModel::Pupil)
             continue;
         table_->resizeColumnToContents(c);
-        const int text = metrics.horizontalAdvance(widest.value(c)) + 16;
+        const int text =
+            (c == ClassModel::State ? stateWidth : metrics.horizontalAdvance(widest.value(c))) + 16;
         table_->setColumnWidth(c, std::max(table_->columnWidth(c), text));
     }
     showStatus();
-    resize(1000, 700);
+    showCounts();
+    const QRect room = screen() != nullptr ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    resize(sizeFor(room));
+    // The table takes what its columns need, with room for a long name; the details the rest.
+    int tableWidth = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width() +
+                     metrics.horizontalAdvance(QStringLiteral("Иванова-Петрова Александра 10А"));
+    for (int c = 0; c < ClassModel::ColumnCount; ++c)
+        if (c != ClassModel::Pupil)
+            tableWidth += table_->columnWidth(c);
+    split_->setSizes({tableWidth, std::max(1, width() - tableWidth)});
 }
 
 ClassWindow::~ClassWindow() = default;
+
+QSize ClassWindow::sizeFor(const QRect& available) const {
+    const int tableHeight = table_->horizontalHeader()->sizeHint().height() +
+                            kRowsShown * table_->verticalHeader()->defaultSectionSize() +
+                            2 * table_->frameWidth();
+    // The commands above the table and the status line under it.
+    const int around = sizeHint().height() - split_->sizeHint().height();
+    const int height = std::min(around + tableHeight, available.height() - kTitleRoom);
+    const int width = std::min(1200, available.width() - kFrameRoom);
+    return {width, height};
+}
+
+bool ClassWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != table_->viewport() || event->type() != QEvent::ToolTip)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex at = table_->indexAt(help->pos());
+    if (!at.isValid() || !at.data(Qt::ToolTipRole).toString().isEmpty())
+        return QMainWindow::eventFilter(watched, event); // the model's own tooltip
+    const QString text = at.data(Qt::DisplayRole).toString();
+    const int room = table_->visualRect(at).width() - 8;
+    if (QFontMetrics(table_->font()).horizontalAdvance(text) > room)
+        QToolTip::showText(help->globalPos(), text, table_->viewport());
+    else
+        QToolTip::hideText();
+    return true;
+}
+
+void ClassWindow::showCounts() {
+    counts_->setText(model_->countsLine());
+}
 
 void ClassWindow::showStatus() {
     QStringList parts;
@@ -119,7 +288,7 @@ void ClassWindow::showStatus() {
                      .arg(model_->otherFolders().join(QStringLiteral(", ")));
     if (!note_.isEmpty())
         parts << note_;
-    status_->setText(parts.join(QStringLiteral(" · ")));
+    static_cast<FittedLabel*>(status_)->setFullText(parts.join(QStringLiteral(" · ")));
 }
 
 void ClassWindow::showDetails() {
@@ -145,71 +314,201 @@ void ClassWindow::showDetails() {
     ClassLogs logs;
     logs.attempts = read->attempts();
     const std::deque<Bytes>& lines = read->lines();
+    // The log in parts, each under its own header: an attempt from its pupil's name line on,
+    // or, when it was started again on the results screen, from its first check; a name line
+    // that no check follows is a pupil who has signed in and not answered yet.
+    struct Part {
+        size_t from = 0;
+        int attempt = -1;      // in logs.attempts; none for a sign-in without checks
+        bool signedIn = false; // starts at a name line
+        QString pupil;
+    };
+    std::vector<Part> parts;
+    size_t nextAttempt = 0;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        if (const auto pupil = loglines::readNameLine(lines[n]))
+            parts.push_back({n, -1, true, cp1251::decode(*pupil)});
+        for (; nextAttempt < logs.attempts.size() &&
+               static_cast<size_t>(std::max(1, logs.attempts[nextAttempt].line)) - 1 == n;
+             ++nextAttempt) {
+            const Attempt& a = logs.attempts[nextAttempt];
+            if (!a.restart && !parts.empty() && parts.back().signedIn && parts.back().attempt < 0)
+                parts.back().attempt = static_cast<int>(nextAttempt);
+            else
+                parts.push_back({n, static_cast<int>(nextAttempt), false, a.pupil});
+        }
+    }
+    const bool answering = model_->rowState(row) == ClassModel::RowState::Answering;
     size_t next = 0;
-    for (size_t i = 0; i < logs.attempts.size(); ++i) {
-        const Attempt& a = logs.attempts[i];
-        const size_t first = static_cast<size_t>(std::max(1, a.line)) - 1;
-        const size_t last = i + 1 < logs.attempts.size()
-                                ? static_cast<size_t>(logs.attempts[i + 1].line) - 1
-                                : lines.size();
-        for (; next < first && next < lines.size(); ++next)
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const Part& part = parts[p];
+        const bool latest = p + 1 == parts.size();
+        const size_t last = latest ? lines.size() : parts[p + 1].from;
+        for (; next < part.from; ++next)
             out << cp1251::decode(lines[next]);
         out << QString();
-        out << QStringLiteral("── Попытка %1: %2, баллов %3%4, %5")
-                   .arg(i + 1)
-                   .arg(a.pupil.isEmpty() ? QStringLiteral("без имени") : a.pupil)
-                   .arg(a.points())
-                   .arg(a.grade ? QStringLiteral(", оценка %1").arg(*a.grade) : QString())
-                   .arg(endName(a.end));
-        for (; next < last && next < lines.size(); ++next)
+        const QString pupil = part.pupil.isEmpty() ? QStringLiteral("без имени") : part.pupil;
+        if (part.attempt >= 0) {
+            const Attempt& a = logs.attempts[static_cast<size_t>(part.attempt)];
+            out << QStringLiteral("── Попытка %1: %2, баллов %3%4, %5")
+                       .arg(part.attempt + 1)
+                       .arg(pupil)
+                       .arg(a.points())
+                       .arg(a.grade ? QStringLiteral(", оценка %1").arg(*a.grade) : QString())
+                       .arg(endName(a.end, latest && answering && !a.grade));
+        } else if (latest && answering) {
+            out << QStringLiteral("── Попытка %1: %2, идёт, ответов ещё нет")
+                       .arg(logs.attempts.size() + 1)
+                       .arg(pupil);
+        } else {
+            out << QStringLiteral("── Вход: %1, ответов нет").arg(pupil);
+        }
+        for (; next < last; ++next)
             out << cp1251::decode(lines[next]);
     }
     for (; next < lines.size(); ++next)
         out << cp1251::decode(lines[next]);
-    if (logs.attempts.empty())
+    if (parts.empty())
         out << QStringLiteral("Попыток в журнале нет.");
     details_->setPlainText(out.join(QLatin1Char('\n')));
     details_->moveCursor(QTextCursor::End);
 }
 
-void ClassWindow::chooseTest() {
-    auto* dialog = new QFileDialog(this, QStringLiteral("Тест для класса"));
+QFileDialog* ClassWindow::fileDialog(const QString& title) {
+    auto* dialog = new QFileDialog(this, title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Qt's own dialog rather than the desktop's, for its columns are set here.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->setProxyModel(new RussianFileColumns(dialog));
+    if (auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QFontMetrics m(view->font());
+        const int pad = 4 * m.horizontalAdvance(QLatin1Char('8'));
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        const int size = std::max(m.horizontalAdvance(QStringLiteral("888,8 МБ")),
+                                  m.horizontalAdvance(QStringLiteral("8888 байт")));
+        int kind = 0;
+        for (const QString& k : {QStringLiteral("Файл вопросов"), QStringLiteral("Банк GIFT")})
+            kind = std::max(kind, m.horizontalAdvance(k));
+        const int time =
+            m.horizontalAdvance(timeText(QDateTime(QDate(2088, 12, 28), QTime(20, 58))));
+        header->resizeSection(1,
+                              std::max(size, m.horizontalAdvance(QStringLiteral("Размер"))) + pad);
+        header->resizeSection(2, kind + pad);
+        header->resizeSection(
+            3, std::max(time, m.horizontalAdvance(QStringLiteral("Дата изменения"))) + pad);
+        // Room for names beside the places on the left and the three columns.
+        const QRect room =
+            screen() != nullptr ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+        dialog->resize(
+            std::min(room.width() - kFrameRoom, std::max(dialog->sizeHint().width(), 860)),
+            std::min(room.height() - kTitleRoom, std::max(dialog->sizeHint().height(), 500)));
+    }
+    return dialog;
+}
+
+void ClassWindow::chooseTest() {
+    QFileDialog* dialog = fileDialog(QStringLiteral("Тест для класса"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(
         {QStringLiteral("Тесты и банки вопросов (*.TVX *.tvx *.txt *.gift *.xml)"),
          QStringLiteral("Все файлы (*)")});
-    connect(dialog, &QFileDialog::fileSelected, this, &ClassWindow::putTest);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString& file) { putTest(file); });
     dialog->open();
 }
 
-void ClassWindow::putTest(const QString& file) {
-    const ClassTestResult r = putClassTest(file, model_->labFolder(), sampleFolder_);
-    if (!r.placed) {
-        auto* box = new QMessageBox(
-            QMessageBox::Warning, QStringLiteral("Тест не положен"),
-            QStringLiteral("Тест «%1» не положен в папку класса.").arg(QFileInfo(file).fileName()),
-            QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setDetailedText(r.messages.join(QLatin1Char('\n')));
-        box->setInformativeText(r.messages.value(r.messages.size() - 1));
-        box->open();
-        return;
+void ClassWindow::putTest(const QString& file, bool fit) {
+    ImportOptions import;
+    import.fit = fit;
+    const ClassTestResult r = putClassTest(file, model_->labFolder(), sampleFolder_, import);
+    if (r.placed) {
+        note_ = QStringLiteral("новый тест «%1» в папке класса; компьютеры возьмут его при "
+                               "следующем запуске")
+                    .arg(QFileInfo(file).fileName());
+        if (!r.added.isEmpty())
+            note_ += QStringLiteral(" (из образца: %1)").arg(r.added.join(QStringLiteral(", ")));
+        watch_->pollNow();
+        showStatus();
     }
-    note_ = QStringLiteral("новый тест «%1» в папке класса; компьютеры возьмут его при "
-                           "следующем запуске")
-                .arg(QFileInfo(file).fileName());
-    if (!r.added.isEmpty())
-        note_ += QStringLiteral(" (из образца: %1)").arg(r.added.join(QStringLiteral(", ")));
-    if (!r.messages.isEmpty())
-        details_->setPlainText(r.messages.join(QLatin1Char('\n')));
-    watch_->pollNow();
-    showStatus();
+    if (remarks_)
+        remarks_->close();
+    // A test placed as it was written needs no more words than the status line's.
+    if (!r.placed || !r.messages.isEmpty() || r.leftOut() > 0)
+        showTestRemarks(file, r, fit);
+}
+
+void ClassWindow::showTestRemarks(const QString& file, const ClassTestResult& r, bool fitted) {
+    const QString name = QFileInfo(file).fileName();
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("testRemarks"));
+    dialog->setWindowTitle(r.placed ? QStringLiteral("Тест для класса: замечания")
+                                    : QStringLiteral("Тест не положен"));
+    auto* layout = new QVBoxLayout(dialog);
+    const auto line = [&](const QString& text, const char* objectName) {
+        auto* label = new QLabel(text, dialog);
+        label->setObjectName(QLatin1String(objectName));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    };
+    const QString headline =
+        r.placed ? (fitted ? QStringLiteral("Тест «%1» положен в папку класса, вопросы подогнаны "
+                                            "к четырём вариантам; компьютеры возьмут его при "
+                                            "следующем запуске.")
+                           : QStringLiteral("Тест «%1» положен в папку класса; компьютеры "
+                                            "возьмут его при следующем запуске."))
+                 : QStringLiteral("Тест «%1» не положен в папку класса: компьютеры продолжают "
+                                  "прежний тест.");
+    line(headline.arg(name), "headline");
+    if (r.bank)
+        line(QStringLiteral("Вопросов в банке: %1, перенесено: %2, пропущено: %3.")
+                 .arg(r.found)
+                 .arg(r.taken)
+                 .arg(r.leftOut()),
+             "questionCounts");
+    if (r.fittable > 0)
+        line(QStringLiteral("Вопросов, пропущенных только потому, что вариантов ответа или пар в "
+                            "них не четыре: %1. Их можно подогнать, как это делает конвертер с "
+                            "--fit: из пяти и более вариантов останутся все верные и первые "
+                            "неверные, к двум-трём добавятся неверные варианты «%2», из пар "
+                            "останутся первые четыре. Каждый подогнанный вопрос будет назван.")
+                 .arg(r.fittable)
+                 .arg(ImportOptions().fill),
+             "fitOffer");
+    if (!r.messages.isEmpty()) {
+        auto* text = new QPlainTextEdit(dialog);
+        text->setObjectName(QStringLiteral("remarks"));
+        text->setReadOnly(true);
+        text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        text->setPlainText(r.messages.join(QLatin1Char('\n')));
+        layout->addWidget(text, 1);
+    }
+    auto* buttons = new QDialogButtonBox(dialog);
+    if (r.fittable > 0) {
+        QPushButton* fit = buttons->addButton(QStringLiteral("Подогнать и положить"),
+                                              QDialogButtonBox::ActionRole);
+        fit->setObjectName(QStringLiteral("fitAndPut"));
+        connect(fit, &QPushButton::clicked, this, [this, file] { putTest(file, true); });
+    }
+    QPushButton* close =
+        buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
+    close->setDefault(true);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    const QRect room = screen() != nullptr ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    dialog->resize(std::min(room.width() - kFrameRoom, 760),
+                   std::min(room.height() - kTitleRoom, r.messages.isEmpty() ? 220 : 480));
+    remarks_ = dialog;
+    // Beside the class, not over it: the teacher reads the remarks while the lesson goes on.
+    dialog->show();
 }
 
 void ClassWindow::chooseReportFolder() {
-    auto* dialog = new QFileDialog(this, QStringLiteral("Папка для отчёта"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QFileDialog* dialog = fileDialog(QStringLiteral("Папка для отчёта"));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     connect(dialog, &QFileDialog::fileSelected, this, &ClassWindow::makeReport);

@@ -2,18 +2,23 @@
 
 #include "LabWatch.h"
 
+#include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
 #include <QUrl>
 #include <functional>
 #include <memory>
 
 class ClassModel;
+struct ClassTestResult;
+class QFileDialog;
 class QLabel;
 class QPlainTextEdit;
+class QSplitter;
 class QTableView;
 
 // The teacher's window on a computer lab: the class table, kept live, with the chosen
-// computer's attempts and their lines under it, and the two commands of the lesson: a new
+// computer's attempts and their lines beside it, and the two commands of the lesson: a new
 // test for the class, and the class report.
 class ClassWindow : public QMainWindow {
     Q_OBJECT
@@ -26,26 +31,47 @@ public:
     LabWatch& watch() { return *watch_; }
     QTableView* table() const { return table_; }
     QPlainTextEdit* details() const { return details_; }
+    QSplitter* splitter() const { return split_; }
+    // How many computers are in each state, at the top of the window.
+    QLabel* counts() const { return counts_; }
+    QLabel* status() const { return status_; }
+    // What the last test put into the lab folder came to, while its window is open.
+    QDialog* testRemarks() const { return remarks_; }
 
-    // Puts a test file into the lab folder, or shows why not.
-    void putTest(const QString& file);
+    // Puts a test file into the lab folder and says what came of it in a window of its own;
+    // with `fit`, a bank's questions of other than four options are fitted to four.
+    void putTest(const QString& file, bool fit = false);
     // Writes the class report on every computer's log into `outDir` and opens its page.
     void makeReport(const QString& outDir);
     // How the report's page is opened: in the browser, unless a test looks instead.
     void setPageOpener(std::function<void(const QUrl&)> open) { openPage_ = std::move(open); }
 
+    // The window's size on a screen whose free room is `available`: thirty rows of the table
+    // and all that is around them, as far as the room allows.
+    QSize sizeFor(const QRect& available) const;
+    // A file dialog in the window's language, its dates whole.
+    QFileDialog* fileDialog(const QString& title);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void chooseTest();
     void chooseReportFolder();
     void showStatus();
+    void showCounts();
     void showDetails();
+    void showTestRemarks(const QString& file, const ClassTestResult& result, bool fitted);
 
     QString sampleFolder_;
     std::unique_ptr<ClassModel> model_;
     std::unique_ptr<LabWatch> watch_;
     QTableView* table_ = nullptr;
     QPlainTextEdit* details_ = nullptr;
+    QSplitter* split_ = nullptr;
+    QLabel* counts_ = nullptr;
     QLabel* status_ = nullptr;
+    QPointer<QDialog> remarks_;
     QString note_; // what the last command came to
     std::function<void(const QUrl&)> openPage_;
 };
