@@ -134,7 +134,8 @@ struct ClassModel::Entry {
     bool lockPresent = false;
     QByteArray lockBytes;
     std::optional<lockfile::Holder> holder;
-    bool holderGone = false;  // the holder is a process of this host that is no more
+    bool holderHere = false;  // the holder runs on this host, where its process can be asked
+    bool holderGone = false;  // ... and it is no more
     qint64 lockChangedMs = 0; // when this window last saw the lock's bytes change
     bool lockSeen = false;    // a lock was there at some look
     // The log grew between two looks that both found no lock: a program that keeps no lock.
@@ -225,6 +226,7 @@ void ClassModel::lookAtLock(Entry& e, bool first, bool logChanged) {
         e.lockPresent = false;
         e.lockBytes.clear();
         e.holder.reset();
+        e.holderHere = false;
         e.holderGone = false;
         return;
     }
@@ -234,6 +236,7 @@ void ClassModel::lookAtLock(Entry& e, bool first, bool logChanged) {
         e.lockChangedMs = clock_();
         e.lockBytes = *bytes;
         e.holder = lockfile::parse(*bytes);
+        e.holderHere = e.holder && e.holder->host == lockfile::thisHost();
     }
     // Asked at every look: the process may end without its lock changing.
     e.holderGone = e.holder && lockfile::holderGoneHere(*e.holder);
@@ -244,7 +247,8 @@ void ClassModel::lookAtLock(Entry& e, bool first, bool logChanged) {
 
 bool ClassModel::programGone(const Entry& e) const {
     if (e.lockPresent)
-        return e.holderGone || clock_() - e.lockChangedMs > lockfile::kStaleMs;
+        // On this host the process itself tells; elsewhere only the beat can.
+        return e.holderHere ? e.holderGone : clock_() - e.lockChangedMs > lockfile::kStaleMs;
     // The lock was removed (the program ended in order) and no program without a lock wrote
     // since.
     return e.lockSeen && !e.grewWithoutLock;

@@ -630,6 +630,8 @@ void ClassViewTest::programLiveness_data() {
         << QStringLiteral("elsewhere") << 3600 << QStringLiteral("renew") << answering << answering;
     QTest::newRow("live pupil on this host") << QStringLiteral("running here") << 3600
                                              << QStringLiteral("renew") << answering << answering;
+    QTest::newRow("this host's program runs, its lock unchanged")
+        << QStringLiteral("running here") << 0 << QStringLiteral("keep") << answering << answering;
     QTest::newRow("lock stops changing")
         << QStringLiteral("elsewhere") << 0 << QStringLiteral("keep") << answering << interrupted;
     QTest::newRow("lock removed by an orderly end")
