@@ -10,6 +10,7 @@
 #include "OneLine.h"
 #include "QuestionFileReader.h"
 #include "QuestionFileWriter.h"
+#include "RegularFile.h"
 #include "SinkThread.h"
 #include "TestSupport.h"
 #include "TextSource.h"
@@ -150,6 +151,8 @@ private slots:
     void inputThatIsNoTextFile();
     void outputThatIsNotReplaced_data();
     void outputThatIsNotReplaced();
+    void outputThatAppearsWhileWritten_data();
+    void outputThatAppearsWhileWritten();
     void readInHalves_data();
     void readInHalves();
     void sinkThread();
@@ -798,6 +801,27 @@ void ConvertTest::ampersands_data() {
         << QStringLiteral("[html]<p>Соль &amp; перец?</p>{=Да ~Нет ~Не знаю ~Иногда}")
         << utf8Lines({"STYLE 2", "#", "QWST:", "Соль && перец?", "END.", "GOTHIC:", "+", "Да", "-",
                       "Нет", "-", "Не знаю", "-", "Иногда", "END."});
+    // In HTML "&amp;" is what shows "&", with or without a tag beside it.
+    QTest::newRow("GIFT in HTML without a tag, only an entity")
+        << QStringLiteral("gift")
+        << QStringLiteral("[html]Соль &amp; перец?{=Да ~Нет ~Не знаю ~Иногда}")
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Соль && перец?", "END.", "GOTHIC:", "+", "Да", "-",
+                      "Нет", "-", "Не знаю", "-", "Иногда", "END."});
+    QTest::newRow("GIFT in HTML, an entity after an escape")
+        << QStringLiteral("gift")
+        << QStringLiteral("[html]Соль &amp; перец\\: что это?{=Да ~Нет ~Не знаю ~Иногда}")
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Соль && перец: что это?", "END.", "GOTHIC:", "+",
+                      "Да", "-", "Нет", "-", "Не знаю", "-", "Иногда", "END."});
+    QTest::newRow("GIFT in HTML, entities in options: named, numbered, one written out")
+        << QStringLiteral("gift")
+        << QStringLiteral("[html]Что это?{=R&amp;D ~A&\\#38;B ~&amp;amp; ~Иногда}")
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Что это?", "END.", "GOTHIC:", "+", "R&&D", "-",
+                      "A&&B", "-", "&&amp;", "-", "Иногда", "END."});
+    QTest::newRow("GIFT in HTML, entities in pairs")
+        << QStringLiteral("gift")
+        << QStringLiteral("[html]Соедините{=A &amp; B -> 1 &amp; 2 =C -> 3 =D -> 4 =E -> 5}")
+        << utf8Lines({"STYLE 3", "#", "QWST:", "Соедините", "END.", "GOTHIC:", "A && B", "C", "D",
+                      "E", "1 && 2", "3", "4", "5", "END."});
     QTest::newRow("Aiken")
         << QStringLiteral("aiken")
         << QStringLiteral("Кто такие Том & Джерри?\nA) Кот & мышь\nB) Два кота\nC) Две мыши\nD) "
@@ -1377,6 +1401,89 @@ void ConvertTest::outputThatIsNotReplaced() {
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_rdev, before.st_rdev);
+}
+
+// What comes to stand at the output's path while its pieces are written (a long conversion) is
+// looked at again when the file would take its place: what the writer refuses at its start it
+// refuses then, and leaves as it found it, with no piece of the file left beside it.
+void ConvertTest::outputThatAppearsWhileWritten_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QString>("message"); // empty: the file takes its place
+    QTest::newRow("nothing: the file is written")
+        << QStringLiteral("nothing") << false << QString();
+    QTest::newRow("a file, without replacing")
+        << QStringLiteral("file") << false << QStringLiteral("файл уже есть");
+    QTest::newRow("a symbolic link to the input")
+        << QStringLiteral("symlink") << true
+        << QStringLiteral("это тот же файл, что и исходный: он не заменяется");
+    QTest::newRow("a symbolic link to a folder")
+        << QStringLiteral("folderlink") << true << QStringLiteral("это папка, а не обычный файл");
+    QTest::newRow("a named pipe") << QStringLiteral("fifo") << true
+                                  << QStringLiteral("это именованный канал, а не обычный");
+}
+
+void ConvertTest::outputThatAppearsWhileWritten() {
+    QFETCH(QString, kind);
+    QFETCH(bool, replace);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString in = dir.filePath(QStringLiteral("in.TVX"));
+    const QByteArray input = "the input\n";
+    writeFile(in, input);
+    const RegularFile read = readRegularFile(in);
+    QVERIFY(read.ok());
+    const QString out = dir.filePath(QStringLiteral("out.gift"));
+    const QByteArray outName = QFile::encodeName(out);
+    WholeFileOptions options;
+    options.notOver = read.identity;
+    options.replace = replace;
+    WholeFileWriter writer(out, options);
+    writer.write("the first piece\n");
+    const QByteArray before = "there before the end\n";
+    if (kind == QStringLiteral("file")) {
+        writeFile(out, before);
+    } else if (kind == QStringLiteral("symlink")) {
+        QCOMPARE(::symlink(QFile::encodeName(in).constData(), outName.constData()), 0);
+    } else if (kind == QStringLiteral("folderlink")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        QCOMPARE(::symlink(QFile::encodeName(dir.filePath(QStringLiteral("folder"))).constData(),
+                           outName.constData()),
+                 0);
+    } else if (kind == QStringLiteral("fifo")) {
+        QCOMPARE(::mkfifo(outName.constData(), 0600), 0);
+    }
+    struct stat made {};
+    const bool madeSomething = kind != QStringLiteral("nothing");
+    if (madeSomething)
+        QCOMPARE(::lstat(outName.constData(), &made), 0);
+    const QStringList names =
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    writer.write("the last piece\n");
+    const QString failure = writer.commit();
+    QVERIFY2(message.isEmpty() ? failure.isEmpty() : failure.contains(message),
+             qPrintable(failure));
+    QCOMPARE(readFile(in), input);
+    if (!madeSomething) {
+        QCOMPARE(readFile(out), QByteArray("the first piece\nthe last piece\n"));
+        return;
+    }
+    struct stat after {};
+    QCOMPARE(::lstat(outName.constData(), &after), 0);
+    QCOMPARE(after.st_mode, made.st_mode);
+    QCOMPARE(after.st_ino, made.st_ino);
+    if (kind == QStringLiteral("file"))
+        QCOMPARE(readFile(out), before);
+    // The pieces written went with the refusal: the folder holds what it held before commit,
+    // but for the pieces' own file.
+    QStringList left =
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QStringList expected = names;
+    expected.removeIf([&](const QString& n) { return n.startsWith(QStringLiteral("out.gift.")); });
+    QCOMPARE(left, expected);
 }
 
 // The command line: each way of giving it wrongly ends with the usage text on the error stream
