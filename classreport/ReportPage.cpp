@@ -10,8 +10,8 @@
 
 namespace {
 
-// Screen, phone and A4 paper: every table wraps its text to the width it is given (a long word
-// too), so that a phone's narrow screen needs no sideways scrolling; on paper a section starts a
+// Screen, phone and A4 paper: every table wraps its text to the width it is given (on a narrow
+// screen a long word too), so that a phone needs no sideways scrolling; on paper a section starts a
 // new page only when it would not fit on the one begun, and no row is split between two pages.
 const char kStyle[] = R"(
 body { font-family: "Liberation Sans", "DejaVu Sans", Arial, sans-serif; margin: 1em auto;
@@ -24,7 +24,7 @@ p.test { background: #eef4fb; border-left: 4px solid #5b8fc7; padding: 0.4em 0.6
 p.few { background: #fff3cd; border-left: 4px solid #f0ad4e; padding: 0.4em 0.6em; }
 table { border-collapse: collapse; width: 100%; margin: 0.4em 0; }
 th, td { border: 1px solid #ccc; padding: 0.25em 0.45em; text-align: left; vertical-align: top;
-         overflow-wrap: anywhere; }
+         overflow-wrap: break-word; }
 th { background: #f2f2f2; }
 td.n { text-align: right; }
 tr.problem td { background: #fdecea; }
@@ -35,7 +35,7 @@ tr.problem td.remark { font-weight: bold; }
 @media (max-width: 40em) {
   body { padding: 0 0.4em; }
   table { font-size: 0.85em; }
-  th, td { padding: 0.2em 0.25em; }
+  th, td { padding: 0.2em 0.25em; overflow-wrap: anywhere; }
   .bar svg { display: block; width: 100%; margin: 0 0 0.2em; }
 }
 @page { size: A4; margin: 14mm; }
