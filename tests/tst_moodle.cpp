@@ -1375,6 +1375,14 @@ void MoodleTest::tool_data() {
         << quiz(question("shortanswer", "", answers({{"100", "Да"}})))
                .replace("<text></text>", "<text>" + QByteArray(50 * 1024 * 1024, 'x') + "</text>")
         << toTest << 2 << QStringLiteral("в нём текст длиннее 65536 знаков") << QString();
+    QByteArray manyAttributes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n<question";
+    for (int i = 0; i < 40000; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"\"";
+    manyAttributes += "></question>\n</quiz>\n";
+    QTest::newRow("an element with 40,000 attributes")
+        << QStringLiteral("file") << manyAttributes << toTest << 2
+        << QStringLiteral("in.xml:3: в строке 3 у элемента <question> больше 32 атрибутов")
+        << QString();
     QTest::newRow("folder") << QStringLiteral("folder") << QByteArray() << toTest << 2
                             << QStringLiteral("это папка") << QString();
     QTest::newRow("pipe") << QStringLiteral("pipe") << QByteArray() << toTest << 2
