@@ -27,7 +27,7 @@ QRegularExpression attributePattern(const char* name) {
                               QRegularExpression::CaseInsensitiveOption);
 }
 
-// A blank as the patterns of HTML take it: a space, or a tab to a carriage return.
+// A blank within a tag: a space, or any character from a tab to a carriage return.
 bool isBlank(QChar c) {
     const char16_t u = c.unicode();
     return u == u' ' || (u >= u'\t' && u <= u'\r');

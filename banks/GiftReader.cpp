@@ -947,7 +947,7 @@ ImportResult readGift(const QByteArray& bytes, const ImportOptions& options,
 ImportResult readGift(QByteArray bytes, const ImportOptions& options, const QuestionSink& first,
                       const QuestionSink& second) {
     const TextSource source(bytes);
-    bytes = QByteArray(); // decoded: the file's bytes are no longer needed
+    bytes = QByteArray(); // decoded: the file's bytes are let go
     return readSource(source, options, first, second);
 }
 

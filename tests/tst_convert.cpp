@@ -14,6 +14,7 @@
 #include "SinkThread.h"
 #include "TestSupport.h"
 #include "TextSource.h"
+#include "ToolRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -1068,46 +1069,6 @@ void ConvertTest::questionFileWithErrorsIsRefused() {
     QCOMPARE(gift.written, 0);
 }
 
-namespace {
-
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun runTool(const QStringList& args, const QString& dir) {
-    QProcess tool;
-    tool.setWorkingDirectory(dir);
-    tool.start(QStringLiteral(CONVERT_PATH), args);
-    ToolRun run;
-    if (!tool.waitForFinished(30000)) {
-        tool.kill();
-        tool.waitForFinished();
-        run.err = QStringLiteral("did not finish");
-        return run;
-    }
-    run.status = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -2;
-    run.out = QString::fromUtf8(tool.readAllStandardOutput());
-    run.err = QString::fromUtf8(tool.readAllStandardError());
-    return run;
-}
-
-const QByteArray kOldOut = "what was there before\n";
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
-
 void ConvertTest::tool_data() {
     QTest::addColumn<QString>("inName");
     QTest::addColumn<QByteArray>("in");
@@ -1849,9 +1810,6 @@ void ConvertTest::largeTextInLines() {
     }
 }
 
-QTEST_MAIN(ConvertTest)
-#include "tst_convert.moc"
-
 // The readers find tags and GIFT's line-break tags by hand, in one scan each; they find what these
 // patterns find, in texts drawn at random from pieces of tags, blanks and letters that a
 // case-blind pattern takes for others (the Kelvin sign is a capital k to it).
@@ -1898,3 +1856,6 @@ void ConvertTest::markupAsItsPatternsRead() {
     QVERIFY2(tags > 2000 && breaks > 500,
              qPrintable(QStringLiteral("%1 %2").arg(tags).arg(breaks)));
 }
+
+QTEST_MAIN(ConvertTest)
+#include "tst_convert.moc"

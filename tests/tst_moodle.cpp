@@ -6,6 +6,7 @@
 #include "QuestionFileReader.h"
 #include "QuestionFileWriter.h"
 #include "TestSupport.h"
+#include "ToolRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -1299,46 +1300,6 @@ void MoodleTest::giftThroughMoodleGivesTheSameFile() {
     COMPARE_TEXTS(described(back.remarks), QStringList());
     QCOMPARE(writeQuestionFile(back.test), viaGift);
 }
-
-namespace {
-
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun runTool(const QStringList& args, const QString& dir) {
-    QProcess tool;
-    tool.setWorkingDirectory(dir);
-    tool.start(QStringLiteral(CONVERT_PATH), args);
-    ToolRun run;
-    if (!tool.waitForFinished(60000)) {
-        tool.kill();
-        tool.waitForFinished();
-        run.err = QStringLiteral("did not finish");
-        return run;
-    }
-    run.status = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -2;
-    run.out = QString::fromUtf8(tool.readAllStandardOutput());
-    run.err = QString::fromUtf8(tool.readAllStandardError());
-    return run;
-}
-
-const QByteArray kOldOut = "what was there before\n";
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
 
 void MoodleTest::tool_data() {
     QTest::addColumn<QString>("input"); // what stands at "in.xml": a file, a folder, a pipe

@@ -276,7 +276,7 @@ ImportResult::Status run(const Options& o) {
         return to == FileFormat::Gift ? readQuestionFile(std::move(in.bytes), intoGift)
                                       : readQuestionFile(in.bytes);
     }();
-    in.bytes = QByteArray(); // the test is read: its file is no longer needed
+    in.bytes = QByteArray(); // the test is read: its file's bytes are let go
     if (giftThread)
         giftThread->finish();
     if (read.exitStatus() == ImportResult::Status::Nothing) {
@@ -291,7 +291,7 @@ ImportResult::Status run(const Options& o) {
     QByteArray bytes;
     int written = 0;
     ImportResult::Status status = read.exitStatus();
-    std::vector<Remark> writing; // what the writing of GIFT or Moodle XML had to say
+    std::vector<Remark> writerRemarks; // what the writing of GIFT or Moodle XML had to say
     if (to == FileFormat::QuestionFile) {
         if (read.handedOver > 0) {
             file.add(std::move(secondHalf));
@@ -304,22 +304,22 @@ ImportResult::Status run(const Options& o) {
     } else {
         if (to == FileFormat::MoodleXml) {
             MoodleExport moodle = writeMoodleXml(read.test);
-            writing = std::move(moodle.remarks);
+            writerRemarks = std::move(moodle.remarks);
             bytes = std::move(moodle.utf8);
             written = moodle.written;
         } else {
             GiftExport exported = gift.take();
-            writing = std::move(exported.remarks);
+            writerRemarks = std::move(exported.remarks);
             bytes = std::move(exported.utf8);
             written = exported.written;
         }
         if (written == 0) {
             printRemarks(read.remarks, inName);
-            printRemarks(writing, inName);
+            printRemarks(writerRemarks, inName);
             print(stderr, QStringLiteral("Ничего не переведено, %1 не записан.\n").arg(o.out));
             return ImportResult::Status::Nothing;
         }
-        if (!writing.empty())
+        if (!writerRemarks.empty())
             status = ImportResult::Status::Changed;
     }
     // The file is written on a second core while the remarks are printed: a large bank has tens
@@ -328,7 +328,7 @@ ImportResult::Status run(const Options& o) {
     bothAtOnce(
         [&] {
             printRemarks(read.remarks, inName);
-            printRemarks(writing, inName);
+            printRemarks(writerRemarks, inName);
         },
         [&] {
             if (giftFile) {
