@@ -137,7 +137,6 @@ struct ClassModel::Entry {
     bool holderHere = false;  // the holder runs on this host, where its process can be asked
     bool holderGone = false;  // ... and it is no more
     qint64 lockChangedMs = 0; // when this window last saw the lock's bytes change
-    bool lockSeen = false;    // a lock was there at some look
     // The log grew between two looks that both found no lock: a program that keeps no lock.
     bool grewWithoutLock = false;
 
@@ -241,7 +240,6 @@ void ClassModel::lookAtLock(Entry& e, bool first, bool logChanged) {
     // Asked at every look: the process may end without its lock changing.
     e.holderGone = e.holder && lockfile::holderGoneHere(*e.holder);
     e.lockPresent = true;
-    e.lockSeen = true;
     e.grewWithoutLock = false;
 }
 
@@ -249,9 +247,9 @@ bool ClassModel::programGone(const Entry& e) const {
     if (e.lockPresent)
         // On this host the process itself tells; elsewhere only the beat can.
         return e.holderHere ? e.holderGone : clock_() - e.lockChangedMs > lockfile::kStaleMs;
-    // The lock was removed (the program ended in order) and no program without a lock wrote
-    // since.
-    return e.lockSeen && !e.grewWithoutLock;
+    // No lock: every program that writes a log keeps one while it runs, so none runs now,
+    // unless this window saw the log grow while no lock was there (a program that keeps none).
+    return !e.grewWithoutLock;
 }
 
 bool ClassModel::programRuns(const Entry& e) const {
