@@ -4,6 +4,7 @@
 #include "Cp1251.h"
 #include "Examples.h"
 #include "FileCheck.h"
+#include "LockFile.h"
 #include "LogLines.h"
 #include "QtTexts.h"
 #include "WorkDir.h"
@@ -27,6 +28,7 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +68,11 @@ struct Lab {
         write(folder(name) + QStringLiteral("/PROFILE.pro"), log);
         write(folder(name) + QStringLiteral("/QWST.TVX"), fourQuestions());
     }
+    // The lock of a program that runs on the computer: this test's own process on this host.
+    void running(const QString& name) const {
+        write(folder(name) + QLatin1Char('/') + QLatin1String(lockfile::kName),
+              lockfile::format({lockfile::thisHost(), ::getpid(), 1}));
+    }
 };
 
 // A class of thirty computers in the states of a lesson: answering, finished and not yet
@@ -77,6 +84,7 @@ void thirtyComputers(const Lab& lab) {
         switch (i % 3) {
         case 0:
             lab.computer(name, nameLine(pupil) + single(1, true));
+            lab.running(name);
             break;
         case 1:
             lab.computer(name, nameLine(pupil) + single(1, true) + single(2, false) + gradeLine(4));
@@ -516,23 +524,24 @@ void ClassWindowTest::longCellGoesToTooltip() {
 void ClassWindowTest::detailsHeaders_data() {
     QTest::addColumn<QByteArray>("log");
     QTest::addColumn<qint64>("later"); // how long the log has been silent, ms
+    QTest::addColumn<bool>("running"); // the pupil's program still runs
     QTest::addColumn<QStringList>("headers");
     const QByteArray ivanov = nameLine(QStringLiteral("Иванов 7А"));
     const QByteArray petrov = nameLine(QStringLiteral("Петров 7А"));
-    QTest::newRow("going") << ivanov + single(1, true) << qint64(0)
+    QTest::newRow("going") << ivanov + single(1, true) << qint64(0) << true
                            << QStringList{
                                   QStringLiteral("── Попытка 1: Иванов 7А, баллов 4, идёт")};
-    QTest::newRow("finished") << ivanov + single(1, true) + gradeLine(5) << qint64(0)
+    QTest::newRow("finished") << ivanov + single(1, true) + gradeLine(5) << qint64(0) << false
                               << QStringList{QStringLiteral(
                                      "── Попытка 1: Иванов 7А, баллов 4, оценка 5, закончена")};
     QTest::newRow("silent for a day: cut short")
-        << ivanov + single(1, true) << qint64(24) * 3600 * 1000
+        << ivanov + single(1, true) << qint64(24) * 3600 * 1000 << false
         << QStringList{QStringLiteral("── Попытка 1: Иванов 7А, баллов 4, без оценки")};
     QTest::newRow("signed in, no answer yet")
-        << ivanov + single(1, true) + gradeLine(5) + petrov << qint64(0)
+        << ivanov + single(1, true) + gradeLine(5) + petrov << qint64(0) << true
         << QStringList{QStringLiteral("── Попытка 1: Петров 7А, идёт, ответов ещё нет")};
     QTest::newRow("started again on the results screen")
-        << ivanov + single(1, true) + gradeLine(5) + single(1, false) << qint64(0)
+        << ivanov + single(1, true) + gradeLine(5) + single(1, false) << qint64(0) << true
         << QStringList{QStringLiteral("── Попытка 1: Иванов 7А, баллов 4, оценка 5, закончена"),
                        QStringLiteral("── Попытка 2: Иванов 7А, баллов 0, идёт")};
 }
@@ -540,9 +549,12 @@ void ClassWindowTest::detailsHeaders_data() {
 void ClassWindowTest::detailsHeaders() {
     QFETCH(QByteArray, log);
     QFETCH(qint64, later);
+    QFETCH(bool, running);
     QFETCH(QStringList, headers);
     Lab lab;
     lab.computer(QStringLiteral("pc1"), log);
+    if (running)
+        lab.running(QStringLiteral("pc1"));
     qint64 now = QDateTime::currentMSecsSinceEpoch();
     ClassWindow window(lab.path(), sample(), noNotifications());
     window.model().setClock([&now] { return now; });
