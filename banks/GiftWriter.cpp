@@ -4,7 +4,6 @@
 #include "OneLine.h"
 #include "QuestionRules.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 
@@ -28,19 +27,44 @@ bool isEscaped(QChar c) {
 // A shown text comes out with "&&" as the "&" the pupil sees; a typed answer as it is typed.
 enum class Shown { Caption, Typed };
 
-QString escaped(const Bytes& bytes, Shown shown = Shown::Caption) {
-    const QString text = shown == Shown::Caption ? rules::withAmpersandsPlain(cp1251::decode(bytes))
-                                                 : cp1251::decode(bytes);
-    // At most a backslash before each character; written straight into the buffer.
-    QString out(2 * text.size(), Qt::Uninitialized);
-    QChar* to = out.data();
-    for (const QChar c : text) {
-        if (isEscaped(c))
-            *to++ = QLatin1Char('\\');
-        *to++ = c;
+// The GIFT of each byte of code page 1251: its character in UTF-8, behind a backslash where GIFT
+// gives the character a meaning; at most three bytes (the marks escaped are all ASCII).
+struct GiftOfBytes {
+    std::array<std::array<char, 3>, 256> bytes{};
+    std::array<unsigned char, 256> sizes{};
+};
+
+const GiftOfBytes& giftOfBytes() {
+    static const GiftOfBytes table = [] {
+        GiftOfBytes t;
+        for (int b = 0; b < 256; ++b) {
+            const QString character = cp1251::decode(Bytes(1, static_cast<char>(b)));
+            QByteArray gift = character.toUtf8();
+            if (isEscaped(character.front()))
+                gift.prepend('\\');
+            const auto size = std::min<qsizetype>(gift.size(), 3);
+            std::copy_n(gift.constData(), size, t.bytes[static_cast<size_t>(b)].begin());
+            t.sizes[static_cast<size_t>(b)] = static_cast<unsigned char>(size);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Appends the GIFT of a text in code page 1251 to `out`, a byte at a time through the table.
+void appendText(QByteArray& out, const Bytes& text, Shown shown = Shown::Caption) {
+    const GiftOfBytes& table = giftOfBytes();
+    const qsizetype at = out.size();
+    out.resize(at + 3 * static_cast<qsizetype>(text.size()));
+    char* to = out.data() + at;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        // A pair "&&" is the one "&" the pupil sees: the first of the two is skipped.
+        if (b == '&' && shown == Shown::Caption && i + 1 < text.size() && text[i + 1] == '&')
+            ++i;
+        to = std::copy_n(table.bytes[b].begin(), table.sizes[b], to);
     }
-    out.truncate(to - out.constData());
-    return out;
+    out.resize(to - out.constData());
 }
 
 // Whether a GIFT reader makes the question of its GIFT text.
@@ -50,20 +74,39 @@ bool readsBack(const QString& giftText, const Question& q) {
 }
 
 // An answer that starts with what a GIFT reader takes for a format tag gets a tag of its own
-// in front, so that its text comes back whole.
-QString answerGift(const Bytes& bytes, Shown shown = Shown::Caption) {
-    const QString text = escaped(bytes, shown);
-    if (!text.startsWith(QLatin1Char('[')))
-        return text;
-    for (const char* tag : {"[html]", "[moodle]", "[plain]", "[markdown]"})
-        if (text.startsWith(QLatin1String(tag)))
-            return QStringLiteral("[plain]") + text;
-    return text;
+// in front, so that its text comes back whole. A tag holds no mark that is escaped and no "&",
+// so a text starts with one exactly when its GIFT does.
+void appendAnswer(QByteArray& out, const Bytes& bytes, Shown shown = Shown::Caption) {
+    if (bytes.starts_with('[')) {
+        for (const char* tag : {"[html]", "[moodle]", "[plain]", "[markdown]"}) {
+            if (bytes.starts_with(tag)) {
+                out.append("[plain]");
+                break;
+            }
+        }
+    }
+    appendText(out, bytes, shown);
 }
 
 // Text that a GIFT reader could take for HTML or for a format tag is marked as plain text.
 bool hasMarkupSign(const Bytes& bytes) {
     return bytes.find_first_of("<&") != Bytes::npos;
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Whether markup starts anywhere in `text`: "<" before a Latin letter, "/" or "!", or "&" before
+// a Latin letter or "#". These are ASCII, the same bytes in code page 1251.
+bool hasMarkupStart(const Bytes& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        const char next = text[i + 1];
+        if ((text[i] == '<' && (isAsciiLetter(next) || next == '/' || next == '!')) ||
+            (text[i] == '&' && (isAsciiLetter(next) || next == '#')))
+            return true;
+    }
+    return false;
 }
 
 bool needsPlainTag(const Question& q) {
@@ -79,54 +122,78 @@ bool needsPlainTag(const Question& q) {
     });
     if (std::none_of(q.text.begin(), q.text.end(), hasMarkupSign) && !anyOption && !anyPair)
         return false;
-    static const QRegularExpression markup(QStringLiteral("<[A-Za-z/!]|&[#A-Za-z]"));
-    QString all;
+    // The texts one after another: each row and each option closed by a line break, the two
+    // items of a pair parted by one.
+    Bytes all;
     for (const Bytes& row : q.text)
-        all += cp1251::decode(row) + QLatin1Char('\n');
+        all += row + '\n';
     for (const Option& o : q.options)
-        all += cp1251::decode(o.text) + QLatin1Char('\n');
+        all += o.text + '\n';
     for (const MatchPair& p : q.pairs)
-        all += cp1251::decode(p.left) + QLatin1Char('\n') + cp1251::decode(p.right);
-    return all.contains(markup);
+        all += p.left + '\n' + p.right;
+    return hasMarkupStart(all);
 }
 
-QString answers(const Question& q) {
-    QString out;
+// Appends the answers of a question, in braces.
+void appendAnswers(QByteArray& out, const Question& q) {
     switch (q.style) {
     case Style::SeveralRight: {
-        int right = 0;
-        for (const Option& o : q.options)
-            right += o.right ? 1 : 0;
-        for (const Option& o : q.options)
-            out += QStringLiteral("\n~%%1%%2")
-                       .arg(severalRightWeight(o.right, right), answerGift(o.text));
-        break;
+        // The options carry their weights.
+        const auto right = static_cast<int>(std::count_if(q.options.begin(), q.options.end(),
+                                                          [](const Option& o) { return o.right; }));
+        const QByteArray weights[] = {severalRightWeight(false, right).toLatin1(),
+                                      severalRightWeight(true, right).toLatin1()};
+        out.append("{");
+        for (const Option& o : q.options) {
+            out.append("\n~%");
+            out.append(weights[o.right ? 1 : 0]);
+            out.append("%");
+            appendAnswer(out, o.text);
+        }
+        out.append("\n}");
+        return;
     }
     case Style::OneRight:
-        for (const Option& o : q.options)
-            out +=
-                QStringLiteral("\n%1%2").arg(QChar(o.right ? u'=' : u'~')).arg(answerGift(o.text));
-        break;
+        out.append("{");
+        for (const Option& o : q.options) {
+            out.append(o.right ? "\n=" : "\n~");
+            appendAnswer(out, o.text);
+        }
+        out.append("\n}");
+        return;
     case Style::Matching:
-        for (const MatchPair& p : q.pairs)
-            out += QStringLiteral("\n=%1 -> %2").arg(answerGift(p.left), escaped(p.right));
-        break;
+        out.append("{");
+        for (const MatchPair& p : q.pairs) {
+            out.append("\n=");
+            appendAnswer(out, p.left);
+            out.append(" -> ");
+            appendText(out, p.right);
+        }
+        out.append("\n}");
+        return;
     case Style::TypedAnswer:
-        return QStringLiteral("{=%1}").arg(answerGift(q.answer, Shown::Typed));
+        out.append("{=");
+        appendAnswer(out, q.answer, Shown::Typed);
+        out.append("}");
+        return;
     }
-    return QStringLiteral("{") + out + QStringLiteral("\n}");
 }
 
-QString questionGift(const Question& q, int number) {
-    QStringList rows;
-    for (const Bytes& row : q.text)
-        rows << escaped(row);
-    QString out = QStringLiteral("::Вопрос %1::").arg(number);
+// Appends the GIFT of a question, named by its number, with the line break that ends it.
+void questionGift(QByteArray& out, const Question& q, int number) {
+    out.append("::Вопрос ");
+    out.append(QByteArray::number(number));
+    out.append("::");
     if (needsPlainTag(q))
-        out += QStringLiteral("[plain]");
-    out += rows.join(QStringLiteral("\\n"));
-    out += q.style == Style::TypedAnswer ? QLatin1Char(' ') : QLatin1Char('\n');
-    return out + answers(q) + QLatin1Char('\n');
+        out.append("[plain]");
+    for (size_t i = 0; i < q.text.size(); ++i) {
+        if (i > 0)
+            out.append("\\n");
+        appendText(out, q.text[i]);
+    }
+    out.append(q.style == Style::TypedAnswer ? " " : "\n");
+    appendAnswers(out, q);
+    out.append("\n");
 }
 
 // A byte of code page 1251 that GIFT carries as it is and a reader keeps as it is: a letter
@@ -208,98 +275,6 @@ bool readsBackUnread(const Question& q) {
     return false;
 }
 
-// The UTF-8 of each byte of code page 1251, at most three bytes.
-struct Utf8OfBytes {
-    std::array<std::array<char, 3>, 256> bytes{};
-    std::array<unsigned char, 256> sizes{};
-};
-
-const Utf8OfBytes& utf8OfBytes() {
-    static const Utf8OfBytes table = [] {
-        Utf8OfBytes t;
-        for (int b = 0; b < 256; ++b) {
-            const QByteArray utf8 = cp1251::decode(Bytes(1, static_cast<char>(b))).toUtf8();
-            const auto size = std::min<qsizetype>(utf8.size(), 3);
-            std::copy_n(utf8.constData(), size, t.bytes[static_cast<size_t>(b)].begin());
-            t.sizes[static_cast<size_t>(b)] = static_cast<unsigned char>(size);
-        }
-        return t;
-    }();
-    return table;
-}
-
-// Writes the GIFT of a question that reads back unread (readsBackUnread) straight from its bytes
-// in code page 1251 to UTF-8: its texts are plain, so that nothing is escaped, tagged or said of
-// them, and the GIFT is byte for byte that of questionGift.
-class PlainGift {
-public:
-    explicit PlainGift(QByteArray& out)
-        : out_(out) {}
-
-    void question(const Question& q, int number) {
-        add("::Вопрос ");
-        add(QByteArray::number(number));
-        add("::");
-        for (size_t i = 0; i < q.text.size(); ++i) {
-            if (i > 0)
-                add("\\n");
-            add(q.text[i]);
-        }
-        if (q.style == Style::TypedAnswer) {
-            add(" {=");
-            add(q.answer);
-            add("}\n");
-            return;
-        }
-        add("\n{");
-        if (q.style == Style::Matching) {
-            for (const MatchPair& p : q.pairs) {
-                add("\n=");
-                add(p.left);
-                add(" -> ");
-                add(p.right);
-            }
-        } else {
-            // A check-box question's options carry their weights.
-            const auto right = std::count_if(q.options.begin(), q.options.end(),
-                                             [](const Option& o) { return o.right; });
-            const bool weighted = q.style == Style::SeveralRight;
-            const QByteArray weights[] = {
-                weighted ? severalRightWeight(false, static_cast<int>(right)).toLatin1() : "",
-                weighted ? severalRightWeight(true, static_cast<int>(right)).toLatin1() : ""};
-            for (const Option& o : q.options) {
-                if (weighted) {
-                    add("\n~%");
-                    add(weights[o.right ? 1 : 0]);
-                    add("%");
-                } else {
-                    add(o.right ? "\n=" : "\n~");
-                }
-                add(o.text);
-            }
-        }
-        add("\n}");
-        add("\n");
-    }
-
-private:
-    void add(const char* ascii) { out_.append(ascii); }
-    void add(const QByteArray& ascii) { out_.append(ascii); }
-    void add(const Bytes& text) {
-        const Utf8OfBytes& table = utf8OfBytes();
-        const qsizetype at = out_.size();
-        out_.resize(at + 3 * static_cast<qsizetype>(text.size()));
-        char* to = out_.data() + at;
-        for (const char c : text) {
-            const auto b = static_cast<unsigned char>(c);
-            to = std::copy_n(table.bytes[b].begin(), table.sizes[b], to);
-        }
-        out_.resize(to - out_.constData());
-    }
-
-    QByteArray& out_;
-};
-
 } // namespace
 
 void GiftWriter::add(const Question& q) {
@@ -316,18 +291,15 @@ void GiftWriter::add(const Question& q) {
              number - 1});
         return;
     }
-    if (readsBackUnread(q)) {
-        PlainGift(out_.utf8).question(q, number);
-        out_.utf8 += '\n';
-        ++out_.written;
-        return;
-    }
-    const QString giftText = questionGift(q, number);
+    const qsizetype start = out_.utf8.size();
+    questionGift(out_.utf8, q, number);
     // What a GIFT reader will make of it: spaces at the ends of a row, empty rows at the
     // ends of the text and an empty answer do not come back. Its UTF-8 always reads as
     // UTF-8 (the question's name has Cyrillic letters and no byte is stray), so the text is
-    // read as it is, without encoding it and telling its encoding back.
-    if (!readsBack(giftText, q))
+    // read as it is, without telling its encoding. A question of plain texts is sure to come
+    // back, and is not read.
+    if (!readsBackUnread(q) &&
+        !readsBack(QString::fromUtf8(QByteArrayView(out_.utf8).sliced(start)), q))
         out_.remarks.push_back(
             {line, Remark::Kind::Changed,
              rules::hasUnderlineMark(q)
@@ -340,7 +312,6 @@ void GiftWriter::add(const Question& q) {
                                   "пустой ответ в GIFT не сохраняются")
                        .arg(rules::questionName(q)),
              number - 1});
-    out_.utf8 += giftText.toUtf8();
     out_.utf8 += '\n';
     ++out_.written;
 }

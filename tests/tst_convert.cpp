@@ -969,6 +969,48 @@ void ConvertTest::giftWriter_data() {
         << utf8Lines({"STYLE 4", "#", "QWST:", "  Отступ", "END.", "GOTHIC:", "ДА", "END."})
         << QStringLiteral("::Вопрос 1::  Отступ {=ДА}\n")
         << QStringList{QStringLiteral("0|C|прочтётся из GIFT не совсем таким")};
+    QTest::newRow("marks escaped in options")
+        << utf8Lines({"STYLE 1", "#", "QWST:", "Знаки", "END.", "GOTHIC:", "+", "a:b", "-", "{c}",
+                      "+", "~d=e", "-", "#1\\", "END."})
+        << QStringLiteral("::Вопрос 1::Знаки\n{\n~%50%a\\:b\n~%-50%\\{c\\}\n~%50%\\~d\\=e\n~%-50%"
+                          "\\#1\\\\\n}\n")
+        << QStringList();
+    QTest::newRow("marks escaped on both sides of a pair")
+        << utf8Lines({"STYLE 3", "#", "QWST:", "Пары", "END.", "GOTHIC:", "a:1", "{b}", "~c", "d",
+                      "=1", "#2", "3\\", "4:", "END."})
+        << QStringLiteral("::Вопрос 1::Пары\n{\n=a\\:1 -> \\=1\n=\\{b\\} -> \\#2\n=\\~c -> "
+                          "3\\\\\n=d -> 4\\:\n}\n")
+        << QStringList();
+    QTest::newRow("marks escaped in a typed answer")
+        << utf8Lines({"STYLE 4", "#", "QWST:", "Запись?", "END.", "GOTHIC:", "A=B:{C}", "END."})
+        << QStringLiteral("::Вопрос 1::Запись? {=A\\=B\\:\\{C\\}}\n") << QStringList();
+    // Of three, the first two are one shown "&" and the third underlines the letter after it,
+    // which also reads as the start of an entity.
+    QTest::newRow("three ampersands")
+        << utf8Lines({"STYLE 2", "#", "QWST:", "Фирма?", "END.", "GOTHIC:", "+", "R&&&D", "-", "b",
+                      "-", "c", "-", "d", "END."})
+        << QStringLiteral("::Вопрос 1::[plain]Фирма?\n{\n=R&&D\n~b\n~c\n~d\n}\n")
+        << QStringList{QStringLiteral("0|C|одиночный знак «&»")};
+    // Every character of the code page a caption shows as it is but "&", in one row: those GIFT
+    // gives a meaning behind a backslash, the others as they are.
+    QString everyCharacter;
+    QString everyCharacterGift;
+    for (int b = 0x21; b < 0x100; ++b) {
+        const Bytes byte(1, static_cast<char>(b));
+        const QString c = cp1251::decode(byte);
+        if (c == QStringLiteral("&") || !c.front().isPrint() || cp1251::encode(c) != byte)
+            continue;
+        everyCharacter += c;
+        if (QStringLiteral("~=#{}:\\").contains(c))
+            everyCharacterGift += QLatin1Char('\\');
+        everyCharacterGift += c;
+    }
+    QTest::newRow("every character of the code page")
+        << QStringList{QStringLiteral("STYLE 4"), QStringLiteral("#"),
+                       QStringLiteral("QWST:"),   everyCharacter,
+                       QStringLiteral("END."),    QStringLiteral("GOTHIC:"),
+                       QStringLiteral("ДА"),      QStringLiteral("END.")}
+        << QStringLiteral("::Вопрос 1::%1 {=ДА}\n").arg(everyCharacterGift) << QStringList();
 }
 
 void ConvertTest::giftWriter() {
