@@ -2,6 +2,8 @@
 #include "Cp1251.h"
 #include "EditorWindow.h"
 #include "Examples.h"
+#include "FileFormat.h"
+#include "GiftReader.h"
 #include "LogLines.h"
 #include "MoodleXmlReader.h"
 #include "PreviewPane.h"
@@ -180,8 +182,8 @@ private slots:
     void previewIsTheProgramsWindow();
     void previewWithoutPicturesSaysWhy_data();
     void previewWithoutPicturesSaysWhy();
-    void giftOpensWithLeftOutListed();
-    void moodleXmlOpensWithLeftOutListed();
+    void bankOpensWithLeftOutListed_data();
+    void bankOpensWithLeftOutListed();
     void badInputLeavesEditorAsItWas_data();
     void badInputLeavesEditorAsItWas();
     void failedSaveKeepsFileAndWork_data();
@@ -610,34 +612,6 @@ void EditorTest::previewWithoutPicturesSaysWhy() {
     QCOMPARE(whole.error, why);
     QVERIFY(whole.image.isNull());
     QCOMPARE(whole.shownNumber, 0);
-}
-
-void EditorTest::giftOpensWithLeftOutListed() {
-    WorkDir dir;
-    const QString path = dir.path("bank.gift");
-    writeAll(path, QStringLiteral("// банк\n"
-                                  "::q1:: Столица Франции? {=Париж ~Рим ~Мадрид ~Берлин}\n"
-                                  "\n"
-                                  "::q2:: Земля круглая. {T}\n"
-                                  "\n"
-                                  "::q3:: 2+2= {=4 ~3 ~5}\n")
-                       .toUtf8());
-    Editor e;
-    QVERIFY(e.window.openFile(path));
-    // The true-or-false question cannot come over; the one of three options is padded to four.
-    QCOMPARE(e.window.document().count(), 2);
-    QCOMPARE(fromCp1251(e.window.document().question(1).options[3].text),
-             QStringLiteral("Нет верного ответа"));
-    QStringList remarks;
-    for (int i = 0; i < e.window.remarksList()->count(); ++i)
-        remarks << e.window.remarksList()->item(i)->text();
-    const QString all = remarks.join(QLatin1Char('\n'));
-    QVERIFY2(all.contains(QStringLiteral("строка 4 (пропущен)")), qPrintable(all));
-    QVERIFY2(all.contains(QStringLiteral("Вопрос 2, строка 6 (изменён)")), qPrintable(all));
-    QVERIFY2(all.contains(QStringLiteral("взято 2 из 3")), qPrintable(all));
-    // A converted test has no question file yet: saving asks where, and writes nothing by itself.
-    QCOMPARE(e.window.filePath(), path);
-    QCOMPARE(readAll(path).left(11), QByteArray("// банк"));
 }
 
 void EditorTest::badInputLeavesEditorAsItWas_data() {
@@ -1269,52 +1243,96 @@ void EditorTest::saveDialogsSuggestTheProgramsNames() {
     QVERIFY(readAll(dir.path("банк.gift")).contains("Москва"));
 }
 
-void EditorTest::moodleXmlOpensWithLeftOutListed() {
+void EditorTest::bankOpensWithLeftOutListed_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bank");
+    // The question that has only three options in the bank, so the editor pads it to four.
+    QTest::addColumn<int>("padded");
+    QTest::addColumn<QStringList>("remarks");
+    // The bank's own format, which the test goes back out to.
+    QTest::addColumn<FileFormat>("format");
+    QTest::addColumn<QKeySequence>("exportKeys");
+    QTest::addColumn<QString>("exportTitle");
+
+    // In each bank a true-or-false question cannot come over.
+    QTest::newRow("GIFT")
+        << QStringLiteral("bank.gift")
+        << QStringLiteral("// банк\n"
+                          "::q1:: Столица Франции? {=Париж ~Рим ~Мадрид ~Берлин}\n"
+                          "\n"
+                          "::q2:: Земля круглая. {T}\n"
+                          "\n"
+                          "::q3:: 2+2= {=4 ~3 ~5}\n")
+               .toUtf8()
+        << 1 << utf8Lines({"строка 4 (пропущен)", "Вопрос 2, строка 6 (изменён)", "взято 2 из 3"})
+        << FileFormat::Gift << QKeySequence(Qt::CTRL | Qt::Key_E)
+        << QStringLiteral("Экспорт в GIFT");
+    QTest::newRow("Moodle XML")
+        << QStringLiteral("bank.xml")
+        << QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"
+                          "<question type=\"category\"><category><text>Гео</text></category>"
+                          "</question>\n"
+                          "<question type=\"multichoice\"><questiontext format=\"html\"><text>"
+                          "<![CDATA[<p>Столица Франции?</p>]]></text></questiontext>"
+                          "<answer fraction=\"100\"><text>Париж</text></answer>"
+                          "<answer fraction=\"0\"><text>Рим</text></answer>"
+                          "<answer fraction=\"0\"><text>Мадрид</text></answer></question>\n"
+                          "<question type=\"truefalse\"><questiontext><text>Земля круглая."
+                          "</text></questiontext></question>\n"
+                          "<question type=\"shortanswer\"><questiontext><text>2+2=</text>"
+                          "</questiontext><answer fraction=\"100\"><text>4</text></answer>"
+                          "</question>\n</quiz>\n")
+               .toUtf8()
+        << 0
+        << utf8Lines({"строка 5 (пропущен)", "верно/неверно", "Вопрос 1, строка 4 (изменён)",
+                      "MOODLE XML переведён в вопросы программы: взято 2 из 3"})
+        << FileFormat::MoodleXml << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)
+        << QStringLiteral("Экспорт в Moodle XML");
+}
+
+void EditorTest::bankOpensWithLeftOutListed() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bank);
+    QFETCH(int, padded);
+    QFETCH(QStringList, remarks);
+    QFETCH(FileFormat, format);
+    QFETCH(QKeySequence, exportKeys);
+    QFETCH(QString, exportTitle);
     WorkDir dir;
-    const QString path = dir.path("bank.xml");
-    writeAll(path,
-             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"
-                            "<question type=\"category\"><category><text>Гео</text></category>"
-                            "</question>\n"
-                            "<question type=\"multichoice\"><questiontext format=\"html\"><text>"
-                            "<![CDATA[<p>Столица Франции?</p>]]></text></questiontext>"
-                            "<answer fraction=\"100\"><text>Париж</text></answer>"
-                            "<answer fraction=\"0\"><text>Рим</text></answer>"
-                            "<answer fraction=\"0\"><text>Мадрид</text></answer></question>\n"
-                            "<question type=\"truefalse\"><questiontext><text>Земля круглая."
-                            "</text></questiontext></question>\n"
-                            "<question type=\"shortanswer\"><questiontext><text>2+2=</text>"
-                            "</questiontext><answer fraction=\"100\"><text>4</text></answer>"
-                            "</question>\n</quiz>\n")
-                 .toUtf8());
+    const QString path = dir.path(name);
+    writeAll(path, bank);
     Editor e;
     QVERIFY(e.window.openFile(path));
-    // The true-or-false question cannot come over; the one of three options is padded to four.
+    // Two of the three questions come over, the one of three options padded to four.
     QCOMPARE(e.window.document().count(), 2);
-    QCOMPARE(fromCp1251(e.window.document().question(0).options[3].text),
+    QCOMPARE(fromCp1251(e.window.document().question(padded).options[3].text),
              QStringLiteral("Нет верного ответа"));
-    QStringList remarks;
+    QStringList shown;
     for (int i = 0; i < e.window.remarksList()->count(); ++i)
-        remarks << e.window.remarksList()->item(i)->text();
-    const QString all = remarks.join(QLatin1Char('\n'));
-    QVERIFY2(all.contains(QStringLiteral("строка 5 (пропущен)")), qPrintable(all));
-    QVERIFY2(all.contains(QStringLiteral("верно/неверно")), qPrintable(all));
-    QVERIFY2(all.contains(QStringLiteral("Вопрос 1, строка 4 (изменён)")), qPrintable(all));
-    QVERIFY2(all.contains(QStringLiteral("MOODLE XML переведён в вопросы программы: взято 2 из 3")),
-             qPrintable(all));
-    // The export to Moodle XML is on the menu beside GIFT's, and suggests the test's name.
+        shown << e.window.remarksList()->item(i)->text();
+    const QString all = shown.join(QLatin1Char('\n'));
+    for (const QString& remark : remarks)
+        QVERIFY2(all.contains(remark), qPrintable(all + QStringLiteral("\n  expected: ") + remark));
+    // A converted test has no question file yet: the editor keeps the bank's name and writes
+    // nothing by itself.
+    QCOMPARE(e.window.filePath(), path);
+    // The export to the bank's format is on the menu, and suggests the test's name.
     e.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&e.window));
-    key(&e.window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keySequence(e.window.windowHandle(), exportKeys);
     QFileDialog* dialog = shownFileDialog();
     QVERIFY(dialog != nullptr);
-    QCOMPARE(dialog->windowTitle(), QStringLiteral("Экспорт в Moodle XML"));
+    QCOMPARE(dialog->windowTitle(), exportTitle);
     QCOMPARE(dialog->selectedFiles().value(0), path);
     dialog->reject();
-    // The test goes out to Moodle XML, the bank it came from untouched.
-    const QByteArray bank = readAll(path);
-    QVERIFY(e.window.exportMoodleXml(dir.path("экспорт")));
-    QCOMPARE(readMoodleXml(readAll(dir.path("экспорт.xml"))).test, e.window.document().test());
+    // The test goes out in that format and reads back the same, the bank it came from untouched.
+    if (format == FileFormat::Gift) {
+        QVERIFY(e.window.exportGift(dir.path("экспорт")));
+        QCOMPARE(readGift(readAll(dir.path("экспорт.gift"))).test, e.window.document().test());
+    } else {
+        QVERIFY(e.window.exportMoodleXml(dir.path("экспорт")));
+        QCOMPARE(readMoodleXml(readAll(dir.path("экспорт.xml"))).test, e.window.document().test());
+    }
     QCOMPARE(readAll(path), bank);
 }
 
