@@ -5,6 +5,7 @@
 #include "Examples.h"
 #include "FileCheck.h"
 #include "LockFile.h"
+#include "LogFixtures.h"
 #include "LogLines.h"
 #include "QtTexts.h"
 #include "WorkDir.h"
@@ -32,21 +33,10 @@
 
 namespace {
 
-QByteArray bytes(const Bytes& b) {
-    return QByteArray(b.data(), static_cast<qsizetype>(b.size()));
-}
-
-// Log lines from the writers the program uses, each with its CR LF.
-QByteArray nameLine(const QString& pupil) {
-    return bytes(loglines::nameLine(cp1251::encode(pupil))) + "\r\n";
-}
-QByteArray single(int number, bool right) {
-    return bytes(loglines::questionHeader(number, 2)) + "\r\n" +
-           bytes(loglines::singleVerdict(right)) + "\r\n";
-}
-QByteArray gradeLine(int grade) {
-    return bytes(loglines::gradeLine(grade)) + "\r\n";
-}
+using logfixtures::bytes;
+using logfixtures::gradeLine;
+using logfixtures::nameLine;
+using logfixtures::single;
 
 QByteArray fourQuestions() {
     return QByteArray::fromStdString(WorkDir::crlf(kFourQuestions));
