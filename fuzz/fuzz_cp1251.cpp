@@ -1,7 +1,7 @@
 // The code page conversion both ways: the input as bytes of the code page, and as UTF-16
 // units of any value.
 #include "Cp1251.h"
-#include "FuzzCheck.h"
+#include "FuzzSupport.h"
 
 #include <QString>
 #include <QStringEncoder>
@@ -9,16 +9,14 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const Bytes bytes(reinterpret_cast<const char*>(data), size);
+    const Bytes bytes = fuzz::bytesOf(data, size).toStdString();
     const QString decoded = cp1251::decode(bytes);
     FUZZ_CHECK(decoded.size() == static_cast<qsizetype>(size));
     FUZZ_CHECK(cp1251::encode(decoded) == bytes);
     const size_t cut = size == 0 ? 0 : data[0] % (size + 1);
     FUZZ_CHECK(cp1251::decode(bytes, cut) == decoded.left(static_cast<qsizetype>(cut)));
 
-    QString text;
-    for (size_t i = 0; i + 1 < size; i += 2)
-        text += QChar(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+    const QString text = fuzz::utf16Units(data, size);
     const Bytes encoded = cp1251::encode(text);
     // One byte a code point: it stands for that very character, or is "?" for one the code
     // page lacks. Where Qt's own converter maps a character there and back, the byte is its.
@@ -33,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(byte == '?');
         } else {
             QStringEncoder qt("windows-1251");
-            const QByteArray one = qt.encode(QStringView(&text[i], 1));
+            const QByteArray one = qt.encode(QStringView(text).sliced(i, 1));
             if (!qt.hasError() && one.size() == 1 && cp1251::decode(Bytes(1, one[0])) == text[i])
                 FUZZ_CHECK(byte == one[0]);
         }

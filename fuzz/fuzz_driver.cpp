@@ -7,7 +7,7 @@
 // numbers from the end). Every file is written in a temporary directory made at start-up.
 #include "AnswerCheck.h"
 #include "Fakes.h"
-#include "FuzzCheck.h"
+#include "FuzzSupport.h"
 #include "IoError.h"
 #include "LogWriter.h"
 #include "Session.h"

@@ -2,7 +2,7 @@
 // fails, every question it gives can be written as the program reads it, every remark about a
 // question names a place in the test, and a question written back to GIFT reads back the same
 // ("&" going out as the "&" the pupil sees and coming back as "&&").
-#include "FuzzCheck.h"
+#include "FuzzSupport.h"
 #include "GiftReader.h"
 #include "GiftWriter.h"
 #include "OneLine.h"
@@ -59,10 +59,5 @@ void check(const QByteArray& bytes, const ImportOptions& options) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    check(bytes, {});
-    ImportOptions fitted;
-    fitted.fit = true;
-    check(bytes, fitted);
-    return 0;
+    return fuzz::asIsAndFitted(data, size, check);
 }

@@ -2,7 +2,7 @@
 // never fails, a file it refuses gives no question, every question it gives can be written as
 // the program reads it, every remark about a question names a place in the test, and the test
 // written back to Moodle XML reads back the same where the writer names no change.
-#include "FuzzCheck.h"
+#include "FuzzSupport.h"
 #include "MoodleXmlReader.h"
 #include "MoodleXmlWriter.h"
 #include "QuestionRules.h"
@@ -50,10 +50,5 @@ void check(const QByteArray& bytes, const ImportOptions& options) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    check(bytes, {});
-    ImportOptions fitted;
-    fitted.fit = true;
-    check(bytes, fitted);
-    return 0;
+    return fuzz::asIsAndFitted(data, size, check);
 }

@@ -1,7 +1,7 @@
 // The one-line filter on any text: the input after its first byte is read as UTF-16 units of
 // any value, lone surrogates and line breaks included. The first byte picks capitals and the
 // cursor.
-#include "FuzzCheck.h"
+#include "FuzzSupport.h"
 #include "OneLine.h"
 
 #include <QString>
@@ -33,9 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     const bool upperCase = data[0] & 1;
-    QString text;
-    for (size_t i = 1; i + 1 < size; i += 2)
-        text += QChar(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+    const QString text = fuzz::utf16Units(data, size, 1);
     const qsizetype cursor = text.isEmpty() ? 0 : (data[0] >> 1) % (text.size() + 1);
 
     const Bytes line = oneLine(text, upperCase);
