@@ -273,12 +273,13 @@ bool ClassModel::refresh() {
         struct stat st {};
         const bool unreachable =
             err == ENOENT || (err == EACCES && ::stat(encoded(labFolder_).c_str(), &st) != 0);
-        folderProblem_ = unreachable ? QStringLiteral("Папка класса «%1» не найдена: её нет или "
-                                                      "общая папка не подключена")
-                                           .arg(labFolder_)
-                         : err == ENOTDIR ? QStringLiteral("«%1» — не папка").arg(labFolder_)
-                                          : QStringLiteral("папка класса «%1» не читается: %2")
-                                                .arg(labFolder_, systemText(err));
+        folderProblem_ =
+            unreachable ? tr("Папка класса «%1» не найдена: её нет или "
+                             "общая папка не подключена")
+                              .arg(labFolder_)
+            : err == ENOTDIR
+                ? tr("«%1» — не папка").arg(labFolder_)
+                : tr("папка класса «%1» не читается: %2").arg(labFolder_, systemText(err));
         return folderProblem_ != before;
     }
     folderProblem_.clear();
@@ -433,17 +434,17 @@ ClassModel::RowState ClassModel::rowState(int row) const {
 QString ClassModel::stateWord(RowState state) {
     switch (state) {
     case RowState::Answering:
-        return QStringLiteral("отвечает");
+        return tr("отвечает");
     case RowState::Finished:
-        return QStringLiteral("закончил");
+        return tr("закончил");
     case RowState::Interrupted:
-        return QStringLiteral("прервано");
+        return tr("прервано");
     case RowState::NoPupil:
         break;
     case RowState::Refused:
-        return QStringLiteral("отказано: ссылка");
+        return tr("отказано: ссылка");
     }
-    return QStringLiteral("нет ученика");
+    return tr("нет ученика");
 }
 
 QColor ClassModel::stateColour(RowState state) {
@@ -468,28 +469,30 @@ QString ClassModel::countsLine() const {
         ++counts[static_cast<size_t>(state(*e))];
     // The words of the counts, in the order a teacher looks for them.
     static constexpr std::pair<RowState, const char*> kWords[] = {
-        {RowState::Answering, "отвечают"},   {RowState::Finished, "закончили"},
-        {RowState::Interrupted, "прервано"}, {RowState::NoPupil, "нет ученика"},
-        {RowState::Refused, "отказано"},
+        {RowState::Answering, QT_TR_NOOP("отвечают")},
+        {RowState::Finished, QT_TR_NOOP("закончили")},
+        {RowState::Interrupted, QT_TR_NOOP("прервано")},
+        {RowState::NoPupil, QT_TR_NOOP("нет ученика")},
+        {RowState::Refused, QT_TR_NOOP("отказано")},
     };
     QStringList parts;
     for (const auto& [s, word] : kWords)
         if (const int n = counts[static_cast<size_t>(s)]; n > 0)
-            parts << QStringLiteral("%1 %2").arg(QString::fromUtf8(word)).arg(n);
+            parts << QStringLiteral("%1 %2").arg(tr(word)).arg(n);
     return parts.join(QStringLiteral(" · "));
 }
 
 QString ClassModel::ago(qint64 ms) {
     const qint64 s = std::max<qint64>(0, ms) / 1000;
     if (s < 10)
-        return QStringLiteral("только что");
+        return tr("только что");
     if (s < 60)
-        return QStringLiteral("%1 с").arg(s / 10 * 10);
+        return tr("%1 с").arg(s / 10 * 10);
     if (s < 3600)
-        return QStringLiteral("%1 мин").arg(s / 60);
+        return tr("%1 мин").arg(s / 60);
     if (s < 86400)
-        return QStringLiteral("%1 ч").arg(s / 3600);
-    return QStringLiteral("%1 дн").arg(s / 86400);
+        return tr("%1 ч").arg(s / 3600);
+    return tr("%1 дн").arg(s / 86400);
 }
 
 QString ClassModel::text(int row, int column) const {
@@ -507,9 +510,8 @@ QString ClassModel::text(int row, int column) const {
         if (!shown)
             return {};
         const TestInfo* info = infoOf(e.test.hash);
-        return info != nullptr
-                   ? QStringLiteral("%1 из %2").arg(a.lastQuestion()).arg(info->questions)
-                   : QString::number(a.lastQuestion());
+        return info != nullptr ? tr("%1 из %2").arg(a.lastQuestion()).arg(info->questions)
+                               : QString::number(a.lastQuestion());
     }
     case Points:
         return shown ? QString::number(a.points()) : QString();
@@ -531,19 +533,19 @@ QString ClassModel::text(int row, int column) const {
 QString ClassModel::header(int column) {
     switch (column) {
     case Computer:
-        return QStringLiteral("Компьютер");
+        return tr("Компьютер");
     case Pupil:
-        return QStringLiteral("Ученик");
+        return tr("Ученик");
     case Question:
-        return QStringLiteral("Вопрос");
+        return tr("Вопрос");
     case Points:
-        return QStringLiteral("Баллы");
+        return tr("Баллы");
     case Grade:
-        return QStringLiteral("Оценка");
+        return tr("Оценка");
     case State:
-        return QStringLiteral("Состояние");
+        return tr("Состояние");
     case Updated:
-        return QStringLiteral("Обновлено");
+        return tr("Обновлено");
     default:
         return {};
     }
@@ -556,27 +558,27 @@ QString ClassModel::problem(int row) const {
     QStringList said;
     switch (e.status) {
     case LogTail::Status::Link:
-        said << (e.folderIsLink ? QStringLiteral("папка компьютера — символическая ссылка: окно "
-                                                 "не идёт по ссылкам и её не читает")
-                                : QStringLiteral("журнал PROFILE.pro — символическая ссылка: окно "
-                                                 "не идёт по ссылкам и его не читает"));
+        said << (e.folderIsLink ? tr("папка компьютера — символическая ссылка: окно "
+                                     "не идёт по ссылкам и её не читает")
+                                : tr("журнал PROFILE.pro — символическая ссылка: окно "
+                                     "не идёт по ссылкам и его не читает"));
         return said.join(QStringLiteral("; "));
     case LogTail::Status::NotAFile:
-        said << QStringLiteral("журнал PROFILE.pro — не обычный файл (канал, папка или "
-                               "устройство): он не читается");
+        said << tr("журнал PROFILE.pro — не обычный файл (канал, папка или "
+                   "устройство): он не читается");
         break;
     case LogTail::Status::Unreadable:
-        said << QStringLiteral("журнал PROFILE.pro не читается: %1").arg(systemText(e.systemError));
+        said << tr("журнал PROFILE.pro не читается: %1").arg(systemText(e.systemError));
         break;
     default:
         break;
     }
     if (e.attempt.oddLines() > 0)
-        said << QStringLiteral("в журнале строк не по форме журнала: %1").arg(e.attempt.oddLines());
+        said << tr("в журнале строк не по форме журнала: %1").arg(e.attempt.oddLines());
     if (e.test.hash.isEmpty())
-        said << QStringLiteral("в папке компьютера нет файла вопросов QWST.TVX");
+        said << tr("в папке компьютера нет файла вопросов QWST.TVX");
     else if (infoOf(e.test.hash) == nullptr)
-        said << QStringLiteral("файл вопросов компьютера не читается");
+        said << tr("файл вопросов компьютера не читается");
     return said.join(QStringLiteral("; "));
 }
 
@@ -674,10 +676,10 @@ QVariant ClassModel::data(const QModelIndex& index, int role) const {
         const QString p = problem(row);
         if (column == Computer) {
             const QString version = runsCurrentTest(row)
-                                        ? QStringLiteral("тест — тот, что сейчас в папке класса")
-                                        : QStringLiteral("тест — не тот, что сейчас в папке "
-                                                         "класса (новый дойдёт при следующем "
-                                                         "запуске)");
+                                        ? tr("тест — тот, что сейчас в папке класса")
+                                        : tr("тест — не тот, что сейчас в папке "
+                                             "класса (новый дойдёт при следующем "
+                                             "запуске)");
             return p.isEmpty() ? version : version + QStringLiteral("\n") + p;
         }
         return p.isEmpty() ? QVariant() : QVariant(p);

@@ -11,6 +11,7 @@
 #include "RegularFile.h"
 #include "Session.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -59,8 +60,9 @@ ClassTestResult putClassTest(const QString& file, const QString& labFolder,
                 static_cast<int>(readAs(fitting).test.questions.size()) - result.taken;
         }
         if (read.exitStatus() == ImportResult::Status::Nothing) {
-            result.messages << QStringLiteral("Из банка «%1» не перенесено ни одного вопроса: "
-                                              "тест не заменён.")
+            result.messages << QCoreApplication::translate(
+                                   "ClassTest", "Из банка «%1» не перенесено ни одного вопроса: "
+                                                "тест не заменён.")
                                    .arg(name);
             return result;
         }
@@ -71,8 +73,9 @@ ClassTestResult putClassTest(const QString& file, const QString& labFolder,
     const FileCheck check = checkQuestionBytes(bytes);
     if (check.exitStatus() == FileCheck::Status::Errors || check.questionCount == 0) {
         result.messages << formatCheck(check, name).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        result.messages << QStringLiteral("В тесте есть ошибки: он не положен в папку класса, "
-                                          "компьютеры продолжают прежний тест.");
+        result.messages << QCoreApplication::translate(
+            "ClassTest", "В тесте есть ошибки: он не положен в папку класса, "
+                         "компьютеры продолжают прежний тест.");
         return result;
     }
     if (check.exitStatus() == FileCheck::Status::Warnings)
@@ -83,7 +86,7 @@ ClassTestResult putClassTest(const QString& file, const QString& labFolder,
     if (const QString why =
             writeWholeFile(inFolder(labFolder, files::kQuestions), bytes, kClassFilePermissions);
         !why.isEmpty()) {
-        result.messages << QStringLiteral("%1: не записан: %2")
+        result.messages << QCoreApplication::translate("ClassTest", "%1: не записан: %2")
                                .arg(inFolder(labFolder, files::kQuestions), why);
         return result;
     }
@@ -99,12 +102,14 @@ ClassTestResult putClassTest(const QString& file, const QString& labFolder,
             continue;
         const RegularFile sample = readRegularFile(inFolder(sampleFolder, extra));
         if (!sample.ok()) {
-            result.messages << QStringLiteral("%1 нет в папке класса, и образец не читается: %2")
+            result.messages << QCoreApplication::translate(
+                                   "ClassTest", "%1 нет в папке класса, и образец не читается: %2")
                                    .arg(QLatin1String(extra), sample.error);
             continue;
         }
         if (const QString why = writeWholeFile(target, sample.bytes, keep); !why.isEmpty()) {
-            result.messages << QStringLiteral("%1: не записан: %2").arg(target, why);
+            result.messages
+                << QCoreApplication::translate("ClassTest", "%1: не записан: %2").arg(target, why);
             continue;
         }
         result.added << QLatin1String(extra);

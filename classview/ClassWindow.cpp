@@ -82,24 +82,24 @@ private:
 // change as "31.12.2024 09:05".
 QString sizeText(qint64 bytes) {
     if (bytes < 1024)
-        return QStringLiteral("%1 байт").arg(bytes);
+        return ClassWindow::tr("%1 байт").arg(bytes);
     return QLocale(QLocale::Russian, QLocale::Russia)
         .formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 QString kindText(const QFileInfo& info) {
     if (info.isDir())
-        return QStringLiteral("Папка");
+        return ClassWindow::tr("Папка");
     const QString ending = info.suffix().toLower();
     if (ending == QLatin1String("tvx"))
-        return QStringLiteral("Файл вопросов");
+        return ClassWindow::tr("Файл вопросов");
     if (ending == QLatin1String("gift"))
-        return QStringLiteral("Банк GIFT");
+        return ClassWindow::tr("Банк GIFT");
     if (ending == QLatin1String("xml"))
-        return QStringLiteral("Файл XML");
+        return ClassWindow::tr("Файл XML");
     if (ending == QLatin1String("txt"))
-        return QStringLiteral("Текст");
-    return QStringLiteral("Файл");
+        return ClassWindow::tr("Текст");
+    return ClassWindow::tr("Файл");
 }
 
 QString timeText(const QDateTime& time) {
@@ -131,16 +131,16 @@ public:
 
 QString endName(Attempt::End end, bool going) {
     if (going)
-        return QStringLiteral("идёт");
+        return ClassWindow::tr("идёт");
     switch (end) {
     case Attempt::End::Button:
-        return QStringLiteral("закончена");
+        return ClassWindow::tr("закончена");
     case Attempt::End::Countdown:
-        return QStringLiteral("закончилось время");
+        return ClassWindow::tr("закончилось время");
     case Attempt::End::CutShort:
         break;
     }
-    return QStringLiteral("без оценки");
+    return ClassWindow::tr("без оценки");
 }
 
 } // namespace
@@ -152,11 +152,11 @@ ClassWindow::ClassWindow(const QString& labFolder, const QString& sampleFolder,
     , model_(std::make_unique<ClassModel>(labFolder))
     , watch_(std::make_unique<LabWatch>(*model_, watching))
     , openPage_([](const QUrl& page) { QDesktopServices::openUrl(page); }) {
-    setWindowTitle(QStringLiteral("Класс: %1").arg(labFolder));
-    QToolBar* tools = addToolBar(QStringLiteral("Команды"));
+    setWindowTitle(tr("Класс: %1").arg(labFolder));
+    QToolBar* tools = addToolBar(tr("Команды"));
     tools->setMovable(false);
-    tools->addAction(QStringLiteral("Тест для класса…"), this, &ClassWindow::chooseTest);
-    tools->addAction(QStringLiteral("Отчёт…"), this, &ClassWindow::chooseReportFolder);
+    tools->addAction(tr("Тест для класса…"), this, &ClassWindow::chooseTest);
+    tools->addAction(tr("Отчёт…"), this, &ClassWindow::chooseReportFolder);
     tools->addSeparator();
     // The class at a glance, on the line of the commands, where it costs no row of the table.
     counts_ = new QLabel(tools);
@@ -184,8 +184,8 @@ ClassWindow::ClassWindow(const QString& labFolder, const QString& sampleFolder,
     table_->viewport()->installEventFilter(this);
     details_ = new QPlainTextEdit(split_);
     details_->setReadOnly(true);
-    details_->setPlaceholderText(QStringLiteral("Выберите компьютер: здесь будут его попытки и "
-                                                "строки журнала."));
+    details_->setPlaceholderText(tr("Выберите компьютер: здесь будут его попытки и "
+                                    "строки журнала."));
     split_->setStretchFactor(0, 3);
     split_->setStretchFactor(1, 2);
     split_->setChildrenCollapsible(false);
@@ -214,9 +214,13 @@ ClassWindow::ClassWindow(const QString& labFolder, const QString& sampleFolder,
     watch_->start();
     // Wide enough for the longest text each column can take, so that no cell wraps or is cut
     // as the lesson goes on; the pupil's name takes the rest.
-    const QStringList widest{
-        QString(),           QString(), QStringLiteral("888 из 888"), QStringLiteral("8888"),
-        QStringLiteral("8"), QString(), QStringLiteral("только что")};
+    const QStringList widest{QString(),
+                             QString(),
+                             ClassModel::tr("%1 из %2").arg(888).arg(888),
+                             QStringLiteral("8888"),
+                             QStringLiteral("8"),
+                             QString(),
+                             ClassModel::ago(0)};
     int stateWidth = 0;
     for (int state = 0; state < ClassModel::kRowStates; ++state)
         stateWidth = std::max(stateWidth, metrics.horizontalAdvance(ClassModel::stateWord(
@@ -280,11 +284,11 @@ void ClassWindow::showStatus() {
     if (!model_->folderProblem().isEmpty())
         parts << model_->folderProblem();
     const int rows = model_->rowCount();
-    parts << QStringLiteral("компьютеров: %1, с тестом из папки класса: %2")
+    parts << tr("компьютеров: %1, с тестом из папки класса: %2")
                  .arg(rows)
                  .arg(model_->runningCurrentTest());
     if (!model_->otherFolders().isEmpty())
-        parts << QStringLiteral("папки без журнала (не компьютеры): %1")
+        parts << tr("папки без журнала (не компьютеры): %1")
                      .arg(model_->otherFolders().join(QStringLiteral(", ")));
     if (!note_.isEmpty())
         parts << note_;
@@ -299,7 +303,7 @@ void ClassWindow::showDetails() {
     }
     const QString name = model_->computerName(row);
     QStringList out;
-    out << QStringLiteral("Компьютер %1").arg(name);
+    out << tr("Компьютер %1").arg(name);
     if (const QString p = model_->problem(row); !p.isEmpty())
         out << p;
     // Only what was added since the last look is read, and only the latest lines are kept.
@@ -309,8 +313,8 @@ void ClassWindow::showDetails() {
         return;
     }
     if (read->earlierLinesLeftOut())
-        out << QStringLiteral("… (более ранние строки журнала здесь не показаны; все попытки — "
-                              "в отчёте)");
+        out << tr("… (более ранние строки журнала здесь не показаны; все попытки — "
+                  "в отчёте)");
     ClassLogs logs;
     logs.attempts = read->attempts();
     const std::deque<Bytes>& lines = read->lines();
@@ -347,21 +351,21 @@ void ClassWindow::showDetails() {
         for (; next < part.from; ++next)
             out << cp1251::decode(lines[next]);
         out << QString();
-        const QString pupil = part.pupil.isEmpty() ? QStringLiteral("без имени") : part.pupil;
+        const QString pupil = part.pupil.isEmpty() ? tr("без имени") : part.pupil;
         if (part.attempt >= 0) {
             const Attempt& a = logs.attempts[static_cast<size_t>(part.attempt)];
-            out << QStringLiteral("── Попытка %1: %2, баллов %3%4, %5")
+            out << tr("── Попытка %1: %2, баллов %3%4, %5")
                        .arg(part.attempt + 1)
                        .arg(pupil)
                        .arg(a.points())
-                       .arg(a.grade ? QStringLiteral(", оценка %1").arg(*a.grade) : QString())
+                       .arg(a.grade ? tr(", оценка %1").arg(*a.grade) : QString())
                        .arg(endName(a.end, latest && answering && !a.grade));
         } else if (latest && answering) {
-            out << QStringLiteral("── Попытка %1: %2, идёт, ответов ещё нет")
+            out << tr("── Попытка %1: %2, идёт, ответов ещё нет")
                        .arg(logs.attempts.size() + 1)
                        .arg(pupil);
         } else {
-            out << QStringLiteral("── Вход: %1, ответов нет").arg(pupil);
+            out << tr("── Вход: %1, ответов нет").arg(pupil);
         }
         for (; next < last; ++next)
             out << cp1251::decode(lines[next]);
@@ -369,7 +373,7 @@ void ClassWindow::showDetails() {
     for (; next < lines.size(); ++next)
         out << cp1251::decode(lines[next]);
     if (parts.empty())
-        out << QStringLiteral("Попыток в журнале нет.");
+        out << tr("Попыток в журнале нет.");
     details_->setPlainText(out.join(QLatin1Char('\n')));
     details_->moveCursor(QTextCursor::End);
 }
@@ -388,9 +392,9 @@ QFileDialog* ClassWindow::fileDialog(const QString& title) {
         header->setStretchLastSection(false);
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         const int size = std::max(m.horizontalAdvance(QStringLiteral("888,8 МБ")),
-                                  m.horizontalAdvance(QStringLiteral("8888 байт")));
+                                  m.horizontalAdvance(sizeText(8888)));
         int kind = 0;
-        for (const QString& k : {QStringLiteral("Файл вопросов"), QStringLiteral("Банк GIFT")})
+        for (const QString& k : {tr("Файл вопросов"), tr("Банк GIFT")})
             kind = std::max(kind, m.horizontalAdvance(k));
         const int time =
             m.horizontalAdvance(timeText(QDateTime(QDate(2088, 12, 28), QTime(20, 58))));
@@ -410,11 +414,10 @@ QFileDialog* ClassWindow::fileDialog(const QString& title) {
 }
 
 void ClassWindow::chooseTest() {
-    QFileDialog* dialog = fileDialog(QStringLiteral("Тест для класса"));
+    QFileDialog* dialog = fileDialog(tr("Тест для класса"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(
-        {QStringLiteral("Тесты и банки вопросов (*.TVX *.tvx *.txt *.gift *.xml)"),
-         QStringLiteral("Все файлы (*)")});
+        {tr("Тесты и банки вопросов (*.TVX *.tvx *.txt *.gift *.xml)"), tr("Все файлы (*)")});
     connect(dialog, &QFileDialog::fileSelected, this,
             [this](const QString& file) { putTest(file); });
     dialog->open();
@@ -425,11 +428,11 @@ void ClassWindow::putTest(const QString& file, bool fit) {
     import.fit = fit;
     const ClassTestResult r = putClassTest(file, model_->labFolder(), sampleFolder_, import);
     if (r.placed) {
-        note_ = QStringLiteral("новый тест «%1» в папке класса; компьютеры возьмут его при "
-                               "следующем запуске")
+        note_ = tr("новый тест «%1» в папке класса; компьютеры возьмут его при "
+                   "следующем запуске")
                     .arg(QFileInfo(file).fileName());
         if (!r.added.isEmpty())
-            note_ += QStringLiteral(" (из образца: %1)").arg(r.added.join(QStringLiteral(", ")));
+            note_ += tr(" (из образца: %1)").arg(r.added.join(QStringLiteral(", ")));
         watch_->pollNow();
         showStatus();
     }
@@ -445,8 +448,7 @@ void ClassWindow::showTestRemarks(const QString& file, const ClassTestResult& r,
     auto* dialog = new QDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("testRemarks"));
-    dialog->setWindowTitle(r.placed ? QStringLiteral("Тест для класса: замечания")
-                                    : QStringLiteral("Тест не положен"));
+    dialog->setWindowTitle(r.placed ? tr("Тест для класса: замечания") : tr("Тест не положен"));
     auto* layout = new QVBoxLayout(dialog);
     const auto line = [&](const QString& text, const char* objectName) {
         auto* label = new QLabel(text, dialog);
@@ -456,26 +458,26 @@ void ClassWindow::showTestRemarks(const QString& file, const ClassTestResult& r,
         layout->addWidget(label);
     };
     const QString headline =
-        r.placed ? (fitted ? QStringLiteral("Тест «%1» положен в папку класса, вопросы подогнаны "
-                                            "к четырём вариантам; компьютеры возьмут его при "
-                                            "следующем запуске.")
-                           : QStringLiteral("Тест «%1» положен в папку класса; компьютеры "
-                                            "возьмут его при следующем запуске."))
-                 : QStringLiteral("Тест «%1» не положен в папку класса: компьютеры продолжают "
-                                  "прежний тест.");
+        r.placed ? (fitted ? tr("Тест «%1» положен в папку класса, вопросы подогнаны "
+                                "к четырём вариантам; компьютеры возьмут его при "
+                                "следующем запуске.")
+                           : tr("Тест «%1» положен в папку класса; компьютеры "
+                                "возьмут его при следующем запуске."))
+                 : tr("Тест «%1» не положен в папку класса: компьютеры продолжают "
+                      "прежний тест.");
     line(headline.arg(name), "headline");
     if (r.bank)
-        line(QStringLiteral("Вопросов в банке: %1, перенесено: %2, пропущено: %3.")
+        line(tr("Вопросов в банке: %1, перенесено: %2, пропущено: %3.")
                  .arg(r.found)
                  .arg(r.taken)
                  .arg(r.leftOut()),
              "questionCounts");
     if (r.fittable > 0)
-        line(QStringLiteral("Вопросов, пропущенных только потому, что вариантов ответа или пар в "
-                            "них не четыре: %1. Их можно подогнать, как это делает конвертер с "
-                            "--fit: из пяти и более вариантов останутся все верные и первые "
-                            "неверные, к двум-трём добавятся неверные варианты «%2», из пар "
-                            "останутся первые четыре. Каждый подогнанный вопрос будет назван.")
+        line(tr("Вопросов, пропущенных только потому, что вариантов ответа или пар в "
+                "них не четыре: %1. Их можно подогнать, как это делает конвертер с "
+                "--fit: из пяти и более вариантов останутся все верные и первые "
+                "неверные, к двум-трём добавятся неверные варианты «%2», из пар "
+                "останутся первые четыре. Каждый подогнанный вопрос будет назван.")
                  .arg(r.fittable)
                  .arg(ImportOptions().fill),
              "fitOffer");
@@ -489,13 +491,12 @@ void ClassWindow::showTestRemarks(const QString& file, const ClassTestResult& r,
     }
     auto* buttons = new QDialogButtonBox(dialog);
     if (r.fittable > 0) {
-        QPushButton* fit = buttons->addButton(QStringLiteral("Подогнать и положить"),
-                                              QDialogButtonBox::ActionRole);
+        QPushButton* fit =
+            buttons->addButton(tr("Подогнать и положить"), QDialogButtonBox::ActionRole);
         fit->setObjectName(QStringLiteral("fitAndPut"));
         connect(fit, &QPushButton::clicked, this, [this, file] { putTest(file, true); });
     }
-    QPushButton* close =
-        buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
+    QPushButton* close = buttons->addButton(tr("Закрыть"), QDialogButtonBox::RejectRole);
     close->setDefault(true);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
@@ -508,7 +509,7 @@ void ClassWindow::showTestRemarks(const QString& file, const ClassTestResult& r,
 }
 
 void ClassWindow::chooseReportFolder() {
-    QFileDialog* dialog = fileDialog(QStringLiteral("Папка для отчёта"));
+    QFileDialog* dialog = fileDialog(tr("Папка для отчёта"));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     connect(dialog, &QFileDialog::fileSelected, this, &ClassWindow::makeReport);
@@ -524,8 +525,8 @@ void ClassWindow::makeReport(const QString& outDir) {
     QStringList skipped;
     const ReportWritten written = writeLabReport(logs, model_->labFolder(), outDir, skipped);
     if (!written.ok) {
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Отчёт не записан"),
-                                    written.failure, QMessageBox::Ok, this);
+        auto* box = new QMessageBox(QMessageBox::Warning, tr("Отчёт не записан"), written.failure,
+                                    QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         return;

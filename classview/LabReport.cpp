@@ -7,6 +7,7 @@
 #include "ResultsLog.h"
 #include "Session.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <map>
@@ -51,13 +52,15 @@ ReportWritten writeLabReport(const std::vector<std::pair<QString, QString>>& log
     for (const auto& [computer, path] : logs) {
         const QFileInfo info(path);
         if (info.size() > kMaxReportedLog) {
-            skipped << QStringLiteral("%1: журнал слишком велик (%2 байт)")
+            skipped << QCoreApplication::translate("LabReport",
+                                                   "%1: журнал слишком велик (%2 байт)")
                            .arg(computer)
                            .arg(info.size());
             continue;
         }
         if (!readResultsLog(path, computer, read)) {
-            skipped << QStringLiteral("%1: журнал не читается").arg(computer);
+            skipped
+                << QCoreApplication::translate("LabReport", "%1: журнал не читается").arg(computer);
             continue;
         }
         // The copy of the test the computer's latest start took from the lab folder.
@@ -79,17 +82,22 @@ std::vector<std::pair<QString, QString>> labLogs(const ClassModel& model) {
 
 QString labReportNote(const QString& outDir, const ReportWritten& written,
                       const QStringList& skipped) {
-    QString note = QStringLiteral("отчёт записан в %1").arg(outDir);
+    QString note = QCoreApplication::translate("LabReport", "отчёт записан в %1").arg(outDir);
     if (written.parts > 1)
-        note += QStringLiteral("; попытки сделаны по разным тестам, каждый разобран отдельно "
-                               "(частей: %1)")
+        note += QCoreApplication::translate(
+                    "LabReport", "; попытки сделаны по разным тестам, каждый разобран отдельно "
+                                 "(частей: %1)")
                     .arg(written.parts);
     if (written.unknownTest)
-        note += QStringLiteral("; есть попытки, которые не подходят ни к одной известной версии "
-                               "теста: они показаны отдельно");
+        note += QCoreApplication::translate(
+            "LabReport", "; есть попытки, которые не подходят ни к одной известной версии "
+                         "теста: они показаны отдельно");
     if (written.problems > 0)
-        note += QStringLiteral("; замечаний по журналам: %1 (problems.txt)").arg(written.problems);
+        note +=
+            QCoreApplication::translate("LabReport", "; замечаний по журналам: %1 (problems.txt)")
+                .arg(written.problems);
     if (!skipped.isEmpty())
-        note += QStringLiteral("; без: %1").arg(skipped.join(QStringLiteral("; ")));
+        note += QCoreApplication::translate("LabReport", "; без: %1")
+                    .arg(skipped.join(QStringLiteral("; ")));
     return note;
 }

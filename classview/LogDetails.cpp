@@ -2,11 +2,14 @@
 
 #include "Cp1251.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // What a cut line ends in, in code page 1251 as the log.
 const Bytes& cutMark() {
-    static const Bytes mark = cp1251::fromUtf8(" […строка длиннее строки журнала обрезана]");
+    static const Bytes mark = cp1251::encode(
+        QCoreApplication::translate("LogDetails", " […строка длиннее строки журнала обрезана]"));
     return mark;
 }
 

@@ -10,17 +10,17 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("knowledge-check"));
     QApplication::setApplicationName(QStringLiteral("qwst-editor"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Редактор тестов"));
+    QApplication::setApplicationDisplayName(EditorWindow::tr("Редактор тестов"));
     // The preview draws with the program's fonts, or the same stand-ins.
     installFontSubstitutes();
     installRussianQtTexts();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Редактор тестов для программы проверки знаний"));
+        EditorWindow::tr("Редактор тестов для программы проверки знаний"));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("файл вопросов, GIFT или Aiken"));
+                                 EditorWindow::tr("файл вопросов, GIFT или Aiken"));
     parser.process(app);
 
     EditorWindow window;
