@@ -1,6 +1,6 @@
 #include "AikenReader.h"
 
-#include "BankWords.h"
+#include "BankBuilder.h"
 #include "QuestionRules.h"
 #include "TextSource.h"
 
@@ -89,27 +89,24 @@ class Reader {
 public:
     Reader(ImportResult& result, const ImportOptions& options)
         : result_(result)
-        , options_(options) {}
+        , builder_(result, options) {}
 
     void line(const SourceLine& l);
     void end();
 
 private:
     void leaveOut(int line, const QString& why, const QString& name) {
-        result_.add(line, Kind::LeftOut, bankwords::leftOut(name, why));
+        builder_.leaveOut(line, name, why);
     }
     void leaveOut(int line, const QString& why) {
         leaveOut(line, why, rules::questionName(q_.text.join(QLatin1Char(' '))));
-    }
-    void change(int line, const QString& what, const QString& name) {
-        result_.add(line, Kind::Changed, QStringLiteral("вопрос %1: %2").arg(name, what));
     }
     void finish(int answerLine, QChar letter);
     // Which option `letter` names: its own letter, else the only one that looks like it.
     int optionOf(const AikenQuestion& q, QChar letter) const;
 
     ImportResult& result_;
-    const ImportOptions& options_;
+    BankBuilder builder_;
     AikenQuestion q_;
     bool skipping_ = false;     // inside a broken question, up to its answer line
     bool afterOptions_ = false; // the line before was an option of the question being read
@@ -187,7 +184,6 @@ void Reader::finish(int answerLine, QChar letter) {
     const AikenQuestion q = q_;
     q_.clear();
     const QString name = rules::questionName(q.text.join(QLatin1Char(' ')));
-    const auto count = static_cast<qsizetype>(q.options.size());
     for (size_t i = 0; i < q.options.size(); ++i)
         for (size_t k = 0; k < i; ++k)
             if (q.options[k].letter == q.options[i].letter) {
@@ -197,17 +193,8 @@ void Reader::finish(int answerLine, QChar letter) {
                 return;
             }
     const int right = letter.isNull() ? -1 : optionOf(q, letter);
-    if (count != 4 && (!options_.fit || count < 2 || right < 0)) {
-        QString why =
-            QStringLiteral("вариантов ответа %1, а в программе их ровно четыре").arg(count);
-        if (count >= 2 && right >= 0)
-            why += count > 4 ? QStringLiteral(" (с --fit останутся верный и первые неверные "
-                                              "варианты)")
-                             : QStringLiteral(" (с --fit вопрос дополнится неверными вариантами)");
-        leaveOut(q.firstLine, why, name);
-        return;
-    }
-    if (right < 0) {
+    // With other than four options the count is what the teacher hears of first.
+    if (right < 0 && q.options.size() == 4) {
         leaveOut(
             answerLine,
             letter.isNull()
@@ -216,93 +203,15 @@ void Reader::finish(int answerLine, QChar letter) {
             name);
         return;
     }
-    // The four options: the right one and the first wrong ones, or all and wrong ones added.
-    std::vector<int> kept;
-    QStringList dropped;
-    int wrongsLeft = 3;
-    for (int i = 0; i < static_cast<int>(count); ++i) {
-        if (i == right || wrongsLeft-- > 0)
-            kept.push_back(i);
-        else
-            dropped << q.options[static_cast<size_t>(i)].text;
-    }
-    while (kept.size() < 4)
-        kept.push_back(-1);
-    Question out;
-    out.style = Style::OneRight;
-    out.sourceLine = q.firstLine;
-    const Bytes fill = cp1251::encode(rules::withAmpersandsShown(options_.fill));
-    for (size_t i = 0; i < 4; ++i) {
-        if (kept[i] < 0) {
-            if (right >= 0 && cp1251::encode(rules::withAmpersandsShown(
-                                  q.options[static_cast<size_t>(right)].text)) == fill) {
-                leaveOut(q.firstLine,
-                         QStringLiteral("верный вариант «%1» читается так же, как добавляемые "
-                                        "неверные: их не различить")
-                             .arg(options_.fill),
-                         name);
-                return;
-            }
-            out.options[i] = {fill, false};
-            continue;
-        }
-        const auto k = static_cast<size_t>(kept[i]);
-        const QStringList missing = rules::missingCharacters(q.options[k].text);
-        if (!missing.isEmpty()) {
-            leaveOut(
-                q.optionLines[k],
-                bankwords::answerNotInCodePage(q.options[k].text, rules::notInCodePage(missing)),
-                name);
-            return;
-        }
-        out.options[i] = {cp1251::encode(rules::withAmpersandsShown(q.options[k].text)),
-                          kept[i] == right};
-    }
-    const auto firstRemark = result_.remarks.size();
-    if (count > 4)
-        change(q.optionLines.front(),
-               QStringLiteral("вариантов ответа %1, оставлены четыре: верный и первые неверные; "
-                              "отброшены %2")
-                   .arg(count)
-                   .arg([&] {
-                       QStringList quoted;
-                       for (const QString& d : dropped)
-                           quoted << QStringLiteral("«%1»").arg(d);
-                       return quoted.join(QStringLiteral(", "));
-                   }()),
-               name);
-    else if (count < 4)
-        change(q.optionLines.front(),
-               QStringLiteral("вариантов ответа %1, добавлены неверные варианты «%2» (%3)")
-                   .arg(count)
-                   .arg(options_.fill)
-                   .arg(4 - count),
-               name);
-    const QString text = q.text.join(QLatin1Char('\n'));
-    const QStringList missing = rules::missingCharacters(text);
-    if (!missing.isEmpty())
-        change(q.firstLine,
-               QStringLiteral("в тексте %1: на %2 месте будет «?»")
-                   .arg(rules::notInCodePage(missing),
-                        missing.size() == 1 ? QStringLiteral("его") : QStringLiteral("их")),
-               name);
-    for (const QString& row : q.text)
-        out.text.push_back(cp1251::encode(rules::withAmpersandsShown(row)));
-    if (out.text.size() > 8)
-        change(q.firstLine,
-               QStringLiteral("в тексте %1 строк, а на экране помещаются 8: строки с 9-й ученик "
-                              "не увидит")
-                   .arg(out.text.size()),
-               name);
-    const QString unwritable = rules::whyNotWritable(out);
-    if (!unwritable.isEmpty()) {
-        result_.remarks.resize(firstRemark);
-        leaveOut(q.firstLine, unwritable, name);
-        return;
-    }
-    for (size_t i = firstRemark; i < result_.remarks.size(); ++i)
-        result_.remarks[i].question = static_cast<int>(result_.test.questions.size());
-    result_.test.questions.push_back(std::move(out));
+    BankQuestion out;
+    out.text = q.text.join(QLatin1Char('\n'));
+    out.name = name;
+    out.line = q.firstLine;
+    out.answersLine = q.firstLine;
+    out.severalMayBeRight = false;
+    for (size_t i = 0; i < q.options.size(); ++i)
+        out.answers.push_back({q.options[i].text, static_cast<int>(i) == right, q.optionLines[i]});
+    builder_.build(out);
 }
 
 void Reader::end() {
