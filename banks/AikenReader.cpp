@@ -205,12 +205,16 @@ void Reader::finish(int answerLine, QChar letter) {
     }
     BankQuestion out;
     out.text = q.text.join(QLatin1Char('\n'));
-    out.name = name;
+    out.name = [name] { return name; };
     out.line = q.firstLine;
     out.answersLine = q.firstLine;
     out.severalMayBeRight = false;
-    for (size_t i = 0; i < q.options.size(); ++i)
-        out.answers.push_back({q.options[i].text, static_cast<int>(i) == right, q.optionLines[i]});
+    for (size_t i = 0; i < q.options.size(); ++i) {
+        BankAnswer& a = out.answers.emplace_back();
+        a.text = q.options[i].text;
+        a.right = static_cast<int>(i) == right;
+        a.line = q.optionLines[i];
+    }
     builder_.build(out);
 }
 

@@ -1,6 +1,7 @@
 #include "BankBuilder.h"
 
 #include "BankWords.h"
+#include "OneLine.h"
 #include "QuestionRules.h"
 
 #include <QStringList>
@@ -72,12 +73,15 @@ void BankBuilder::change(int line, const QString& name, const QString& what) {
 bool BankBuilder::build(const BankQuestion& q) {
     Question out;
     out.sourceLine = q.line;
-    if (!choice(q, out))
+    const bool ok = q.kind == BankQuestion::Kind::Matching ? matching(q, out)
+                    : q.kind == BankQuestion::Kind::Typed  ? typed(q, out)
+                                                           : choice(q, out);
+    if (!ok)
         return false;
     text(q, out);
     const QString unwritable = rules::whyNotWritable(out);
     if (!unwritable.isEmpty()) {
-        leaveOut(q.line, q.name, unwritable);
+        leaveOut(q.line, q.name(), unwritable);
         return false;
     }
     // Every remark made on the way is about this question, which now has its place.
@@ -94,6 +98,34 @@ bool BankBuilder::build(const BankQuestion& q) {
     return true;
 }
 
+void BankBuilder::noteLoss(const BankQuestion& q, int line, const BankLoss& loss,
+                           const char* where) {
+    if (!loss.pictures.isEmpty())
+        change(line, q.name(),
+               QStringLiteral("%1 %2 %3: в программе рисунков нет, на месте рисунка стоит "
+                              "«[рисунок …]»")
+                   .arg(QString::fromUtf8(where),
+                        loss.pictures.size() == 1 ? QStringLiteral("был рисунок")
+                                                  : QStringLiteral("были рисунки"),
+                        bankwords::quotedList(loss.pictures)));
+    if (loss.markupRemoved)
+        change(line, q.name(),
+               QStringLiteral("%1 убрана разметка HTML, оставлен текст")
+                   .arg(QString::fromUtf8(where)));
+    if (loss.rowsJoined)
+        change(line, q.name(),
+               QStringLiteral("ответ разбит на строки; в программе он одна строка, переносы "
+                              "заменены пробелами"));
+}
+
+bool BankBuilder::encodeAnswer(const BankQuestion& q, int line, const QString& text, Bytes& out) {
+    const QString missing = encodeShown(text, out);
+    if (missing.isEmpty())
+        return true;
+    leaveOut(line, q.name(), bankwords::answerNotInCodePage(text, missing));
+    return false;
+}
+
 bool BankBuilder::choice(const BankQuestion& q, Question& out) {
     const auto& answers = q.answers;
     const auto rights =
@@ -107,7 +139,7 @@ bool BankBuilder::choice(const BankQuestion& q, Question& out) {
     } else {
         const bool fittable = count >= 2 && rights >= 1 && rights <= 4;
         if (!options_.fit || !fittable) {
-            leaveOut(q.answersLine, q.name,
+            leaveOut(q.answersLine, q.name(),
                      optionCount(count, rights, fittable, options_.fit, q.severalMayBeRight));
             return false;
         }
@@ -126,12 +158,12 @@ bool BankBuilder::choice(const BankQuestion& q, Question& out) {
     }
     const int at = answers.empty() ? q.line : answers.front().line;
     if (count > 4)
-        change(at, q.name,
+        change(at, q.name(),
                QStringLiteral("вариантов ответа %1, оставлены четыре: %2; отброшены %3")
                    .arg(count)
                    .arg(keptWords(q.severalMayBeRight), bankwords::quotedList(dropped)));
     else if (count < 4)
-        change(at, q.name,
+        change(at, q.name(),
                QStringLiteral("вариантов ответа %1, добавлены неверные варианты «%2» (%3)")
                    .arg(count)
                    .arg(options_.fill)
@@ -143,17 +175,26 @@ bool BankBuilder::choice(const BankQuestion& q, Question& out) {
             continue;
         }
         const BankAnswer& a = answers[static_cast<size_t>(kept[i])];
-        const QString missing = encodeShown(a.text, out.options[i].text);
-        if (!missing.isEmpty()) {
-            leaveOut(a.line, q.name, bankwords::answerNotInCodePage(a.text, missing));
+        noteLoss(q, a.line, a.loss, "в ответе");
+        if (!encodeAnswer(q, a.line, a.text, out.options[i].text))
             return false;
-        }
         out.options[i].right = a.right;
+        if (!q.severalRight && !a.right && a.weight && *a.weight != 0)
+            change(a.line, q.name(),
+                   QStringLiteral("вес %1 у варианта «%2» отброшен: в вопросе с одним верным "
+                                  "ответом другой вариант даёт 0 баллов")
+                       .arg(bankwords::weightText(*a.weight), a.text));
+    }
+    if (std::none_of(out.options.begin(), out.options.end(),
+                     [](const Option& o) { return o.right; }) &&
+        !q.noRight.isEmpty()) {
+        leaveOut(q.answersLine, q.name(), q.noRight);
+        return false;
     }
     const bool padded = kept.back() < 0;
     if (padded && std::any_of(out.options.begin(), out.options.end(),
                               [&](const Option& o) { return o.right && o.text == fill_; })) {
-        leaveOut(q.answersLine, q.name,
+        leaveOut(q.answersLine, q.name(),
                  QStringLiteral("верный вариант «%1» читается так же, как добавляемые неверные: "
                                 "их не различить")
                      .arg(options_.fill));
@@ -162,11 +203,87 @@ bool BankBuilder::choice(const BankQuestion& q, Question& out) {
     return true;
 }
 
+bool BankBuilder::matching(const BankQuestion& q, Question& out) {
+    const auto& pairs = q.pairs;
+    const auto count = static_cast<qsizetype>(pairs.size());
+    std::vector<size_t> kept;
+    if (count == 4) {
+        kept = {0, 1, 2, 3};
+    } else {
+        // A right item without its left one is a distractor: the program has no place for it.
+        QStringList dropped;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            if (!pairs[i].left.isEmpty() && kept.size() < 4)
+                kept.push_back(i);
+            else
+                dropped << pairs[i].asWritten;
+        }
+        const bool fittable = kept.size() == 4;
+        if (!options_.fit || !fittable) {
+            leaveOut(q.answersLine, q.name(), bankwords::pairCount(count, fittable));
+            return false;
+        }
+        change(q.answersLine, q.name(),
+               QStringLiteral("пар для соединения %1, оставлены первые четыре; отброшены %2")
+                   .arg(count)
+                   .arg(bankwords::quotedList(dropped)));
+    }
+    out.style = Style::Matching;
+    for (size_t i = 0; i < 4; ++i) {
+        const BankPair& p = pairs[kept[i]];
+        noteLoss(q, p.line, p.leftLoss, "в ответе");
+        noteLoss(q, p.line, p.rightLoss, "в ответе");
+        if (p.left.isEmpty()) {
+            leaveOut(p.line, q.name(), bankwords::rightItemWithoutLeft(p.right));
+            return false;
+        }
+        if (!encodeAnswer(q, p.line, p.left, out.pairs[i].left) ||
+            !encodeAnswer(q, p.line, p.right, out.pairs[i].right))
+            return false;
+        for (size_t k = 0; k < i; ++k) {
+            const bool sameLeft = out.pairs[k].left == out.pairs[i].left;
+            if (sameLeft || out.pairs[k].right == out.pairs[i].right) {
+                leaveOut(p.line, q.name(), bankwords::sameItems(sameLeft ? p.left : p.right));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool BankBuilder::typed(const BankQuestion& q, Question& out) {
+    out.style = Style::TypedAnswer;
+    QStringList others;
+    for (size_t i = 0; i < q.answers.size(); ++i) {
+        const BankAnswer& a = q.answers[i];
+        noteLoss(q, a.line, a.loss, "в ответе");
+        if (i > 0) {
+            others << QStringLiteral("«%1»").arg(a.text);
+            continue;
+        }
+        if (a.text.isEmpty()) {
+            leaveOut(a.line, q.name(), bankwords::emptyAnswer());
+            return false;
+        }
+        Bytes plain;
+        if (!encodeAnswer(q, a.line, a.text, plain))
+            return false;
+        out.answer = q.typedInCapitals ? oneLine(a.text, true) : cp1251::encode(a.text);
+    }
+    if (!others.isEmpty())
+        change(q.answers[1].line, q.name(),
+               QStringLiteral("другие верные ответы отброшены: %1 (программа принимает один "
+                              "ответ)")
+                   .arg(others.join(QStringLiteral(", "))));
+    return true;
+}
+
 void BankBuilder::text(const BankQuestion& q, Question& out) {
+    noteLoss(q, q.line, q.textLoss, "в тексте");
     Bytes encoded;
     const QStringList missing = rules::missingCharacters(q.text, encoded);
     if (!missing.isEmpty())
-        change(q.line, q.name,
+        change(q.line, q.name(),
                QStringLiteral("в тексте %1: на %2 месте будет «?»")
                    .arg(rules::notInCodePage(missing),
                         missing.size() == 1 ? QStringLiteral("его") : QStringLiteral("их")));
@@ -182,7 +299,7 @@ void BankBuilder::text(const BankQuestion& q, Question& out) {
         start = end + 1;
     }
     if (out.text.size() > 8)
-        change(q.line, q.name,
+        change(q.line, q.name(),
                QStringLiteral("в тексте %1 строк, а на экране помещаются 8: строки с 9-й ученик "
                               "не увидит")
                    .arg(out.text.size()));

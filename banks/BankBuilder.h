@@ -26,7 +26,14 @@ public:
 
 private:
     bool choice(const BankQuestion& q, Question& out);
+    bool matching(const BankQuestion& q, Question& out);
+    bool typed(const BankQuestion& q, Question& out);
     void text(const BankQuestion& q, Question& out);
+    // Tells what reading the text at `line` took away; `where`: "в тексте", "в ответе".
+    void noteLoss(const BankQuestion& q, int line, const BankLoss& loss, const char* where);
+    // The bytes of an answer's text; false, with the question left out, when the code page
+    // cannot hold it.
+    bool encodeAnswer(const BankQuestion& q, int line, const QString& text, Bytes& out);
 
     ImportResult& result_;
     const ImportOptions& options_;

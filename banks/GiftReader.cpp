@@ -1,9 +1,9 @@
 #include "GiftReader.h"
 
+#include "BankBuilder.h"
 #include "BankMarkup.h"
 #include "BankWords.h"
 #include "BothAtOnce.h"
-#include "OneLine.h"
 #include "QuestionRules.h"
 #include "TextSource.h"
 
@@ -259,9 +259,7 @@ class QuestionReader {
 public:
     QuestionReader(ImportResult& result, const ImportOptions& options, const QuestionSink& take)
         : result_(result)
-        , options_(options)
-        , take_(take)
-        , fill_(cp1251::encode(rules::withAmpersandsShown(options.fill))) {}
+        , builder_(result, options, take) {}
 
     // Reads the question in `lines`, comment lines taken out.
     void read(const std::vector<SourceLine>& lines) {
@@ -281,7 +279,7 @@ public:
         named_ = false;
         nameShaped_ = nullptr;
         answers_.clear();
-        firstRemark_ = result_.remarks.size();
+        builder_.begin();
         read();
     }
 
@@ -309,38 +307,21 @@ private:
         }
         return name_;
     }
-    void leaveOut(int line, const QString& why) {
-        // What would have changed in a question that does not come over is no news.
-        auto& remarks = result_.remarks;
-        remarks.erase(std::remove_if(remarks.begin() + static_cast<std::ptrdiff_t>(firstRemark_),
-                                     remarks.end(),
-                                     [](const Remark& r) { return r.kind == Kind::Changed; }),
-                      remarks.end());
-        result_.add(line, Kind::LeftOut, bankwords::leftOut(name(), why));
-    }
-    void change(int line, const QString& what) {
-        result_.add(line, Kind::Changed, QStringLiteral("вопрос %1: %2").arg(name(), what));
-    }
+    void leaveOut(int line, const QString& why) { builder_.leaveOut(line, name(), why); }
+    void change(int line, const QString& what) { builder_.change(line, name(), what); }
     bool splitAnswers(QStringView block, qsizetype blockStart, std::vector<Answer>& answers);
-    // One row of an answer; false, with the question left out, when it cannot be one.
-    bool answerText(const Answer& a, QString& out);
-    // The text of an answer for a message, with no remark made.
-    QString answerName(QStringView raw, const Answer& a) const;
-    void notePictures(int line, const Shaped& shaped, const char* where);
-    bool encodeAnswer(const Answer& a, const QString& text, Bytes& out);
-    bool choice(const std::vector<Answer>& answers, Question& q);
-    bool matching(const std::vector<Answer>& answers, Question& q);
-    bool shortAnswer(const std::vector<Answer>& answers, Question& q);
-    bool numerical(QStringView block, qsizetype blockStart, Question& q);
-    bool questionText(QStringView raw, Question& q);
+    // One row of an answer, and what reading it in its format took away.
+    BankAnswer answerText(QStringView raw, const Answer& a) const;
+    bool choice(const std::vector<Answer>& answers, BankQuestion& q);
+    bool matching(const std::vector<Answer>& answers, BankQuestion& q);
+    bool shortAnswer(const std::vector<Answer>& answers, BankQuestion& q);
+    bool numerical(QStringView block, qsizetype blockStart, BankQuestion& q);
+    void questionText(QStringView raw, BankQuestion& q);
 
     ImportResult& result_;
-    const ImportOptions& options_;
-    const QuestionSink& take_; // when set, each question goes there instead of into the test
-    const Bytes fill_;         // the text of the options a fitted question is padded with
-    size_t firstRemark_ = 0;   // the first remark about the question being read
-    QString text_;             // the lines of the question, comments taken out
-    bool escaped_ = false;     // whether a backslash stands in it
+    BankBuilder builder_;
+    QString text_;         // the lines of the question, comments taken out
+    bool escaped_ = false; // whether a backslash stands in it
     std::vector<qsizetype> starts_;
     std::vector<int> numbers_;
     Format format_ = Format::Moodle;
@@ -348,6 +329,7 @@ private:
     QString name_;           // the question's name, once made
     bool named_ = false;
     const Shaped* nameShaped_ = nullptr; // the name's text already shaped, while it is at hand
+    Shaped textShaped_;                  // the question's text shaped, once it is
     std::vector<Answer> answers_;        // those of the question being read
 };
 
@@ -397,8 +379,9 @@ void QuestionReader::read() {
                  QStringLiteral("несколько блоков ответов {…} в одном вопросе"));
         return;
     }
-    Question q;
-    q.sourceLine = firstLine();
+    BankQuestion q;
+    q.line = firstLine();
+    q.name = [this] { return name(); };
     QStringView block = s.sliced(open + 1, close - open - 1);
     const qsizetype general = find(block, u"####");
     if (general >= 0)
@@ -434,23 +417,11 @@ void QuestionReader::read() {
     } else {
         ok = splitAnswers(trimmed, blockStart, answers) && shortAnswer(answers, q);
     }
-    if (!ok || !questionText(text, q))
+    if (!ok)
         return;
-    const QString unwritable = rules::whyNotWritable(q);
-    if (!unwritable.isEmpty()) {
-        leaveOut(firstLine(), unwritable);
-        return;
-    }
-    // Every remark made on the way is about this question, which now has its place.
-    const int index = static_cast<int>(result_.test.questions.size()) + result_.handedOver;
-    for (size_t i = firstRemark_; i < result_.remarks.size(); ++i)
-        result_.remarks[i].question = index;
-    if (take_) {
-        ++result_.handedOver;
-        take_(std::move(q));
-    } else {
-        result_.test.questions.push_back(std::move(q));
-    }
+    questionText(text, q);
+    builder_.build(q);
+    nameShaped_ = nullptr;
 }
 
 bool QuestionReader::splitAnswers(QStringView block, qsizetype blockStart,
@@ -511,49 +482,17 @@ bool QuestionReader::splitAnswers(QStringView block, qsizetype blockStart,
     return finish(block.size());
 }
 
-void QuestionReader::notePictures(int line, const Shaped& shaped, const char* where) {
-    if (shaped.pictures.isEmpty())
-        return;
-    QStringList markers;
-    for (const QString& p : shaped.pictures)
-        markers << QStringLiteral("«%1»").arg(p);
-    change(line, QStringLiteral("%1 %2 %3: в программе рисунков нет, на месте рисунка стоит "
-                                "«[рисунок …]»")
-                     .arg(QString::fromUtf8(where),
-                          shaped.pictures.size() == 1 ? QStringLiteral("был рисунок")
-                                                      : QStringLiteral("были рисунки"),
-                          markers.join(QStringLiteral(", "))));
+BankAnswer QuestionReader::answerText(QStringView raw, const Answer& a) const {
+    const Shaped shaped = shape(raw, a.format.value_or(format_));
+    BankAnswer out;
+    out.text = shaped.inOneRow();
+    out.line = a.line;
+    out.weight = a.weight;
+    out.loss = {shaped.pictures, shaped.reduced, shaped.severalRows()};
+    return out;
 }
 
-QString QuestionReader::answerName(QStringView raw, const Answer& a) const {
-    return shape(raw, a.format.value_or(format_)).inOneRow();
-}
-
-bool QuestionReader::answerText(const Answer& a, QString& out) {
-    const Shaped shaped = shape(a.raw, a.format.value_or(format_));
-    notePictures(a.line, shaped, "в ответе");
-    if (shaped.reduced)
-        change(a.line, QStringLiteral("в ответе убрана разметка HTML, оставлен текст"));
-    if (shaped.severalRows())
-        change(a.line, QStringLiteral("ответ разбит на строки; в программе он одна строка, "
-                                      "переносы заменены пробелами"));
-    out = shaped.inOneRow();
-    return true;
-}
-
-bool QuestionReader::encodeAnswer(const Answer& a, const QString& text, Bytes& out) {
-    const QStringList missing = rules::missingCharacters(text, out);
-    if (!missing.isEmpty()) {
-        leaveOut(a.line, bankwords::answerNotInCodePage(text, rules::notInCodePage(missing)));
-        return false;
-    }
-    // Shown on a caption, where "&" would underline the next letter instead.
-    if (contains(text, u'&'))
-        out = cp1251::encode(rules::withAmpersandsShown(text));
-    return true;
-}
-
-bool QuestionReader::choice(const std::vector<Answer>& answers, Question& q) {
+bool QuestionReader::choice(const std::vector<Answer>& answers, BankQuestion& q) {
     const auto full = std::count_if(answers.begin(), answers.end(),
                                     [](const Answer& a) { return a.mark == QLatin1Char('='); });
     if (full > 1) {
@@ -563,180 +502,51 @@ bool QuestionReader::choice(const std::vector<Answer>& answers, Question& q) {
                      .arg(full));
         return false;
     }
-    const auto isRight = [&](const Answer& a) {
-        return full == 1 ? a.mark == QLatin1Char('=') : a.weight && *a.weight > 0;
-    };
-    const auto rights = std::count_if(answers.begin(), answers.end(), isRight);
-    const auto count = static_cast<qsizetype>(answers.size());
-    // Which answers become the four options; -1 stands for an option added.
-    std::vector<qsizetype> kept;
-    if (count == 4) {
-        kept = {0, 1, 2, 3};
-    } else {
-        const bool fittable = count >= 2 && rights >= 1 && rights <= 4;
-        if (!options_.fit || !fittable) {
-            leaveOut(answers.front().line,
-                     bankwords::optionCount(count, rights, fittable, options_.fit));
-            return false;
-        }
-        QStringList dropped;
-        qsizetype wrongsLeft = 4 - rights;
-        for (qsizetype i = 0; i < count; ++i) {
-            const Answer& a = answers[static_cast<size_t>(i)];
-            if (isRight(a) || (wrongsLeft > 0 && kept.size() < 4)) {
-                wrongsLeft -= isRight(a) ? 0 : 1;
-                kept.push_back(i);
-            } else {
-                dropped << answerName(a.raw, a);
-            }
-        }
-        while (kept.size() < 4)
-            kept.push_back(-1);
-        if (count > 4)
-            change(
-                answers.front().line,
-                QStringLiteral("вариантов ответа %1, оставлены четыре: верные и первые неверные; "
-                               "отброшены %2")
-                    .arg(count)
-                    .arg(bankwords::quotedList(dropped)));
-        else
-            change(answers.front().line,
-                   QStringLiteral("вариантов ответа %1, добавлены неверные варианты «%2» (%3)")
-                       .arg(count)
-                       .arg(options_.fill)
-                       .arg(4 - count));
+    q.kind = BankQuestion::Kind::Choice;
+    q.severalRight = full != 1;
+    q.answersLine = answers.front().line;
+    q.noRight = QStringLiteral("ни один вариант не отмечен верным (знаком «=» или "
+                               "положительным весом ~%n%)");
+    q.answers.reserve(answers.size());
+    for (const Answer& a : answers) {
+        q.answers.push_back(answerText(a.raw, a));
+        q.answers.back().right = full == 1 ? a.mark == QLatin1Char('=') : a.weight && *a.weight > 0;
     }
-    q.style = full == 1 ? Style::OneRight : Style::SeveralRight;
-    int rightCount = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        if (kept[i] < 0) {
-            q.options[i] = {fill_, false};
-            continue;
-        }
-        const Answer& a = answers[static_cast<size_t>(kept[i])];
-        QString text;
-        if (!answerText(a, text) || !encodeAnswer(a, text, q.options[i].text))
-            return false;
-        if (full == 1) {
-            q.options[i].right = a.mark == QLatin1Char('=');
-            if (!q.options[i].right && a.weight && *a.weight != 0)
-                change(a.line, QStringLiteral("вес %1 у варианта «%2» отброшен: в вопросе с "
-                                              "одним верным ответом другой вариант даёт 0 баллов")
-                                   .arg(bankwords::weightText(*a.weight), text));
-        } else {
-            q.options[i].right = a.weight && *a.weight > 0;
-        }
-        rightCount += q.options[i].right ? 1 : 0;
-    }
-    if (rightCount == 0) {
-        leaveOut(answers.front().line,
-                 QStringLiteral("ни один вариант не отмечен верным (знаком «=» или "
-                                "положительным весом ~%n%)"));
-        return false;
-    }
-    for (size_t i = 0; i < 4; ++i)
-        if (kept[i] < 0 && std::any_of(q.options.begin(), q.options.end(), [&](const Option& o) {
-                return o.right && o.text == fill_;
-            })) {
-            leaveOut(answers.front().line,
-                     QStringLiteral("верный вариант «%1» читается так же, как добавляемые "
-                                    "неверные: их не различить")
-                         .arg(options_.fill));
-            return false;
-        }
     return true;
 }
 
-bool QuestionReader::matching(const std::vector<Answer>& answers, Question& q) {
+bool QuestionReader::matching(const std::vector<Answer>& answers, BankQuestion& q) {
     for (const Answer& a : answers)
         if (a.mark != QLatin1Char('=') || find(a.raw, u"->") < 0) {
             leaveOut(a.line, QStringLiteral("пара без стрелки «->»: «%1»").arg(unescape(a.raw)));
             return false;
         }
-    const auto leftOf = [this](const Answer& a) { return a.raw.first(find(a.raw, u"->")); };
-    const auto count = static_cast<qsizetype>(answers.size());
-    std::vector<size_t> kept;
-    if (count == 4) {
-        kept = {0, 1, 2, 3};
-    } else {
-        // A right item without its left one is a distractor: the program has no place for it.
-        QStringList dropped;
-        for (size_t i = 0; i < answers.size(); ++i) {
-            const bool pair = !answerName(leftOf(answers[i]), answers[i]).isEmpty();
-            if (pair && kept.size() < 4)
-                kept.push_back(i);
-            else
-                dropped << unescape(answers[i].raw).simplified();
-        }
-        const bool fittable = kept.size() == 4;
-        if (!options_.fit || !fittable) {
-            leaveOut(answers.front().line, bankwords::pairCount(count, fittable));
-            return false;
-        }
-        change(answers.front().line,
-               QStringLiteral("пар для соединения %1, оставлены первые четыре; отброшены %2")
-                   .arg(count)
-                   .arg(bankwords::quotedList(dropped)));
-    }
-    q.style = Style::Matching;
-    for (size_t i = 0; i < 4; ++i) {
-        const Answer& a = answers[kept[i]];
+    q.kind = BankQuestion::Kind::Matching;
+    q.answersLine = answers.front().line;
+    q.pairs.reserve(answers.size());
+    // A pair is named as written only when it is dropped, and of four pairs none is.
+    const bool mayDrop = answers.size() != 4;
+    for (const Answer& a : answers) {
         const qsizetype arrow = find(a.raw, u"->");
-        Answer left = a;
-        left.raw = a.raw.first(arrow);
-        Answer right = a;
-        right.raw = a.raw.sliced(arrow + 2);
-        QString l;
-        QString r;
-        if (!answerText(left, l) || !answerText(right, r))
-            return false;
-        if (l.isEmpty()) {
-            leaveOut(a.line, bankwords::rightItemWithoutLeft(r));
-            return false;
-        }
-        if (!encodeAnswer(a, l, q.pairs[i].left) || !encodeAnswer(a, r, q.pairs[i].right))
-            return false;
-        for (size_t k = 0; k < i; ++k) {
-            const bool sameLeft = q.pairs[k].left == q.pairs[i].left;
-            if (sameLeft || q.pairs[k].right == q.pairs[i].right) {
-                leaveOut(a.line, bankwords::sameItems(sameLeft ? l : r));
-                return false;
-            }
-        }
+        const BankAnswer left = answerText(a.raw.first(arrow), a);
+        const BankAnswer right = answerText(a.raw.sliced(arrow + 2), a);
+        q.pairs.push_back({left.text, right.text,
+                           mayDrop ? unescape(a.raw).simplified() : QString(), a.line, left.loss,
+                           right.loss});
     }
     return true;
 }
 
-bool QuestionReader::shortAnswer(const std::vector<Answer>& answers, Question& q) {
-    q.style = Style::TypedAnswer;
-    QStringList others;
-    for (size_t i = 0; i < answers.size(); ++i) {
-        const Answer& a = answers[i];
-        QString text;
-        if (!answerText(a, text))
-            return false;
-        if (i > 0) {
-            others << QStringLiteral("«%1»").arg(text);
-            continue;
-        }
-        if (text.isEmpty()) {
-            leaveOut(a.line, bankwords::emptyAnswer());
-            return false;
-        }
-        Bytes plain;
-        if (!encodeAnswer(a, text, plain))
-            return false;
-        // The answer box shows every letter as its capital, so that is what it compares.
-        q.answer = oneLine(text, true);
-    }
-    if (!others.isEmpty())
-        change(answers[1].line, QStringLiteral("другие верные ответы отброшены: %1 (программа "
-                                               "принимает один ответ)")
-                                    .arg(others.join(QStringLiteral(", "))));
+bool QuestionReader::shortAnswer(const std::vector<Answer>& answers, BankQuestion& q) {
+    q.kind = BankQuestion::Kind::Typed;
+    q.answersLine = answers.front().line;
+    q.answers.reserve(answers.size());
+    for (const Answer& a : answers)
+        q.answers.push_back(answerText(a.raw, a));
     return true;
 }
 
-bool QuestionReader::numerical(QStringView block, qsizetype blockStart, Question& q) {
+bool QuestionReader::numerical(QStringView block, qsizetype blockStart, BankQuestion& q) {
     std::vector<Answer> answers;
     const QStringView body = block.trimmed();
     if (find(body, u"=") >= 0) {
@@ -779,46 +589,23 @@ bool QuestionReader::numerical(QStringView block, qsizetype blockStart, Question
                                                "принимает один ответ)")
                                     .arg(others.join(QStringLiteral(", "))));
     }
-    q.style = Style::TypedAnswer;
-    q.answer = cp1251::encode(number);
+    q.kind = BankQuestion::Kind::Typed;
+    q.answersLine = a.line;
+    q.typedInCapitals = false;
+    BankAnswer answer;
+    answer.text = number;
+    answer.line = a.line;
+    q.answers.push_back(answer);
     return true;
 }
 
-bool QuestionReader::questionText(QStringView raw, Question& q) {
-    const Shaped shaped = shape(raw, format_);
+void QuestionReader::questionText(QStringView raw, BankQuestion& q) {
+    textShaped_ = shape(raw, format_);
     // A text short enough is all its name: not shaped again for a message.
     if (raw.data() == nameSource_.data() && raw.size() == nameSource_.size())
-        nameShaped_ = &shaped;
-    const int at = firstLine();
-    notePictures(at, shaped, "в тексте");
-    if (shaped.reduced)
-        change(at, QStringLiteral("в тексте убрана разметка HTML, оставлен текст"));
-    const QString& all = shaped.rows;
-    Bytes encoded;
-    const QStringList missing = rules::missingCharacters(all, encoded);
-    if (!missing.isEmpty())
-        change(at, QStringLiteral("в тексте %1: на %2 месте будет «?»")
-                       .arg(rules::notInCodePage(missing),
-                            missing.size() == 1 ? QStringLiteral("его") : QStringLiteral("их")));
-    // The text is shown on captions, where "&" would underline the next letter instead.
-    if (contains(all, u'&'))
-        encoded = cp1251::encode(rules::withAmpersandsShown(all));
-    // Each character has one byte, and only a line break has the byte of one: the rows are the
-    // pieces of the whole text between those bytes.
-    q.text.reserve(static_cast<size_t>(shaped.rowCount()));
-    for (size_t start = 0; !shaped.rows.isEmpty();) {
-        const size_t end = encoded.find('\n', start);
-        q.text.push_back(encoded.substr(start, end == Bytes::npos ? Bytes::npos : end - start));
-        if (end == Bytes::npos)
-            break;
-        start = end + 1;
-    }
-    if (q.text.size() > 8)
-        change(at, QStringLiteral("в тексте %1 строк, а на экране помещаются 8: строки с 9-й "
-                                  "ученик не увидит")
-                       .arg(q.text.size()));
-    nameShaped_ = nullptr;
-    return true;
+        nameShaped_ = &textShaped_;
+    q.text = textShaped_.rows;
+    q.textLoss = {textShaped_.pictures, textShaped_.reduced, false};
 }
 
 } // namespace

@@ -11,6 +11,12 @@ private slots:
     void choice();
     void text_data();
     void text();
+    void matching_data();
+    void matching();
+    void typed_data();
+    void typed();
+    void losses_data();
+    void losses();
     void remarksBelongToTheirQuestion();
     void questionsGoToTheTaker();
 };
@@ -21,13 +27,17 @@ namespace {
 BankQuestion question(const QStringList& answers, bool severalMayBeRight = true) {
     BankQuestion q;
     q.text = QStringLiteral("Вопрос");
-    q.name = QStringLiteral("«Вопрос»");
+    q.name = [] { return QStringLiteral("«Вопрос»"); };
     q.line = 9;
     q.answersLine = 5;
     q.severalMayBeRight = severalMayBeRight;
     int line = 10;
-    for (const QString& a : answers)
-        q.answers.push_back({a.sliced(1), a.startsWith(QLatin1Char('+')), line++});
+    for (const QString& a : answers) {
+        BankAnswer& b = q.answers.emplace_back();
+        b.text = a.sliced(1);
+        b.right = a.startsWith(QLatin1Char('+'));
+        b.line = line++;
+    }
     return q;
 }
 
@@ -212,6 +222,176 @@ void BankBuilderTest::text() {
     for (const Bytes& row : result.test.questions.at(0).text)
         built << cp1251::decode(row);
     QCOMPARE(built, rows);
+    QCOMPARE(::remarks(result), remarks);
+}
+
+void BankBuilderTest::matching_data() {
+    QTest::addColumn<QStringList>("pairs"); // "left=right", each on line 10, 11, …
+    QTest::addColumn<bool>("fit");
+    QTest::addColumn<QStringList>("expected"); // empty when left out
+    QTest::addColumn<QStringList>("remarks");
+
+    const QStringList four{QStringLiteral("a=1"), QStringLiteral("b=2"), QStringLiteral("c=3"),
+                           QStringLiteral("d=4")};
+    QTest::newRow("four pairs as they stand") << four << false << four << QStringList();
+    QTest::newRow("the first four kept, a right item alone dropped")
+        << QStringList{QStringLiteral("a=1"), QStringLiteral("=9"),  QStringLiteral("b=2"),
+                       QStringLiteral("c=3"), QStringLiteral("d=4"), QStringLiteral("e=5")}
+        << true << four
+        << QStringList{QStringLiteral("5 C вопрос «Вопрос»: пар для соединения 6, оставлены "
+                                      "первые четыре; отброшены «=9 как написано», «e=5 как "
+                                      "написано»")};
+    QTest::newRow("five pairs without --fit")
+        << (four + QStringList{QStringLiteral("e=5")}) << false << QStringList()
+        << QStringList{QStringLiteral("5 L ") + kLeftOut +
+                       QStringLiteral("пар для соединения 5, а в программе их ровно четыре (с "
+                                      "--fit останутся первые четыре пары)")};
+    QTest::newRow("a right item alone among four")
+        << QStringList{QStringLiteral("a=1"), QStringLiteral("=2"), QStringLiteral("c=3"),
+                       QStringLiteral("d=4")}
+        << false << QStringList()
+        << QStringList{QStringLiteral("11 L ") + kLeftOut +
+                       QStringLiteral("правый пункт «2» без левой пары: в программе ровно четыре "
+                                      "пары")};
+    QTest::newRow("two left items alike")
+        << QStringList{QStringLiteral("a=1"), QStringLiteral("b=2"), QStringLiteral("a=3"),
+                       QStringLiteral("d=4")}
+        << false << QStringList()
+        << QStringList{QStringLiteral("12 L ") + kLeftOut +
+                       QStringLiteral("два одинаковых пункта «a»: пары сравниваются по тексту, и "
+                                      "их не различить")};
+    QTest::newRow("ampersands shown as one")
+        << QStringList{QStringLiteral("R&D=1"), QStringLiteral("b=2&3"), QStringLiteral("c=3"),
+                       QStringLiteral("d=4")}
+        << false
+        << QStringList{QStringLiteral("R&&D=1"), QStringLiteral("b=2&&3"), QStringLiteral("c=3"),
+                       QStringLiteral("d=4")}
+        << QStringList();
+}
+
+void BankBuilderTest::matching() {
+    QFETCH(QStringList, pairs);
+    QFETCH(bool, fit);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, remarks);
+    ImportResult result;
+    const ImportOptions options{fit, QStringLiteral("Нет")};
+    BankBuilder builder(result, options);
+    BankQuestion q = question({});
+    q.kind = BankQuestion::Kind::Matching;
+    int line = 10;
+    for (const QString& p : pairs) {
+        BankPair& pair = q.pairs.emplace_back();
+        pair.left = p.section(QLatin1Char('='), 0, 0);
+        pair.right = p.section(QLatin1Char('='), 1);
+        pair.asWritten = p + QStringLiteral(" как написано");
+        pair.line = line++;
+    }
+    builder.begin();
+    QCOMPARE(builder.build(q), !expected.isEmpty());
+    QStringList built;
+    for (const Question& made : result.test.questions)
+        for (const MatchPair& p : made.pairs)
+            built << cp1251::decode(p.left) + QLatin1Char('=') + cp1251::decode(p.right);
+    QCOMPARE(built, expected);
+    QCOMPARE(::remarks(result), remarks);
+}
+
+void BankBuilderTest::typed_data() {
+    QTest::addColumn<QStringList>("answers"); // each on line 10, 11, …
+    QTest::addColumn<bool>("inCapitals");
+    QTest::addColumn<QString>("expected"); // empty when left out
+    QTest::addColumn<QStringList>("remarks");
+
+    QTest::newRow("kept in capitals") << QStringList{QStringLiteral("Байкал")} << true
+                                      << QStringLiteral("БАЙКАЛ") << QStringList();
+    QTest::newRow("a number as written")
+        << QStringList{QStringLiteral("1e5")} << false << QStringLiteral("1e5") << QStringList();
+    QTest::newRow("an ampersand stays one")
+        << QStringList{QStringLiteral("R&D")} << true << QStringLiteral("R&D") << QStringList();
+    QTest::newRow("other answers dropped")
+        << QStringList{QStringLiteral("Байкал"), QStringLiteral("Baikal"), QStringLiteral("B")}
+        << true << QStringLiteral("БАЙКАЛ")
+        << QStringList{QStringLiteral("11 C вопрос «Вопрос»: другие верные ответы отброшены: "
+                                      "«Baikal», «B» (программа принимает один ответ)")};
+    QTest::newRow("an empty answer")
+        << QStringList{QString()} << true << QString()
+        << QStringList{QStringLiteral("10 L ") + kLeftOut + QStringLiteral("пустой ответ")};
+    QTest::newRow("an answer the code page cannot hold")
+        << QStringList{QStringLiteral("√2")} << true << QString()
+        << QStringList{QStringLiteral("10 L ") + kLeftOut +
+                       QStringLiteral("в ответе «√2» есть знак «√» (U+221A), которого нет в "
+                                      "кодировке Windows-1251")};
+}
+
+void BankBuilderTest::typed() {
+    QFETCH(QStringList, answers);
+    QFETCH(bool, inCapitals);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, remarks);
+    ImportResult result;
+    const ImportOptions options;
+    BankBuilder builder(result, options);
+    QStringList marked;
+    for (const QString& a : answers)
+        marked << QLatin1Char('+') + a;
+    BankQuestion q = question(marked);
+    q.kind = BankQuestion::Kind::Typed;
+    q.typedInCapitals = inCapitals;
+    builder.begin();
+    QCOMPARE(builder.build(q), !expected.isEmpty());
+    QCOMPARE(result.test.questions.empty() ? QString()
+                                           : cp1251::decode(result.test.questions[0].answer),
+             expected);
+    QCOMPARE(::remarks(result), remarks);
+}
+
+void BankBuilderTest::losses_data() {
+    QTest::addColumn<bool>("severalRight");
+    QTest::addColumn<QStringList>("remarks"); // in the order made: the answers', the text's
+
+    QTest::newRow("one right: a wrong option's weight is dropped")
+        << false
+        << QStringList{
+               QStringLiteral("11 C вопрос «Вопрос»: в ответе были рисунки «b.png», «c.png»: в "
+                              "программе рисунков нет, на месте рисунка стоит «[рисунок …]»"),
+               QStringLiteral("11 C вопрос «Вопрос»: ответ разбит на строки; в программе он "
+                              "одна строка, переносы заменены пробелами"),
+               QStringLiteral("11 C вопрос «Вопрос»: вес -50% у варианта «b» отброшен: в "
+                              "вопросе с одним верным ответом другой вариант даёт 0 баллов"),
+               QStringLiteral("9 C вопрос «Вопрос»: в тексте был рисунок «a.png»: в программе "
+                              "рисунков нет, на месте рисунка стоит «[рисунок …]»"),
+               QStringLiteral("9 C вопрос «Вопрос»: в тексте убрана разметка HTML, оставлен "
+                              "текст")};
+    QTest::newRow("several right: weights are kept")
+        << true
+        << QStringList{
+               QStringLiteral("11 C вопрос «Вопрос»: в ответе были рисунки «b.png», «c.png»: в "
+                              "программе рисунков нет, на месте рисунка стоит «[рисунок …]»"),
+               QStringLiteral("11 C вопрос «Вопрос»: ответ разбит на строки; в программе он "
+                              "одна строка, переносы заменены пробелами"),
+               QStringLiteral("9 C вопрос «Вопрос»: в тексте был рисунок «a.png»: в программе "
+                              "рисунков нет, на месте рисунка стоит «[рисунок …]»"),
+               QStringLiteral("9 C вопрос «Вопрос»: в тексте убрана разметка HTML, оставлен "
+                              "текст")};
+}
+
+void BankBuilderTest::losses() {
+    QFETCH(bool, severalRight);
+    QFETCH(QStringList, remarks);
+    ImportResult result;
+    const ImportOptions options;
+    BankBuilder builder(result, options);
+    BankQuestion q = question(
+        {QStringLiteral("+a"), QStringLiteral("-b"), QStringLiteral("-c"), QStringLiteral("-d")});
+    q.severalRight = severalRight;
+    q.textLoss = {{QStringLiteral("a.png")}, true, false};
+    q.answers[1].loss = {{QStringLiteral("b.png"), QStringLiteral("c.png")}, false, true};
+    q.answers[1].weight = -50;
+    builder.begin();
+    QVERIFY(builder.build(q));
+    QCOMPARE(result.test.questions.at(0).style,
+             severalRight ? Style::SeveralRight : Style::OneRight);
     QCOMPARE(::remarks(result), remarks);
 }
 
