@@ -73,12 +73,15 @@ void BankBuilder::change(int line, const QString& name, const QString& what) {
 bool BankBuilder::build(const BankQuestion& q) {
     Question out;
     out.sourceLine = q.line;
+    if (q.textRemarksFirst)
+        text(q, out);
     const bool ok = q.kind == BankQuestion::Kind::Matching ? matching(q, out)
                     : q.kind == BankQuestion::Kind::Typed  ? typed(q, out)
                                                            : choice(q, out);
     if (!ok)
         return false;
-    text(q, out);
+    if (!q.textRemarksFirst)
+        text(q, out);
     const QString unwritable = rules::whyNotWritable(out);
     if (!unwritable.isEmpty()) {
         leaveOut(q.line, q.name(), unwritable);
@@ -108,6 +111,19 @@ void BankBuilder::noteLoss(const BankQuestion& q, int line, const BankLoss& loss
                         loss.pictures.size() == 1 ? QStringLiteral("был рисунок")
                                                   : QStringLiteral("были рисунки"),
                         bankwords::quotedList(loss.pictures)));
+    // A file attached beside the text that no picture in it shows.
+    QStringList unshown;
+    for (const QString& f : loss.attached)
+        if (!loss.pictures.contains(f) && !unshown.contains(f))
+            unshown << f;
+    if (!unshown.isEmpty())
+        change(line, q.name(),
+               QStringLiteral("%1 %2 %3 отброшен%4: в программе рисунков нет")
+                   .arg(QString::fromUtf8(where),
+                        unshown.size() == 1 ? QStringLiteral("приложенный файл")
+                                            : QStringLiteral("приложенные файлы"),
+                        bankwords::quotedList(unshown),
+                        unshown.size() == 1 ? QString() : QStringLiteral("ы")));
     if (loss.markupRemoved)
         change(line, q.name(),
                QStringLiteral("%1 убрана разметка HTML, оставлен текст")
@@ -254,11 +270,13 @@ bool BankBuilder::matching(const BankQuestion& q, Question& out) {
 bool BankBuilder::typed(const BankQuestion& q, Question& out) {
     out.style = Style::TypedAnswer;
     QStringList others;
+    bool othersRight = true;
     for (size_t i = 0; i < q.answers.size(); ++i) {
         const BankAnswer& a = q.answers[i];
         noteLoss(q, a.line, a.loss, "в ответе");
         if (i > 0) {
             others << QStringLiteral("«%1»").arg(a.text);
+            othersRight = othersRight && a.right;
             continue;
         }
         if (a.text.isEmpty()) {
@@ -272,8 +290,10 @@ bool BankBuilder::typed(const BankQuestion& q, Question& out) {
     }
     if (!others.isEmpty())
         change(q.answers[1].line, q.name(),
-               QStringLiteral("другие верные ответы отброшены: %1 (программа принимает один "
-                              "ответ)")
+               (othersRight ? QStringLiteral("другие верные ответы отброшены: %1 (программа "
+                                             "принимает один ответ)")
+                            : QStringLiteral("другие ответы отброшены: %1 (программа принимает "
+                                             "один ответ)"))
                    .arg(others.join(QStringLiteral(", "))));
     return true;
 }

@@ -3,11 +3,13 @@
 #include "BankQuestion.h"
 #include "Remark.h"
 
-// Builds the program's questions from the questions a bank's reader understood: fits a choice to
-// four options (with `ImportOptions::fit`, padded with `ImportOptions::fill`), encodes every text
-// in code page 1251 with each "&" shown as one, keeps the rows the window has room for, and words
-// every remark with the question it is about. A question that comes over goes into the result's
-// test, or to `take` when one is given (`handedOver` counts those).
+// Builds the program's questions from the questions a bank's reader understood, for every bank
+// format alike: fits a choice to four options (with `ImportOptions::fit`, padded with
+// `ImportOptions::fill`) and pairs to four, keeps one typed answer, encodes every text in code
+// page 1251 with each "&" shown as one, keeps the rows the window has room for, names the
+// pictures and attached files that cannot come, and words every remark with the question it is
+// about. A question that comes over goes into the result's test, or to `take` when one is given
+// (`handedOver` counts those).
 class BankBuilder {
 public:
     BankBuilder(ImportResult& result, const ImportOptions& options, const QuestionSink& take = {});

@@ -14,6 +14,7 @@
 // text comes over.
 struct BankLoss {
     QStringList pictures;       // the names of the pictures whose markers stand in the text
+    QStringList attached;       // the names of the files attached beside the text
     bool markupRemoved = false; // HTML reduced to its text
     bool rowsJoined = false;    // several rows made one, the breaks blanks
 };
@@ -50,7 +51,8 @@ struct BankQuestion {
     // the right one) is named.
     int answersLine = 0;
     // The options of a choice; the answer of a typed question first, then the other answers
-    // the bank accepts, which the program cannot.
+    // the bank gives, which the program cannot take (each right when the bank takes it as
+    // right).
     std::vector<BankAnswer> answers;
     std::vector<BankPair> pairs;
     // Check boxes: every right answer is to be ticked. Otherwise one radio button is right.
@@ -60,6 +62,8 @@ struct BankQuestion {
     bool severalMayBeRight = true;
     // Why a choice with no answer marked right is left out, in the words of the format.
     QString noRight;
+    // The format names what changed in the text before what changed in the answers.
+    bool textRemarksFirst = false;
     // A typed answer is kept in capitals, as the answer box shows every letter; a number is
     // kept as written.
     bool typedInCapitals = true;

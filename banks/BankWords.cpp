@@ -15,17 +15,6 @@ QString essay() {
     return QStringLiteral("эссе (ответ в свободной форме): в программе такого вида вопросов нет");
 }
 
-QString optionCount(qsizetype count, qsizetype rights, bool fittable, bool fit) {
-    QString why = QStringLiteral("вариантов ответа %1, а в программе их ровно четыре").arg(count);
-    if (fittable && !fit)
-        why += count > 4 ? QStringLiteral(" (с --fit останутся все верные и первые неверные "
-                                          "варианты)")
-                         : QStringLiteral(" (с --fit вопрос дополнится неверными вариантами)");
-    else if (rights > 4)
-        why += QStringLiteral(", а верных из них %1").arg(rights);
-    return why;
-}
-
 QString pairCount(qsizetype count, bool fittable) {
     QString why = QStringLiteral("пар для соединения %1, а в программе их ровно четыре").arg(count);
     if (fittable)

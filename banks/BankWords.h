@@ -13,9 +13,6 @@ QString leftOut(const QString& questionName, const QString& why);
 
 QString trueFalse();
 QString essay();
-// Other than four options; `rights` of them right. `fittable`: --fit would bring it in, and
-// the words say how when `fit` is off.
-QString optionCount(qsizetype count, qsizetype rights, bool fittable, bool fit);
 // Other than four pairs; `fittable`: --fit would keep the first four.
 QString pairCount(qsizetype count, bool fittable);
 QString rightItemWithoutLeft(const QString& right);

@@ -488,7 +488,9 @@ BankAnswer QuestionReader::answerText(QStringView raw, const Answer& a) const {
     out.text = shaped.inOneRow();
     out.line = a.line;
     out.weight = a.weight;
-    out.loss = {shaped.pictures, shaped.reduced, shaped.severalRows()};
+    out.loss.pictures = shaped.pictures;
+    out.loss.markupRemoved = shaped.reduced;
+    out.loss.rowsJoined = shaped.severalRows();
     return out;
 }
 
@@ -541,8 +543,11 @@ bool QuestionReader::shortAnswer(const std::vector<Answer>& answers, BankQuestio
     q.kind = BankQuestion::Kind::Typed;
     q.answersLine = answers.front().line;
     q.answers.reserve(answers.size());
-    for (const Answer& a : answers)
+    // Every answer written is taken as right.
+    for (const Answer& a : answers) {
         q.answers.push_back(answerText(a.raw, a));
+        q.answers.back().right = true;
+    }
     return true;
 }
 
@@ -581,14 +586,6 @@ bool QuestionReader::numerical(QStringView block, qsizetype blockStart, BankQues
             return false;
         }
     }
-    if (answers.size() > 1) {
-        QStringList others;
-        for (size_t i = 1; i < answers.size(); ++i)
-            others << QStringLiteral("«%1»").arg(unescape(answers[i].raw).trimmed());
-        change(answers[1].line, QStringLiteral("другие ответы отброшены: %1 (программа "
-                                               "принимает один ответ)")
-                                    .arg(others.join(QStringLiteral(", "))));
-    }
     q.kind = BankQuestion::Kind::Typed;
     q.answersLine = a.line;
     q.typedInCapitals = false;
@@ -596,6 +593,12 @@ bool QuestionReader::numerical(QStringView block, qsizetype blockStart, BankQues
     answer.text = number;
     answer.line = a.line;
     q.answers.push_back(answer);
+    // The other answers are named as written; the program takes one.
+    for (size_t i = 1; i < answers.size(); ++i) {
+        BankAnswer& other = q.answers.emplace_back();
+        other.text = unescape(answers[i].raw).trimmed();
+        other.line = answers[i].line;
+    }
     return true;
 }
 
@@ -605,7 +608,8 @@ void QuestionReader::questionText(QStringView raw, BankQuestion& q) {
     if (raw.data() == nameSource_.data() && raw.size() == nameSource_.size())
         nameShaped_ = &textShaped_;
     q.text = textShaped_.rows;
-    q.textLoss = {textShaped_.pictures, textShaped_.reduced, false};
+    q.textLoss.pictures = textShaped_.pictures;
+    q.textLoss.markupRemoved = textShaped_.reduced;
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "MoodleXmlReader.h"
 
+#include "BankBuilder.h"
 #include "BankMarkup.h"
 #include "BankWords.h"
-#include "OneLine.h"
 #include "QuestionRules.h"
 
 #include <QBuffer>
@@ -248,15 +248,19 @@ qsizetype longestText(const RawQuestion& q) {
     return longest;
 }
 
-// Turns the questions of the file, one after another, into the program's.
-class QuestionBuilder {
-public:
-    QuestionBuilder(ImportResult& result, const ImportOptions& options)
-        : result_(result)
-        , options_(options)
-        , fill_(cp1251::encode(rules::withAmpersandsShown(options.fill))) {}
+// Moodle writes a full mark as "100" or "100.0000000".
+bool isFull(double fraction) {
+    return fraction >= 99.9995;
+}
 
-    void build(const RawQuestion& raw);
+// Turns the questions of the file, one after another, into bank questions for the builder.
+class QuestionReader {
+public:
+    QuestionReader(ImportResult& result, const ImportOptions& options)
+        : result_(result)
+        , builder_(result, options) {}
+
+    void read(const RawQuestion& raw);
 
 private:
     // The question's own name where it has one; else the first words of its text.
@@ -272,40 +276,24 @@ private:
         }
         return *name_;
     }
-    void leaveOut(const QString& why) {
-        // What would have changed in a question that does not come over is no news.
-        auto& remarks = result_.remarks;
-        remarks.erase(std::remove_if(remarks.begin() + static_cast<std::ptrdiff_t>(firstRemark_),
-                                     remarks.end(),
-                                     [](const Remark& r) { return r.kind == Kind::Changed; }),
-                      remarks.end());
-        result_.add(raw_->line, Kind::LeftOut, bankwords::leftOut(name(), why));
-    }
-    void change(const QString& what) {
-        result_.add(raw_->line, Kind::Changed, QStringLiteral("вопрос %1: %2").arg(name(), what));
-    }
-    void notePictures(const Shaped& shaped, const QStringList& files, const char* where);
-    QString answerText(const RawText& text);
-    bool encodeAnswer(const QString& text, Bytes& out);
-    bool questionText(Question& q);
-    bool choice(Question& q);
-    bool matching(Question& q);
-    bool shortAnswer(Question& q);
-    bool numerical(Question& q);
-    void otherAnswersDropped(const std::vector<const RawAnswer*>& others);
+    void leaveOut(const QString& why) { builder_.leaveOut(raw_->line, name(), why); }
+    // One row of an answer, and what reading it took away.
+    BankAnswer answerText(const RawText& text) const;
+    bool choice(BankQuestion& q);
+    bool matching(BankQuestion& q);
+    // A short answer, or with `number` a numerical one.
+    bool typed(BankQuestion& q, bool number);
 
     ImportResult& result_;
-    const ImportOptions& options_;
-    const Bytes fill_; // the text of the options a fitted question is padded with
+    BankBuilder builder_;
     const RawQuestion* raw_ = nullptr;
-    size_t firstRemark_ = 0;
     std::optional<QString> name_;
 };
 
-void QuestionBuilder::build(const RawQuestion& raw) {
+void QuestionReader::read(const RawQuestion& raw) {
     raw_ = &raw;
     name_.reset();
-    firstRemark_ = result_.remarks.size();
+    builder_.begin();
     ++result_.questionsFound;
     if (const QString why = whyNotAsked(raw.type); !why.isEmpty()) {
         leaveOut(why);
@@ -317,119 +305,43 @@ void QuestionBuilder::build(const RawQuestion& raw) {
                      .arg(kMaxText));
         return;
     }
-    Question q;
-    q.sourceLine = raw.line;
-    if (!questionText(q))
-        return;
+    BankQuestion q;
+    q.line = raw.line;
+    q.answersLine = raw.line;
+    q.name = [this] { return name(); };
+    // Every remark names the question's line, in the order the question is written.
+    q.textRemarksFirst = true;
+    const Shaped shaped = shape(raw.text.text, raw.text.format);
+    q.text = shaped.rows.join(QLatin1Char('\n'));
+    q.textLoss.pictures = shaped.pictures;
+    q.textLoss.attached = raw.text.files;
+    q.textLoss.markupRemoved = shaped.markupLost;
     bool ok = false;
     if (raw.type == QLatin1String("multichoice"))
         ok = choice(q);
     else if (raw.type == QLatin1String("shortanswer"))
-        ok = shortAnswer(q);
+        ok = typed(q, false);
     else if (raw.type == QLatin1String("numerical"))
-        ok = numerical(q);
+        ok = typed(q, true);
     else
         ok = matching(q);
-    if (!ok)
-        return;
-    const QString unwritable = rules::whyNotWritable(q);
-    if (!unwritable.isEmpty()) {
-        leaveOut(unwritable);
-        return;
-    }
-    // Every remark made on the way is about this question, which now has its place.
-    const int index = static_cast<int>(result_.test.questions.size());
-    for (size_t i = firstRemark_; i < result_.remarks.size(); ++i)
-        result_.remarks[i].question = index;
-    result_.test.questions.push_back(std::move(q));
+    if (ok)
+        builder_.build(q);
 }
 
-void QuestionBuilder::notePictures(const Shaped& shaped, const QStringList& files,
-                                   const char* where) {
-    if (!shaped.pictures.isEmpty()) {
-        QStringList markers;
-        for (const QString& p : shaped.pictures)
-            markers << QStringLiteral("«%1»").arg(p);
-        change(QStringLiteral("%1 %2 %3: в программе рисунков нет, на месте рисунка стоит "
-                              "«[рисунок …]»")
-                   .arg(QString::fromUtf8(where),
-                        shaped.pictures.size() == 1 ? QStringLiteral("был рисунок")
-                                                    : QStringLiteral("были рисунки"),
-                        markers.join(QStringLiteral(", "))));
-    }
-    // A file attached beside the text that no picture in it shows.
-    QStringList unshown;
-    for (const QString& f : files)
-        if (!shaped.pictures.contains(f) && !unshown.contains(f))
-            unshown << f;
-    if (!unshown.isEmpty())
-        change(QStringLiteral("%1 %2 %3 отброшен%4: в программе рисунков нет")
-                   .arg(QString::fromUtf8(where),
-                        unshown.size() == 1 ? QStringLiteral("приложенный файл")
-                                            : QStringLiteral("приложенные файлы"),
-                        bankwords::quotedList(unshown),
-                        unshown.size() == 1 ? QStringLiteral("") : QStringLiteral("ы")));
-}
-
-bool QuestionBuilder::questionText(Question& q) {
-    const Shaped shaped = shape(raw_->text.text, raw_->text.format);
-    notePictures(shaped, raw_->text.files, "в тексте");
-    if (shaped.markupLost)
-        change(QStringLiteral("в тексте убрана разметка HTML, оставлен текст"));
-    const QString all = shaped.rows.join(QLatin1Char('\n'));
-    Bytes encoded;
-    const QStringList missing = rules::missingCharacters(all, encoded);
-    if (!missing.isEmpty())
-        change(QStringLiteral("в тексте %1: на %2 месте будет «?»")
-                   .arg(rules::notInCodePage(missing),
-                        missing.size() == 1 ? QStringLiteral("его") : QStringLiteral("их")));
-    // The text is shown on captions, where "&" would underline the next letter instead.
-    if (all.contains(QLatin1Char('&')))
-        encoded = cp1251::encode(rules::withAmpersandsShown(all));
-    // Each character has one byte, and only a line break has the byte of one.
-    for (size_t start = 0; !shaped.rows.isEmpty();) {
-        const size_t end = encoded.find('\n', start);
-        q.text.push_back(encoded.substr(start, end == Bytes::npos ? Bytes::npos : end - start));
-        if (end == Bytes::npos)
-            break;
-        start = end + 1;
-    }
-    if (q.text.size() > 8)
-        change(QStringLiteral("в тексте %1 строк, а на экране помещаются 8: строки с 9-й "
-                              "ученик не увидит")
-                   .arg(q.text.size()));
-    return true;
-}
-
-QString QuestionBuilder::answerText(const RawText& text) {
+BankAnswer QuestionReader::answerText(const RawText& text) const {
     const Shaped shaped = shape(text.text, text.format);
-    notePictures(shaped, text.files, "в ответе");
-    if (shaped.markupLost)
-        change(QStringLiteral("в ответе убрана разметка HTML, оставлен текст"));
-    if (shaped.rows.size() > 1)
-        change(QStringLiteral("ответ разбит на строки; в программе он одна строка, переносы "
-                              "заменены пробелами"));
-    return shaped.rows.join(QLatin1Char(' '));
+    BankAnswer out;
+    out.text = shaped.rows.join(QLatin1Char(' '));
+    out.line = raw_->line;
+    out.loss.pictures = shaped.pictures;
+    out.loss.attached = text.files;
+    out.loss.markupRemoved = shaped.markupLost;
+    out.loss.rowsJoined = shaped.rows.size() > 1;
+    return out;
 }
 
-bool QuestionBuilder::encodeAnswer(const QString& text, Bytes& out) {
-    const QStringList missing = rules::missingCharacters(text, out);
-    if (!missing.isEmpty()) {
-        leaveOut(bankwords::answerNotInCodePage(text, rules::notInCodePage(missing)));
-        return false;
-    }
-    // Shown on a caption, where "&" would underline the next letter instead.
-    if (text.contains(QLatin1Char('&')))
-        out = cp1251::encode(rules::withAmpersandsShown(text));
-    return true;
-}
-
-// Moodle writes a full mark as "100" or "100.0000000".
-bool isFull(double fraction) {
-    return fraction >= 99.9995;
-}
-
-bool QuestionBuilder::choice(Question& q) {
+bool QuestionReader::choice(BankQuestion& q) {
     const std::vector<RawAnswer>& answers = raw_->answers;
     const bool single =
         raw_->single != QLatin1String("false") && raw_->single != QLatin1String("0");
@@ -442,210 +354,86 @@ bool QuestionBuilder::choice(Question& q) {
                      .arg(full));
         return false;
     }
-    const auto isRight = [&](const RawAnswer& a) {
-        return single ? isFull(a.fraction) : a.fraction > 0;
-    };
-    const auto rights = std::count_if(answers.begin(), answers.end(), isRight);
-    const auto count = static_cast<qsizetype>(answers.size());
-    // Which answers become the four options; -1 stands for an option added.
-    std::vector<qsizetype> kept;
-    if (count == 4) {
-        kept = {0, 1, 2, 3};
-    } else {
-        const bool fittable = count >= 2 && rights >= 1 && rights <= 4;
-        if (!options_.fit || !fittable) {
-            const QString why = bankwords::optionCount(count, rights, fittable, options_.fit);
-            leaveOut(why);
-            return false;
-        }
-        QStringList dropped;
-        qsizetype wrongsLeft = 4 - rights;
-        for (qsizetype i = 0; i < count; ++i) {
-            const RawAnswer& a = answers[static_cast<size_t>(i)];
-            if (isRight(a) || (wrongsLeft > 0 && kept.size() < 4)) {
-                wrongsLeft -= isRight(a) ? 0 : 1;
-                kept.push_back(i);
-            } else {
-                dropped << shape(a.text.text, a.text.format).rows.join(QLatin1Char(' '));
-            }
-        }
-        while (kept.size() < 4)
-            kept.push_back(-1);
-        if (count > 4)
-            change(QStringLiteral("вариантов ответа %1, оставлены четыре: верные и первые "
-                                  "неверные; отброшены %2")
-                       .arg(count)
-                       .arg(bankwords::quotedList(dropped)));
-        else
-            change(QStringLiteral("вариантов ответа %1, добавлены неверные варианты «%2» (%3)")
-                       .arg(count)
-                       .arg(options_.fill)
-                       .arg(4 - count));
+    q.kind = BankQuestion::Kind::Choice;
+    q.severalRight = !single;
+    q.noRight = single ? QStringLiteral("ни один вариант не отмечен верным (оценкой 100 %)")
+                       : QStringLiteral("ни один вариант не отмечен верным (оценкой больше 0)");
+    q.answers.reserve(answers.size());
+    for (const RawAnswer& a : answers) {
+        BankAnswer& b = q.answers.emplace_back(answerText(a.text));
+        b.right = single ? isFull(a.fraction) : a.fraction > 0;
+        b.weight = a.fraction;
     }
-    q.style = single ? Style::OneRight : Style::SeveralRight;
-    int rightCount = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        if (kept[i] < 0) {
-            q.options[i] = {fill_, false};
-            continue;
-        }
-        const RawAnswer& a = answers[static_cast<size_t>(kept[i])];
-        const QString text = answerText(a.text);
-        if (!encodeAnswer(text, q.options[i].text))
-            return false;
-        q.options[i].right = isRight(a);
-        if (single && !q.options[i].right && a.fraction != 0)
-            change(QStringLiteral("вес %1 у варианта «%2» отброшен: в вопросе с одним верным "
-                                  "ответом другой вариант даёт 0 баллов")
-                       .arg(bankwords::weightText(a.fraction), text));
-        rightCount += q.options[i].right ? 1 : 0;
-    }
-    if (rightCount == 0) {
-        leaveOut(single ? QStringLiteral("ни один вариант не отмечен верным (оценкой 100 %)")
-                        : QStringLiteral("ни один вариант не отмечен верным (оценкой больше 0)"));
-        return false;
-    }
-    for (size_t i = 0; i < 4; ++i)
-        if (kept[i] < 0 && std::any_of(q.options.begin(), q.options.end(), [&](const Option& o) {
-                return o.right && o.text == fill_;
-            })) {
-            leaveOut(QStringLiteral("верный вариант «%1» читается так же, как добавляемые "
-                                    "неверные: их не различить")
-                         .arg(options_.fill));
-            return false;
-        }
     return true;
 }
 
-bool QuestionBuilder::matching(Question& q) {
-    const std::vector<RawPair>& pairs = raw_->pairs;
-    const auto leftText = [](const RawPair& p) {
-        return shape(p.left.text, p.left.format).rows.join(QLatin1Char(' '));
-    };
-    const auto count = static_cast<qsizetype>(pairs.size());
-    std::vector<size_t> kept;
-    if (count == 4) {
-        kept = {0, 1, 2, 3};
-    } else {
-        // A right item without its left one is a distractor: the program has no place for it.
-        QStringList dropped;
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            const QString left = leftText(pairs[i]);
-            if (!left.isEmpty() && kept.size() < 4)
-                kept.push_back(i);
-            else
-                dropped << QStringLiteral("%1 -> %2").arg(left, pairs[i].right.simplified());
-        }
-        const bool fittable = kept.size() == 4;
-        if (!options_.fit || !fittable) {
-            const QString why = bankwords::pairCount(count, fittable);
-            leaveOut(why);
-            return false;
-        }
-        change(QStringLiteral("пар для соединения %1, оставлены первые четыре; отброшены %2")
-                   .arg(count)
-                   .arg(bankwords::quotedList(dropped)));
+bool QuestionReader::matching(BankQuestion& q) {
+    q.kind = BankQuestion::Kind::Matching;
+    q.pairs.reserve(raw_->pairs.size());
+    // A pair is named as written only when it is dropped, and of four pairs none is.
+    const bool mayDrop = raw_->pairs.size() != 4;
+    for (const RawPair& p : raw_->pairs) {
+        const BankAnswer left = answerText(p.left);
+        const BankAnswer right = answerText({p.right, Format::Plain, {}});
+        BankPair& pair = q.pairs.emplace_back();
+        pair.left = left.text;
+        pair.right = right.text;
+        if (mayDrop)
+            pair.asWritten = QStringLiteral("%1 -> %2").arg(left.text, p.right.simplified());
+        pair.line = raw_->line;
+        pair.leftLoss = left.loss;
+        pair.rightLoss = right.loss;
     }
-    q.style = Style::Matching;
-    for (size_t i = 0; i < 4; ++i) {
-        const RawPair& p = pairs[kept[i]];
-        const QString l = answerText(p.left);
-        const QString r = answerText({p.right, Format::Plain, {}});
-        if (l.isEmpty()) {
-            leaveOut(bankwords::rightItemWithoutLeft(r));
+    return true;
+}
+
+bool QuestionReader::typed(BankQuestion& q, bool number) {
+    const RawAnswer* taken = nullptr;
+    std::vector<const RawAnswer*> others;
+    for (const RawAnswer& a : raw_->answers) {
+        if (!taken && isFull(a.fraction))
+            taken = &a;
+        else
+            others.push_back(&a);
+    }
+    if (!taken) {
+        leaveOut(QStringLiteral("ни один ответ не оценён в 100 %"));
+        return false;
+    }
+    q.kind = BankQuestion::Kind::Typed;
+    if (number) {
+        const QString value = taken->text.text.trimmed();
+        bool ok = false;
+        value.toDouble(&ok);
+        if (!ok) {
+            leaveOut(bankwords::notANumber(value));
             return false;
         }
-        if (!encodeAnswer(l, q.pairs[i].left) || !encodeAnswer(r, q.pairs[i].right))
-            return false;
-        for (size_t k = 0; k < i; ++k) {
-            const bool sameLeft = q.pairs[k].left == q.pairs[i].left;
-            if (sameLeft || q.pairs[k].right == q.pairs[i].right) {
-                leaveOut(bankwords::sameItems(sameLeft ? l : r));
+        const QString tolerance = taken->tolerance.trimmed();
+        if (!tolerance.isEmpty()) {
+            bool tolOk = false;
+            const double t = tolerance.toDouble(&tolOk);
+            if (!tolOk || t != 0) {
+                leaveOut(bankwords::numberWithTolerance(
+                    QStringLiteral("%1 ± %2").arg(value, tolerance)));
                 return false;
             }
         }
+        q.typedInCapitals = false;
+        BankAnswer& a = q.answers.emplace_back();
+        a.text = value;
+        a.right = true;
+        a.line = raw_->line;
+    } else {
+        q.answers.push_back(answerText(taken->text));
+        q.answers.back().right = true;
     }
-    return true;
-}
-
-void QuestionBuilder::otherAnswersDropped(const std::vector<const RawAnswer*>& others) {
-    if (others.empty())
-        return;
-    QStringList texts;
-    bool allFull = true;
-    for (const RawAnswer* a : others) {
-        texts << QStringLiteral("«%1»").arg(
-            shape(a->text.text, a->text.format).rows.join(QLatin1Char(' ')));
-        allFull = allFull && isFull(a->fraction);
+    for (const RawAnswer* o : others) {
+        BankAnswer& a = q.answers.emplace_back();
+        a.text = shape(o->text.text, o->text.format).rows.join(QLatin1Char(' '));
+        a.right = isFull(o->fraction);
+        a.line = raw_->line;
     }
-    change((allFull ? QStringLiteral("другие верные ответы отброшены: %1 (программа принимает "
-                                     "один ответ)")
-                    : QStringLiteral("другие ответы отброшены: %1 (программа принимает один "
-                                     "ответ)"))
-               .arg(texts.join(QStringLiteral(", "))));
-}
-
-bool QuestionBuilder::shortAnswer(Question& q) {
-    q.style = Style::TypedAnswer;
-    const RawAnswer* taken = nullptr;
-    std::vector<const RawAnswer*> others;
-    for (const RawAnswer& a : raw_->answers) {
-        if (!taken && isFull(a.fraction))
-            taken = &a;
-        else
-            others.push_back(&a);
-    }
-    if (!taken) {
-        leaveOut(QStringLiteral("ни один ответ не оценён в 100 %"));
-        return false;
-    }
-    const QString text = answerText(taken->text);
-    if (text.isEmpty()) {
-        leaveOut(bankwords::emptyAnswer());
-        return false;
-    }
-    Bytes plain;
-    if (!encodeAnswer(text, plain))
-        return false;
-    // The answer box shows every letter as its capital, so that is what it compares.
-    q.answer = oneLine(text, true);
-    otherAnswersDropped(others);
-    return true;
-}
-
-bool QuestionBuilder::numerical(Question& q) {
-    const RawAnswer* taken = nullptr;
-    std::vector<const RawAnswer*> others;
-    for (const RawAnswer& a : raw_->answers) {
-        if (!taken && isFull(a.fraction))
-            taken = &a;
-        else
-            others.push_back(&a);
-    }
-    if (!taken) {
-        leaveOut(QStringLiteral("ни один ответ не оценён в 100 %"));
-        return false;
-    }
-    const QString number = taken->text.text.trimmed();
-    bool ok = false;
-    number.toDouble(&ok);
-    if (!ok) {
-        leaveOut(bankwords::notANumber(number));
-        return false;
-    }
-    const QString tolerance = taken->tolerance.trimmed();
-    if (!tolerance.isEmpty()) {
-        bool tolOk = false;
-        const double t = tolerance.toDouble(&tolOk);
-        if (!tolOk || t != 0) {
-            leaveOut(
-                bankwords::numberWithTolerance(QStringLiteral("%1 ± %2").arg(number, tolerance)));
-            return false;
-        }
-    }
-    otherAnswersDropped(others);
-    q.style = Style::TypedAnswer;
-    q.answer = cp1251::encode(number);
     return true;
 }
 
@@ -1107,7 +895,7 @@ ImportResult readMoodleXml(const QByteArray& bytes, const ImportOptions& options
                    .arg(xml.name().toString().left(40)));
         return result;
     }
-    QuestionBuilder builder(result, options);
+    QuestionReader reader(result, options);
     bool categoryNoted = false;
     while (xml.readNextStartElement()) {
         if (xml.name() != u"question") {
@@ -1129,7 +917,7 @@ ImportResult readMoodleXml(const QByteArray& bytes, const ImportOptions& options
         XmlWalk(xml).question(raw);
         if (xml.hasError())
             break;
-        builder.build(raw);
+        reader.read(raw);
     }
     // What follows the root element must be no more than comments.
     while (!xml.atEnd() && !xml.hasError())

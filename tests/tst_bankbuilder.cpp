@@ -298,27 +298,32 @@ void BankBuilderTest::matching() {
 }
 
 void BankBuilderTest::typed_data() {
-    QTest::addColumn<QStringList>("answers"); // each on line 10, 11, …
+    QTest::addColumn<QStringList>("answers"); // as question() takes them
     QTest::addColumn<bool>("inCapitals");
     QTest::addColumn<QString>("expected"); // empty when left out
     QTest::addColumn<QStringList>("remarks");
 
-    QTest::newRow("kept in capitals") << QStringList{QStringLiteral("Байкал")} << true
+    QTest::newRow("kept in capitals") << QStringList{QStringLiteral("+Байкал")} << true
                                       << QStringLiteral("БАЙКАЛ") << QStringList();
     QTest::newRow("a number as written")
-        << QStringList{QStringLiteral("1e5")} << false << QStringLiteral("1e5") << QStringList();
+        << QStringList{QStringLiteral("+1e5")} << false << QStringLiteral("1e5") << QStringList();
     QTest::newRow("an ampersand stays one")
-        << QStringList{QStringLiteral("R&D")} << true << QStringLiteral("R&D") << QStringList();
-    QTest::newRow("other answers dropped")
-        << QStringList{QStringLiteral("Байкал"), QStringLiteral("Baikal"), QStringLiteral("B")}
+        << QStringList{QStringLiteral("+R&D")} << true << QStringLiteral("R&D") << QStringList();
+    QTest::newRow("other right answers dropped")
+        << QStringList{QStringLiteral("+Байкал"), QStringLiteral("+Baikal"), QStringLiteral("+B")}
         << true << QStringLiteral("БАЙКАЛ")
         << QStringList{QStringLiteral("11 C вопрос «Вопрос»: другие верные ответы отброшены: "
                                       "«Baikal», «B» (программа принимает один ответ)")};
+    QTest::newRow("other answers dropped, not all of them right")
+        << QStringList{QStringLiteral("+5"), QStringLiteral("+5.0"), QStringLiteral("-6")} << false
+        << QStringLiteral("5")
+        << QStringList{QStringLiteral("11 C вопрос «Вопрос»: другие ответы отброшены: «5.0», "
+                                      "«6» (программа принимает один ответ)")};
     QTest::newRow("an empty answer")
-        << QStringList{QString()} << true << QString()
+        << QStringList{QStringLiteral("+")} << true << QString()
         << QStringList{QStringLiteral("10 L ") + kLeftOut + QStringLiteral("пустой ответ")};
     QTest::newRow("an answer the code page cannot hold")
-        << QStringList{QStringLiteral("√2")} << true << QString()
+        << QStringList{QStringLiteral("+√2")} << true << QString()
         << QStringList{QStringLiteral("10 L ") + kLeftOut +
                        QStringLiteral("в ответе «√2» есть знак «√» (U+221A), которого нет в "
                                       "кодировке Windows-1251")};
@@ -332,10 +337,7 @@ void BankBuilderTest::typed() {
     ImportResult result;
     const ImportOptions options;
     BankBuilder builder(result, options);
-    QStringList marked;
-    for (const QString& a : answers)
-        marked << QLatin1Char('+') + a;
-    BankQuestion q = question(marked);
+    BankQuestion q = question(answers);
     q.kind = BankQuestion::Kind::Typed;
     q.typedInCapitals = inCapitals;
     builder.begin();
@@ -348,36 +350,34 @@ void BankBuilderTest::typed() {
 
 void BankBuilderTest::losses_data() {
     QTest::addColumn<bool>("severalRight");
-    QTest::addColumn<QStringList>("remarks"); // in the order made: the answers', the text's
+    QTest::addColumn<bool>("textFirst");
+    QTest::addColumn<QStringList>("remarks"); // in the order made
 
+    const QString pictures = QStringLiteral(
+        "11 C вопрос «Вопрос»: в ответе были рисунки «b.png», «c.png»: в программе рисунков нет, "
+        "на месте рисунка стоит «[рисунок …]»");
+    const QString rows = QStringLiteral("11 C вопрос «Вопрос»: ответ разбит на строки; в программе "
+                                        "он одна строка, переносы заменены пробелами");
+    const QString weight = QStringLiteral("11 C вопрос «Вопрос»: вес -50% у варианта «b» "
+                                          "отброшен: в вопросе с одним верным ответом другой "
+                                          "вариант даёт 0 баллов");
+    const QStringList text{
+        QStringLiteral("9 C вопрос «Вопрос»: в тексте был рисунок «a.png»: в программе рисунков "
+                       "нет, на месте рисунка стоит «[рисунок …]»"),
+        QStringLiteral("9 C вопрос «Вопрос»: в тексте приложенный файл «d.png» отброшен: в "
+                       "программе рисунков нет"),
+        QStringLiteral("9 C вопрос «Вопрос»: в тексте убрана разметка HTML, оставлен текст")};
     QTest::newRow("one right: a wrong option's weight is dropped")
-        << false
-        << QStringList{
-               QStringLiteral("11 C вопрос «Вопрос»: в ответе были рисунки «b.png», «c.png»: в "
-                              "программе рисунков нет, на месте рисунка стоит «[рисунок …]»"),
-               QStringLiteral("11 C вопрос «Вопрос»: ответ разбит на строки; в программе он "
-                              "одна строка, переносы заменены пробелами"),
-               QStringLiteral("11 C вопрос «Вопрос»: вес -50% у варианта «b» отброшен: в "
-                              "вопросе с одним верным ответом другой вариант даёт 0 баллов"),
-               QStringLiteral("9 C вопрос «Вопрос»: в тексте был рисунок «a.png»: в программе "
-                              "рисунков нет, на месте рисунка стоит «[рисунок …]»"),
-               QStringLiteral("9 C вопрос «Вопрос»: в тексте убрана разметка HTML, оставлен "
-                              "текст")};
+        << false << false << QStringList{pictures, rows, weight} + text;
     QTest::newRow("several right: weights are kept")
-        << true
-        << QStringList{
-               QStringLiteral("11 C вопрос «Вопрос»: в ответе были рисунки «b.png», «c.png»: в "
-                              "программе рисунков нет, на месте рисунка стоит «[рисунок …]»"),
-               QStringLiteral("11 C вопрос «Вопрос»: ответ разбит на строки; в программе он "
-                              "одна строка, переносы заменены пробелами"),
-               QStringLiteral("9 C вопрос «Вопрос»: в тексте был рисунок «a.png»: в программе "
-                              "рисунков нет, на месте рисунка стоит «[рисунок …]»"),
-               QStringLiteral("9 C вопрос «Вопрос»: в тексте убрана разметка HTML, оставлен "
-                              "текст")};
+        << true << false << QStringList{pictures, rows} + text;
+    QTest::newRow("the text's remarks first")
+        << false << true << text + QStringList{pictures, rows, weight};
 }
 
 void BankBuilderTest::losses() {
     QFETCH(bool, severalRight);
+    QFETCH(bool, textFirst);
     QFETCH(QStringList, remarks);
     ImportResult result;
     const ImportOptions options;
@@ -385,8 +385,14 @@ void BankBuilderTest::losses() {
     BankQuestion q = question(
         {QStringLiteral("+a"), QStringLiteral("-b"), QStringLiteral("-c"), QStringLiteral("-d")});
     q.severalRight = severalRight;
-    q.textLoss = {{QStringLiteral("a.png")}, true, false};
-    q.answers[1].loss = {{QStringLiteral("b.png"), QStringLiteral("c.png")}, false, true};
+    q.textRemarksFirst = textFirst;
+    q.textLoss.pictures = {QStringLiteral("a.png")};
+    // A file attached beside the text is named once, and only when no picture shows it.
+    q.textLoss.attached = {QStringLiteral("a.png"), QStringLiteral("d.png"),
+                           QStringLiteral("d.png")};
+    q.textLoss.markupRemoved = true;
+    q.answers[1].loss.pictures = {QStringLiteral("b.png"), QStringLiteral("c.png")};
+    q.answers[1].loss.rowsJoined = true;
     q.answers[1].weight = -50;
     builder.begin();
     QVERIFY(builder.build(q));
