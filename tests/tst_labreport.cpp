@@ -1,3 +1,4 @@
+#include "ClassModel.h"
 #include "ClassReport.h"
 #include "Cp1251.h"
 #include "Examples.h"
@@ -137,6 +138,8 @@ private slots:
     void note();
     void command_data();
     void command();
+    void linksNotFollowed_data();
+    void linksNotFollowed();
 };
 
 // A lesson on the sample test; then the teacher puts the next lesson's test into the class
@@ -353,6 +356,94 @@ void LabReportTest::command() {
     QCOMPARE(got.size(), expected.size());
     for (const auto& [name, bytes] : expected)
         QVERIFY2(got.count(name) > 0 && got.at(name) == bytes, qPrintable(name));
+}
+
+// A computer's folder, its log or its copy of the test that is a symbolic link is not read by
+// the report, as the window does not read it: what stands where the link leads reaches no
+// output, and the report says what it left out. Through the window's list of computers and
+// through qwst-class --report.
+void LabReportTest::linksNotFollowed_data() {
+    QTest::addColumn<QString>("linked");  // PC02's folder, log or copy of the test
+    QTest::addColumn<bool>("command");    // through qwst-class --report, else the window's call
+    QTest::addColumn<QString>("foreign"); // what only the linked file holds
+    QTest::addColumn<QString>("said");
+    const QString pupil = QStringLiteral("Чужой Ученик");
+    const QString fourTest = QStringLiteral("вопросов 4,");
+    for (const bool command : {false, true}) {
+        const char* via = command ? "qwst-class --report" : "the window";
+        QTest::addRow("a linked folder, %s", via)
+            << QStringLiteral("folder") << command << pupil
+            << QStringLiteral("PC02: папка компьютера — ссылка, отчёт её не читает");
+        QTest::addRow("a linked log, %s", via)
+            << QStringLiteral("log") << command << pupil
+            << QStringLiteral("PC02: журнал — ссылка, отчёт его не читает");
+        QTest::addRow("a linked copy of the test, %s", via)
+            << QStringLiteral("test") << command << fourTest
+            << QStringLiteral("PC02: копия теста — ссылка, отчёт её не читает");
+    }
+}
+
+void LabReportTest::linksNotFollowed() {
+    QFETCH(QString, linked);
+    QFETCH(bool, command);
+    QFETCH(QString, foreign);
+    QFETCH(QString, said);
+    Lab lab;
+    lab.putTest(kSample);
+    lab.computer(QStringLiteral("PC01"), kSample,
+                 attemptOn(kSample, QStringLiteral("Иванов"), knows(1)));
+    // Outside the class folder: a computer's folder of another class, on the four-question test.
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString log = QLatin1String(files::kResultsLog), test = QLatin1String(files::kQuestions);
+    Lab::write(outside.filePath(test), kFour);
+    Lab::write(outside.filePath(log),
+               cp1251Text(attemptOn(kFour, QStringLiteral("Чужой Ученик"), knows(2))));
+    const QString pc2 = lab.path(QStringLiteral("PC02"));
+    if (linked == QStringLiteral("folder")) {
+        QVERIFY(QFile::link(outside.path(), pc2));
+    } else {
+        QVERIFY(QDir(lab.dir.path()).mkdir(QStringLiteral("PC02")));
+        if (linked == QStringLiteral("log")) {
+            Lab::write(pc2 + QLatin1Char('/') + test, kSample);
+            QVERIFY(QFile::link(outside.filePath(log), pc2 + QLatin1Char('/') + log));
+        } else {
+            // The pupil's own attempt on the four-question test stays in the report; the test
+            // it took is known only from the linked copy.
+            lab.append(QStringLiteral("PC02"),
+                       attemptOn(kFour, QStringLiteral("Петров"), knows(3)));
+            QVERIFY(QFile::link(outside.filePath(test), pc2 + QLatin1Char('/') + test));
+        }
+    }
+
+    const QString out = lab.path(QStringLiteral("отчёт"));
+    QString note;
+    if (command) {
+        QProcess run;
+        run.start(QStringLiteral(CLASS_PATH), {lab.dir.path(), QStringLiteral("--report"), out});
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 0);
+        note = QString::fromUtf8(run.readAllStandardOutput());
+    } else {
+        ClassModel model(lab.dir.path());
+        model.refresh();
+        QCOMPARE(model.rowCount(), 2);
+        QStringList skipped;
+        const ReportWritten written =
+            writeLabReport(labLogs(model), model.labFolder(), out, skipped);
+        QVERIFY2(written.ok, qPrintable(written.failure));
+        QVERIFY2(skipped.contains(said), qPrintable(skipped.join(QLatin1Char('|'))));
+        note = labReportNote(out, written, skipped);
+    }
+    QVERIFY2(note.contains(said), qPrintable(note));
+    const auto files = contents(out);
+    QVERIFY(files.count(QStringLiteral("attempts.csv")) > 0);
+    QVERIFY(files.count(QStringLiteral("report.html")) > 0);
+    QVERIFY(
+        fileText(out + QStringLiteral("/attempts.csv")).contains(QStringLiteral("Иванов;PC01;")));
+    for (const auto& [name, bytes] : files)
+        QVERIFY2(!QString::fromUtf8(bytes).contains(foreign), qPrintable(name));
 }
 
 QTEST_MAIN(LabReportTest)
