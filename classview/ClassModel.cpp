@@ -134,7 +134,7 @@ struct ClassModel::Entry {
     bool lockPresent = false;
     QByteArray lockBytes;
     std::optional<lockfile::Holder> holder;
-    bool holderHere = false;  // the holder runs on this host, where its process can be asked
+    bool holderHere = false;  // the holder runs on this system, where its process can be asked
     bool holderGone = false;  // ... and it is no more
     qint64 lockChangedMs = 0; // when this window last saw the lock's bytes change
     // The log grew between two looks that both found no lock: a program that keeps no lock.
@@ -235,7 +235,7 @@ void ClassModel::lookAtLock(Entry& e, bool first, bool logChanged) {
         e.lockChangedMs = clock_();
         e.lockBytes = *bytes;
         e.holder = lockfile::parse(*bytes);
-        e.holderHere = e.holder && e.holder->host == lockfile::thisHost();
+        e.holderHere = e.holder && lockfile::holderRunsHere(*e.holder);
     }
     // Asked at every look: the process may end without its lock changing.
     e.holderGone = e.holder && lockfile::holderGoneHere(*e.holder);

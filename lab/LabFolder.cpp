@@ -2,6 +2,7 @@
 
 #include "FileHandle.h"
 #include "IoError.h"
+#include "LockFile.h"
 #include "LogWriter.h"
 #include "Session.h"
 
@@ -122,6 +123,11 @@ QByteArray scratchNameFor(const char* name) {
 
 // Whether `entry` of a computer's folder is a copy of a test's file left half made.
 bool isLeftover(const char* entry) {
+    // The new file of a lock's renewal, left by a program that ended between making it and
+    // renaming it over the lock.
+    const size_t lockName = std::strlen(lockfile::kName);
+    if (std::strncmp(entry, lockfile::kName, lockName) == 0 && entry[lockName] == '.')
+        return true;
     for (const char* name : LabFolder::kTestFiles) {
         const size_t length = std::strlen(name);
         if (std::strncmp(entry, name, length) != 0 || entry[length] != '.' ||

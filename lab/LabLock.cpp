@@ -28,10 +28,17 @@ int writeAll(int fd, const QByteArray& bytes) {
     return 0;
 }
 
-// A name for the new file of a renewal that no other program on the share uses.
+// A name for the new file of a renewal that no other program on the share uses: copies of one
+// system image share a host name, and may share a process id, but not a boot id.
 QByteArray scratchName() {
     return QByteArray(lockfile::kName) + '.' + lockfile::thisHost().toUtf8() + '.' +
-           QByteArray::number(qint64(::getpid()));
+           lockfile::thisBoot().toUtf8() + '.' + QByteArray::number(qint64(::getpid()));
+}
+
+// Whether the lock file's bytes name the program `holder`, whatever its beat.
+bool names(const QByteArray& bytes, const lockfile::Holder& holder) {
+    const std::optional<lockfile::Holder> named = lockfile::parse(bytes);
+    return named && named->sameProgram(holder);
 }
 
 } // namespace
@@ -99,7 +106,7 @@ LabLock::Outcome LabLock::take(int folderFd, const std::function<bool()>& interr
         error_ = errno;
         return Outcome::Failed;
     }
-    holder_ = {lockfile::thisHost(), qint64(::getpid()), 0};
+    holder_ = lockfile::here(qint64(::getpid()));
     const QByteArray mine = lockfile::format(holder_);
     const auto fail = [this](Outcome outcome, int err) {
         ::close(folderFd_);
@@ -108,7 +115,6 @@ LabLock::Outcome LabLock::take(int folderFd, const std::function<bool()>& interr
         return outcome;
     };
     const auto held = [this, &mine] {
-        written_ = mine;
         stopping_ = false;
         renewer_ = std::thread([this] { renewals(); });
         return Outcome::Taken;
@@ -141,10 +147,9 @@ LabLock::Outcome LabLock::take(int folderFd, const std::function<bool()>& interr
         if (err != 0)
             return fail(Outcome::Failed, err);
         const std::optional<lockfile::Holder> holder = lockfile::parse(seen);
-        // A lock that names this very process is left from an earlier program that had its
-        // process id: this one has written nothing yet.
-        bool stale = holder && (lockfile::holderGoneHere(*holder) ||
-                                (holder->host == holder_.host && holder->pid == holder_.pid));
+        // A lock that names this very process of this system is left from an earlier program
+        // that had its process id: this one has written nothing yet.
+        bool stale = holder && (lockfile::holderGoneHere(*holder) || holder->sameProgram(holder_));
         bool vanished = false;
         for (const auto until = Clock::now() + std::chrono::milliseconds(lockfile::kStaleMs);
              !stale;) {
@@ -170,7 +175,7 @@ LabLock::Outcome LabLock::take(int folderFd, const std::function<bool()>& interr
         // same file at once, the one whose bytes are there afterwards has it.
         if (const int written = writeWhole(mine); written != 0)
             return fail(Outcome::Failed, written);
-        if (readNow(err) != mine)
+        if (!names(readNow(err), holder_))
             return fail(Outcome::Held, 0);
         return held();
     }
@@ -185,16 +190,16 @@ void LabLock::renewals() {
         int err = 0;
         const QByteArray now = readNow(err);
         // Another program has taken the file over (this one looked gone to it): it is no
-        // longer this program's to renew or remove.
-        if (err == 0 && now != written_) {
+        // longer this program's to renew or remove. Bytes other than the last written that
+        // still name this program are a renewal whose success the share did not report.
+        if (err == 0 && lockfile::parse(now) && !names(now, holder_)) {
             lock.lock();
             break;
         }
         ++holder_.beat;
         const QByteArray next = lockfile::format(holder_);
         // A renewal that fails (the share is away for a moment) is tried again at the next.
-        if (writeWhole(next) == 0)
-            written_ = next;
+        writeWhole(next);
         lock.lock();
     }
 }
@@ -210,9 +215,8 @@ void LabLock::release() {
     if (renewer_.joinable())
         renewer_.join();
     int err = 0;
-    if (readNow(err) == written_ && err == 0)
+    if (names(readNow(err), holder_) && err == 0)
         ::unlinkat(folderFd_, lockfile::kName, 0);
     ::close(folderFd_);
     folderFd_ = -1;
-    written_.clear();
 }

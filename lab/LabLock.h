@@ -61,8 +61,6 @@ private:
     int folderFd_ = -1;
     int error_ = 0;
     lockfile::Holder holder_;
-    // What this program last wrote into the file.
-    QByteArray written_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

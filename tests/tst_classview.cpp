@@ -73,9 +73,11 @@ struct Lab {
 };
 
 // Writes a computer's lock file as the running program does: a new file renamed over the old.
-void writeLock(const QString& folder, const QString& host, qint64 pid, quint64 beat) {
+// The holder runs on the system booted as `boot`: this one unless said.
+void writeLock(const QString& folder, const QString& host, qint64 pid, quint64 beat,
+               const QString& boot = lockfile::thisBoot()) {
     const QString lock = folder + QLatin1Char('/') + QLatin1String(lockfile::kName);
-    Lab::write(lock + QStringLiteral(".new"), lockfile::format({host, pid, beat}));
+    Lab::write(lock + QStringLiteral(".new"), lockfile::format({host, pid, beat, boot}));
     QVERIFY(::rename(QFile::encodeName(lock + QStringLiteral(".new")).constData(),
                      QFile::encodeName(lock).constData()) == 0);
 }
@@ -629,6 +631,11 @@ void ClassViewTest::programLiveness_data() {
     QTest::newRow("last lines and the lock's removal seen in one look")
         << QStringLiteral("elsewhere") << 0 << QStringLiteral("write and remove") << answering
         << interrupted;
+    // Lab computers copied from one image share a host name: only the boot id tells the
+    // system, so a process id unknown here says nothing of a holder on another copy.
+    QTest::newRow("same host name on another system, renewed")
+        << QStringLiteral("same name elsewhere") << 0 << QStringLiteral("renew") << answering
+        << answering;
     QTest::newRow("holder's process gone on this host")
         << QStringLiteral("gone here") << 0 << QStringLiteral("wait") << interrupted << interrupted;
     QTest::newRow("older program without a lock, log growing")
@@ -652,11 +659,13 @@ void ClassViewTest::programLiveness() {
     dateFile(lab.log(QStringLiteral("pc")), -logAge);
     const QString host = lock == QLatin1String("elsewhere") ? QStringLiteral("other-computer")
                                                             : lockfile::thisHost();
-    const qint64 pid = lock == QLatin1String("gone here") ? endedProcess() : ::getpid();
+    const bool sameName = lock == QLatin1String("same name elsewhere");
+    const QString boot = sameName ? QStringLiteral("another-system") : lockfile::thisBoot();
+    const qint64 pid = lock == QLatin1String("gone here") || sameName ? endedProcess() : ::getpid();
     QVERIFY(pid > 0);
     quint64 beat = 1;
     if (lock != QLatin1String("none"))
-        writeLock(folder, host, pid, beat);
+        writeLock(folder, host, pid, beat, boot);
 
     ClassModel model(lab.path());
     qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -670,7 +679,7 @@ void ClassViewTest::programLiveness() {
         for (int second = 1; second <= 600; ++second) {
             now += 1000;
             if (second % 2 == 0)
-                writeLock(folder, host, pid, ++beat);
+                writeLock(folder, host, pid, ++beat, boot);
             model.refresh();
             if (model.text(0, ClassModel::State) != answering)
                 QFAIL(qPrintable(QStringLiteral("called %1 after %2 s")

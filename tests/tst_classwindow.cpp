@@ -61,7 +61,7 @@ struct Lab {
     // The lock of a program that runs on the computer: this test's own process on this host.
     void running(const QString& name) const {
         write(folder(name) + QLatin1Char('/') + QLatin1String(lockfile::kName),
-              lockfile::format({lockfile::thisHost(), ::getpid(), 1}));
+              lockfile::format(lockfile::here(::getpid(), 1)));
     }
 };
 

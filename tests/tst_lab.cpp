@@ -807,15 +807,20 @@ void LabTest::logOnDiskAtEachCheckedQuestion() {
 }
 
 void LabTest::lockFileKeepsOtherClientsOut_data() {
-    QTest::addColumn<QString>("host");  // the lock's holder; "" for this host
-    QTest::addColumn<bool>("goneHere"); // the holder names a process this host no longer has
-    QTest::addColumn<bool>("beating");  // the holder renews its lock while the program starts
+    QTest::addColumn<QString>("host");   // the lock's holder; "" for this host
+    QTest::addColumn<bool>("goneHere");  // the holder names a process this host no longer has
+    QTest::addColumn<bool>("beating");   // the holder renews its lock while the program starts
+    QTest::addColumn<bool>("elsewhere"); // the holder runs on another system (boot id)
     QTest::addColumn<bool>("starts");
     QTest::newRow("another client's program runs")
-        << QStringLiteral("pc-of-another-client") << false << true << false;
+        << QStringLiteral("pc-of-another-client") << false << true << true << false;
     QTest::newRow("another client's program has gone")
-        << QStringLiteral("pc-of-another-client") << false << false << true;
-    QTest::newRow("a program of this host has gone") << QString() << true << false << true;
+        << QStringLiteral("pc-of-another-client") << false << false << true << true;
+    QTest::newRow("a program of this host has gone") << QString() << true << false << false << true;
+    // Lab computers copied from one image share a host name: a process id this system lacks
+    // says nothing of a holder on another copy, whose beat goes on.
+    QTest::newRow("a copy of this computer's image runs")
+        << QString() << true << true << true << false;
 }
 
 // The log's own lock holds within one share client only. A program another client runs on the
@@ -826,6 +831,7 @@ void LabTest::lockFileKeepsOtherClientsOut() {
     QFETCH(QString, host);
     QFETCH(bool, goneHere);
     QFETCH(bool, beating);
+    QFETCH(bool, elsewhere);
     QFETCH(bool, starts);
     WorkDir root;
     const QString classFolder = root.path("lab");
@@ -834,7 +840,8 @@ void LabTest::lockFileKeepsOtherClientsOut() {
     const QString lockPath = QDir(classFolder).filePath(QStringLiteral("PC1/computer.lock"));
     const QString logPath = QDir(classFolder).filePath(QStringLiteral("PC1/PROFILE.pro"));
     lockfile::Holder other{host.isEmpty() ? lockfile::thisHost() : host,
-                           goneHere ? goneProcessId() : 4242, 7};
+                           goneHere ? goneProcessId() : 4242, 7,
+                           elsewhere ? QStringLiteral("another-system") : lockfile::thisBoot()};
     QVERIFY(other.pid > 0);
     putLock(lockPath, other);
     // The other client renews its lock (written whole, as a program does) while this one starts.
