@@ -24,6 +24,11 @@ public:
     LabFolder(const LabFolder&) = delete;
     LabFolder& operator=(const LabFolder&) = delete;
 
+    // Gives up what open() took: the lock file and the computer's folder. The program calls it
+    // at its end while its shutdown watch still bounds the end, since removing the lock is a
+    // write to the share that may hang.
+    void letGo();
+
     // The computer's name as the system gives it.
     static QString machineName();
 
@@ -72,9 +77,6 @@ public:
     static void setNamelessCopies(bool on);
 
 private:
-    // Gives up what open() took: the lock file and the computer's folder.
-    void letGo();
-
     QString classFolder_;
     QString computer_;
     // The computer's folder, opened without following a link, from open() on.

@@ -169,7 +169,12 @@ int runProgram(int& argc, char** argv, const FirstSteps& firstSteps) {
         form1.skipIntro();
     if (firstSteps)
         QTimer::singleShot(0, &form1, [&] { firstSteps(form1, *windows.form2); });
-    return runLoop(form1);
+    const int result = runLoop(form1);
+    // The lock file goes while the shutdown signals' watch is still there to end the program
+    // should the share hang.
+    if (lab)
+        lab->letGo();
+    return result;
 }
 
 StartOptions parseStartOptions(const QStringList& arguments) {
