@@ -3,8 +3,27 @@
 #include "ClassModel.h"
 #include "Session.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <sys/stat.h>
+
+namespace {
+
+// Whether `path`, in the lab folder, is reached without a symbolic link: neither it nor a folder
+// between the lab folder and it is one. A watch on a link would watch where the link leads,
+// which the window refuses to look at.
+bool reachedWithoutLink(const QString& labFolder, const QString& path) {
+    const QString inside = labFolder + QLatin1Char('/');
+    for (QString p = path; p.startsWith(inside); p = QFileInfo(p).path()) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 LabWatch::LabWatch(ClassModel& model, Options options, QObject* parent)
     : QObject(parent)
@@ -49,7 +68,7 @@ void LabWatch::watchFolders() {
     }
     QStringList add;
     for (const QString& path : wanted)
-        if (!watched_.contains(path))
+        if (!watched_.contains(path) && reachedWithoutLink(model_.labFolder(), path))
             add << path;
     for (const QString& path : add)
         watched_.insert(path);
@@ -80,8 +99,13 @@ void LabWatch::fileChanged(const QString& path) {
 // is watched afresh under its name.
 void LabWatch::rewatch(const QString& path) {
     watcher_->removePath(path);
-    if (QFileInfo::exists(path) && watcher_->addPath(path))
+    if (reachedWithoutLink(model_.labFolder(), path) && QFileInfo::exists(path) &&
+        watcher_->addPath(path))
         watched_.insert(path);
     else
         watched_.remove(path);
+}
+
+QStringList LabWatch::watchedPaths() const {
+    return watcher_ ? watcher_->files() + watcher_->directories() : QStringList();
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 
@@ -28,6 +29,8 @@ public:
     void start();
     // One poll round, as the timer runs it.
     void pollNow();
+    // The files and folders the system is asked to tell of changes to.
+    QStringList watchedPaths() const;
 
 signals:
     // The model changed on a poll round or a notification.

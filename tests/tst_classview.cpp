@@ -220,6 +220,8 @@ private slots:
     void logTimeInTheFuture();
     void longLineIsCut();
     void replacedLogStaysWatched();
+    void logReplacedByLinkIsNotWatched_data();
+    void logReplacedByLinkIsNotWatched();
     void detailsReadOnlyWhatWasAdded();
     void badLabFolder_data();
     void badLabFolder();
@@ -876,6 +878,44 @@ void ClassViewTest::replacedLogStaysWatched() {
         QTRY_COMPARE_WITH_TIMEOUT(model.text(0, ClassModel::Question),
                                   QStringLiteral("%1 из 4").arg(q), 3000);
     }
+}
+
+// A log replaced by a symbolic link during the lesson: the row is refused, and the system is not
+// asked to watch where the link leads.
+void ClassViewTest::logReplacedByLinkIsNotWatched_data() {
+    QTest::addColumn<bool>("renamed"); // a link renamed over the log, else the log removed first
+    QTest::newRow("a link renamed over the log") << true;
+    QTest::newRow("the log removed, a link made in its place") << false;
+}
+
+void ClassViewTest::logReplacedByLinkIsNotWatched() {
+    QFETCH(bool, renamed);
+    Lab lab;
+    lab.computer(QStringLiteral("pc1"));
+    lab.append(QStringLiteral("pc1"), nameLine(QStringLiteral("Иванов 7А")));
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString target = elsewhere.filePath(QStringLiteral("PROFILE.pro"));
+    Lab::write(target, nameLine(QStringLiteral("Чужой")));
+    ClassModel model(lab.path());
+    // Notifications alone: the poll comes too late to matter.
+    LabWatch watch(model, {600000, true});
+    watch.start();
+    const QString log = lab.log(QStringLiteral("pc1"));
+    QVERIFY(watch.watchedPaths().contains(log));
+    if (renamed) {
+        QVERIFY(QFile::link(target, log + QStringLiteral(".new")));
+        QVERIFY(::rename(QFile::encodeName(log + QStringLiteral(".new")).constData(),
+                         QFile::encodeName(log).constData()) == 0);
+    } else {
+        QVERIFY(QFile::remove(log));
+        QVERIFY(QFile::link(target, log));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(model.rowState(0), ClassModel::RowState::Refused, 3000);
+    // Notices still on their way are handled too.
+    QTest::qWait(200);
+    QVERIFY2(!watch.watchedPaths().contains(log), qPrintable(watch.watchedPaths().join(u' ')));
+    QCOMPARE(model.text(0, ClassModel::Pupil), QString());
 }
 
 void ClassViewTest::detailsReadOnlyWhatWasAdded() {
