@@ -207,7 +207,8 @@ int nameScratch(int fd, int folderFd, const char* name, QByteArray& scratch) {
 // then gets the scratch name, which is renamed over the old. Returns the error number of a
 // failure, ECANCELED when `interrupted` said so, or 0.
 int copyWhole(const QString& source, int folderFd, const char* name,
-              const std::function<bool()>& interrupted) {
+              const std::function<bool()>& interrupted, bool& sourceFailed) {
+    sourceFailed = true;
     // The source's time, taken before its bytes: a source changed while it is copied leaves a
     // copy with an older time, which the next start compares again.
     struct stat sourceInfo {};
@@ -219,6 +220,7 @@ int copyWhole(const QString& source, int folderFd, const char* name,
     } catch (const IoError&) {
         return EACCES;
     }
+    sourceFailed = false;
     QByteArray scratch; // empty while the copy has no name
     int fd = namelessCopies ? ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
     if (fd < 0)
@@ -232,21 +234,26 @@ int copyWhole(const QString& source, int folderFd, const char* name,
         return err;
     };
     std::vector<char> chunk(kChunk);
-    try {
-        for (size_t got; (got = in.read(chunk.data(), chunk.size())) > 0;) {
-            if (interrupted && interrupted())
-                return fail(ECANCELED);
-            for (size_t done = 0; done < got;) {
-                const ssize_t n = ::write(fd, chunk.data() + done, got - done);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0)
-                    return fail(errno);
-                done += static_cast<size_t>(n);
-            }
+    for (;;) {
+        size_t got = 0;
+        try {
+            got = in.read(chunk.data(), chunk.size());
+        } catch (const IoError&) {
+            sourceFailed = true;
+            return fail(EIO);
         }
-    } catch (const IoError&) {
-        return fail(EIO);
+        if (got == 0)
+            break;
+        if (interrupted && interrupted())
+            return fail(ECANCELED);
+        for (size_t done = 0; done < got;) {
+            const ssize_t n = ::write(fd, chunk.data() + done, got - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return fail(errno);
+            done += static_cast<size_t>(n);
+        }
     }
     // Made for its owner alone; the teacher reads the folder too.
     const mode_t mask = ::umask(0);
@@ -497,9 +504,10 @@ QString LabFolder::open(LogWriter& log, const std::function<bool()>& interrupted
     for (size_t i = 0; i < std::size(kTestFiles); ++i) {
         const char* name = kTestFiles[i];
         int err = 0;
+        bool sourceFailed = false;
+        const QString source = QDir(classFolder_).filePath(QString::fromLatin1(name));
         if (steps[i] == Step::Copy)
-            err = copyWhole(QDir(classFolder_).filePath(QString::fromLatin1(name)), folderFd_, name,
-                            interrupted);
+            err = copyWhole(source, folderFd_, name, interrupted, sourceFailed);
         else if (steps[i] == Step::Remove && ::unlinkat(folderFd_, name, 0) != 0)
             err = errno;
         const timespec times[2] = {sources[i].st_atim, sources[i].st_mtim};
@@ -508,6 +516,9 @@ QString LabFolder::open(LogWriter& log, const std::function<bool()>& interrupted
             err = errno;
         if (err == ECANCELED)
             return failed(QStringLiteral("Запуск прерван"));
+        if (err != 0 && sourceFailed)
+            return failed(QStringLiteral("Нельзя прочитать файл \"%1\" из папки класса: %2")
+                              .arg(shown(source), reasonFromErrno(err)));
         if (err != 0)
             return failed(QStringLiteral("Нельзя записать файл \"%1\" в папку компьютера: %2")
                               .arg(shown(QDir(folder).filePath(QString::fromLatin1(name))),
