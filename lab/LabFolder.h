@@ -57,8 +57,9 @@ public:
     // on a whole second (a share that keeps seconds only), the bytes are compared, since a
     // change within that second leaves the time as it was.
     //
-    // Nothing inside the class folder is followed where it is a symbolic link: a computer's
-    // folder, log or lock file that is one is refused, and a copy that is one is replaced.
+    // Nothing the program writes is reached through a symbolic link: a computer's folder, log
+    // or lock file that is one is refused, and a copy that is one is replaced. The teacher's
+    // files in the class folder itself are read as they are named, links and all.
     // Every file is opened relative to the computer's folder, itself opened without following
     // a link, and the log is held as the file that check opened.
     //
