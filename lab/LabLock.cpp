@@ -172,9 +172,12 @@ LabLock::Outcome LabLock::take(int folderFd, const std::function<bool()>& interr
         if (vanished)
             continue;
         // Taken over: written whole over the stale file. Of two starters that take over the
-        // same file at once, the one whose bytes are there afterwards has it.
+        // same file within a moment of each other, the later one's bytes are there when the
+        // earlier one reads them again, and only the later one has it; starters further apart
+        // see the first one's bytes change while they watch and are refused.
         if (const int written = writeWhole(mine); written != 0)
             return fail(Outcome::Failed, written);
+        std::this_thread::sleep_for(3 * kWatchStep);
         if (!names(readNow(err), holder_))
             return fail(Outcome::Held, 0);
         return held();
