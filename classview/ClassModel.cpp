@@ -2,7 +2,6 @@
 
 #include "FileCheck.h"
 #include "LockFile.h"
-#include "RegularFile.h"
 #include "Session.h"
 
 #include <QBrush>
@@ -61,6 +60,30 @@ std::optional<QByteArray> readLock(const std::string& path) {
     }
     ::close(fd);
     return bytes;
+}
+
+// A file's time of change, in nanoseconds.
+std::int64_t modifiedNs(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// The bytes of the file open as `fd`, from where it stands to its end; none when a read fails or
+// the file holds more than `maxBytes`.
+std::optional<QByteArray> readAll(int fd, qint64 maxBytes) {
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return bytes;
+        bytes.append(buffer, n);
+        if (bytes.size() > maxBytes)
+            return std::nullopt;
+    }
 }
 
 // Names the lab folder holds for the class's own files: a link under one of these names is the
@@ -153,33 +176,51 @@ ClassModel::ClassModel(QString labFolder, QObject* parent)
 ClassModel::~ClassModel() = default;
 
 bool ClassModel::lookAtTest(const QString& path, TestFile& file) {
-    struct stat st {};
-    // A test file that is a link is not followed: no test.
-    if (::lstat(encoded(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const auto none = [&file] {
         const bool had = !file.hash.isEmpty() || file.size >= 0;
         file = TestFile();
         return had;
-    }
-    const std::int64_t mtime =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    if (file.device == static_cast<std::int64_t>(st.st_dev) &&
-        file.inode == static_cast<std::int64_t>(st.st_ino) && file.size == st.st_size &&
-        file.mtime == mtime)
+    };
+    const auto sameAs = [&file](const struct stat& st) {
+        return file.device == static_cast<std::int64_t>(st.st_dev) &&
+               file.inode == static_cast<std::int64_t>(st.st_ino) && file.size == st.st_size &&
+               file.mtime == modifiedNs(st);
+    };
+    struct stat st {};
+    // A test file that is a link is no test: it is neither looked at nor read through.
+    if (::lstat(encoded(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return none();
+    if (sameAs(st))
         return false;
+    // Read from the file as opened without following a link, and dated by that same file: a
+    // link put in its place after the look above is refused at the open.
+    const int fd =
+        ::open(encoded(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return none();
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return none();
+    }
+    if (sameAs(st)) {
+        ::close(fd);
+        return false;
+    }
     file.device = static_cast<std::int64_t>(st.st_dev);
     file.inode = static_cast<std::int64_t>(st.st_ino);
     file.size = st.st_size;
-    file.mtime = mtime;
+    file.mtime = modifiedNs(st);
     const QByteArray before = file.hash;
-    const RegularFile read = readRegularFile(path, kMaxTestBytes);
-    if (!read.ok()) {
+    const std::optional<QByteArray> bytes = readAll(fd, kMaxTestBytes);
+    ::close(fd);
+    if (!bytes) {
         file.hash.clear();
         return before != file.hash;
     }
-    file.hash = QCryptographicHash::hash(read.bytes, QCryptographicHash::Sha1);
+    file.hash = QCryptographicHash::hash(*bytes, QCryptographicHash::Sha1);
     if (tests_.find(file.hash) == tests_.end()) {
         // Every computer of a class runs one or two versions: each is checked once.
-        const FileCheck check = checkQuestionBytes(read.bytes);
+        const FileCheck check = checkQuestionBytes(*bytes);
         tests_[file.hash] = TestInfo{check.questionCount, check.timeTotal, !check.unread};
     }
     return before != file.hash;

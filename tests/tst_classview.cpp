@@ -216,6 +216,8 @@ private slots:
     void printedTableJudgesByTheLock();
     void linksAreRefused_data();
     void linksAreRefused();
+    void linkedTestCopyIsNoTest_data();
+    void linkedTestCopyIsNoTest();
     void damagedLogIsMarked();
     void logTimeInTheFuture();
     void longLineIsCut();
@@ -798,6 +800,35 @@ void ClassViewTest::linksAreRefused() {
     model.refresh();
     QCOMPARE(model.text(row, ClassModel::State), QStringLiteral("отказано: ссылка"));
     QCOMPARE(model.bytesRead(), qint64(0));
+}
+
+// A computer's copy of the test that is a symbolic link is no test: the row does not read
+// where it leads, even when it leads to the very test of the class folder.
+void ClassViewTest::linkedTestCopyIsNoTest_data() {
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("a copy") << false << QStringLiteral("1 из 4");
+    QTest::newRow("a link to the same test") << true << QStringLiteral("1");
+}
+
+void ClassViewTest::linkedTestCopyIsNoTest() {
+    QFETCH(bool, linked);
+    QFETCH(QString, question);
+    Lab lab;
+    Lab::write(lab.dir.filePath(QStringLiteral("QWST.TVX")), Lab::fourQuestions());
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString target = elsewhere.filePath(QStringLiteral("QWST.TVX"));
+    Lab::write(target, Lab::fourQuestions());
+    lab.computer(QStringLiteral("pc1"), linked ? QByteArray() : Lab::fourQuestions());
+    if (linked)
+        QVERIFY(
+            QFile::link(target, lab.folder(QStringLiteral("pc1")) + QStringLiteral("/QWST.TVX")));
+    lab.append(QStringLiteral("pc1"), nameLine(QStringLiteral("Иванов 7А")) + single(1, true));
+    ClassModel model(lab.path());
+    model.refresh();
+    QCOMPARE(model.text(0, ClassModel::Question), question);
+    QCOMPARE(model.runsCurrentTest(0), !linked);
 }
 
 void ClassViewTest::damagedLogIsMarked() {
