@@ -14,8 +14,10 @@ class ClassModel;
 // computers' names and their logs' paths. Each attempt is read against the test it was taken
 // on: the copy of the test its computer's folder holds, or, for an older attempt, the version
 // it fits among the copies of the other computers and the lab folder's own question file.
-// Attempts on different tests are reported apart. `skipped` gets the logs and the question files
-// that could not be read.
+// Attempts on different tests are reported apart. Nothing is read through a symbolic link in a
+// computer's folder, nor through a computer's folder that is one, as the class window reads
+// nothing there either. `skipped` gets the logs and the question files that could not be read,
+// and each folder, log or copy of the test left out for being a link.
 ReportWritten writeLabReport(const std::vector<std::pair<QString, QString>>& logs,
                              const QString& labFolder, const QString& outDir, QStringList& skipped);
 
