@@ -4,6 +4,7 @@
 #include "BankMarkup.h"
 #include "BankWords.h"
 #include "HtmlRows.h"
+#include "MoodleXmlWalk.h"
 #include "QuestionRules.h"
 #include "XmlMarkupScan.h"
 
@@ -17,45 +18,17 @@ namespace {
 
 using Kind = Remark::Kind;
 using markup::Format;
-using markup::formatOf;
 using markup::shape;
 using markup::Shaped;
-
-// The longest text taken, in characters: far more than any screen shows.
-constexpr qsizetype kMaxText = 65536;
+using moodlexml::kMaxText;
+using moodlexml::RawAnswer;
+using moodlexml::RawPair;
+using moodlexml::RawQuestion;
+using moodlexml::RawText;
+using moodlexml::readQuestion;
 
 // The longest name of a question said in a remark: Moodle's own limit of a name.
 constexpr qsizetype kMaxName = 255;
-
-// A text element as the file holds it: its `<text>`, its format and the names of the files
-// attached beside it.
-struct RawText {
-    QString text;
-    Format format = Format::Auto;
-    QStringList files;
-};
-
-struct RawAnswer {
-    double fraction = 0; // in per cent
-    RawText text;
-    QString tolerance; // numerical answers: as written, empty when absent
-};
-
-struct RawPair {
-    RawText left;
-    QString right;
-};
-
-// One `<question>` with what the program may take of it; the rest of it is not kept.
-struct RawQuestion {
-    int line = 0;
-    QString type;
-    QString name; // its `<name>`, which the teacher knows it by; empty when absent
-    RawText text;
-    std::vector<RawAnswer> answers;
-    std::vector<RawPair> pairs;
-    QString single; // "true", "false", "1", "0", or empty when absent
-};
 
 // Why a question of this type cannot come over; empty for the types the program asks.
 QString whyNotAsked(const QString& type) {
@@ -278,126 +251,6 @@ bool QuestionReader::typed(BankQuestion& q, bool number) {
     return true;
 }
 
-// Reads the elements of the file into raw questions, each handed on as soon as it is read.
-class XmlWalk {
-public:
-    explicit XmlWalk(QXmlStreamReader& xml)
-        : xml_(xml) {}
-
-    // The text of the current element and of any element inside it.
-    // The text of the current element and of any element inside it, cut after kMaxText + 1
-    // characters: a longer text is no question, and is not kept whole.
-    QString elementText() {
-        QString out;
-        for (int depth = 1; depth > 0 && !xml_.atEnd();) {
-            switch (xml_.readNext()) {
-            case QXmlStreamReader::Characters:
-            case QXmlStreamReader::EntityReference:
-                if (out.size() <= kMaxText)
-                    out +=
-                        xml_.text().first(std::min(xml_.text().size(), kMaxText + 1 - out.size()));
-                break;
-            case QXmlStreamReader::StartElement:
-                ++depth;
-                break;
-            case QXmlStreamReader::EndElement:
-                --depth;
-                break;
-            default:
-                break;
-            }
-        }
-        return out;
-    }
-
-    // Reads the current `<question>` up to its end.
-    void question(RawQuestion& q) {
-        while (xml_.readNextStartElement()) {
-            const QStringView name = xml_.name();
-            if (name == u"questiontext") {
-                textHolder(q.text);
-            } else if (name == u"answer") {
-                RawAnswer a;
-                a.fraction =
-                    xml_.attributes().value(QLatin1String("fraction")).trimmed().toDouble();
-                answer(a);
-                q.answers.push_back(std::move(a));
-            } else if (name == u"subquestion") {
-                RawPair p;
-                pair(p);
-                q.pairs.push_back(std::move(p));
-            } else if (name == u"single") {
-                q.single = elementText().trimmed();
-            } else if (name == u"name") {
-                while (xml_.readNextStartElement()) {
-                    if (xml_.name() == u"text")
-                        q.name = elementText();
-                    else
-                        xml_.skipCurrentElement();
-                }
-            } else {
-                xml_.skipCurrentElement();
-            }
-        }
-    }
-
-private:
-    // A `<file>` beside a text: its name, its content left unread.
-    void file(RawText& t) {
-        const QString name = xml_.attributes().value(QLatin1String("name")).toString().simplified();
-        t.files << (name.isEmpty() ? QStringLiteral("без имени") : name);
-        xml_.skipCurrentElement();
-    }
-
-    void textHolder(RawText& t) {
-        t.format = formatOf(xml_.attributes().value(QLatin1String("format")));
-        while (xml_.readNextStartElement()) {
-            if (xml_.name() == u"text")
-                t.text = elementText();
-            else if (xml_.name() == u"file")
-                file(t);
-            else
-                xml_.skipCurrentElement();
-        }
-    }
-
-    void answer(RawAnswer& a) {
-        a.text.format = formatOf(xml_.attributes().value(QLatin1String("format")));
-        while (xml_.readNextStartElement()) {
-            if (xml_.name() == u"text")
-                a.text.text = elementText();
-            else if (xml_.name() == u"tolerance")
-                a.tolerance = elementText();
-            else if (xml_.name() == u"file")
-                file(a.text);
-            else
-                xml_.skipCurrentElement();
-        }
-    }
-
-    void pair(RawPair& p) {
-        p.left.format = formatOf(xml_.attributes().value(QLatin1String("format")));
-        while (xml_.readNextStartElement()) {
-            if (xml_.name() == u"text") {
-                p.left.text = elementText();
-            } else if (xml_.name() == u"file") {
-                file(p.left);
-            } else if (xml_.name() == u"answer") {
-                while (xml_.readNextStartElement()) {
-                    if (xml_.name() == u"text")
-                        p.right = elementText();
-                    else
-                        xml_.skipCurrentElement();
-                }
-            } else {
-                xml_.skipCurrentElement();
-            }
-        }
-    }
-
-    QXmlStreamReader& xml_;
-};
-
 QString xmlFailure(const QXmlStreamReader& xml) {
     const QString where = QStringLiteral("строка %1, столбец %2")
                               .arg(xml.lineNumber())
@@ -478,7 +331,7 @@ ImportResult readMoodleXml(const QByteArray& bytes, const ImportOptions& options
             xml.skipCurrentElement();
             continue;
         }
-        XmlWalk(xml).question(raw);
+        readQuestion(xml, raw);
         if (xml.hasError())
             break;
         reader.read(raw);
