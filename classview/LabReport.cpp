@@ -41,9 +41,10 @@ public:
         const int dir =
             ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (dir < 0) {
-            kind_ = errno == ELOOP    ? Kind::FolderLink
-                    : errno == ENOENT ? Kind::Missing
-                                      : Kind::Unreadable;
+            error_ = errno;
+            kind_ = error_ == ELOOP    ? Kind::FolderLink
+                    : error_ == ENOENT ? Kind::Missing
+                                       : Kind::Unreadable;
             return;
         }
         const QByteArray fileName = QFile::encodeName(name);
@@ -53,6 +54,7 @@ public:
         const int openError = errno;
         ::close(dir);
         if (fd_ < 0) {
+            error_ = openError;
             kind_ = openError == ELOOP    ? Kind::FileLink
                     : openError == ENOENT ? Kind::Missing
                                           : Kind::Unreadable;
@@ -69,6 +71,8 @@ public:
     FileInFolder& operator=(const FileInFolder&) = delete;
 
     Kind kind() const { return kind_; }
+    // The file is there but could not be opened (a socket, say): the system's error, else 0.
+    int openError() const { return kind_ == Kind::Unreadable && fd_ < 0 ? error_ : 0; }
     qint64 size() const { return size_; }
     // Where the readers that take a path read the file that is open: the system's name of the
     // open file, which reaches that file and no other whatever is put under its name meanwhile;
@@ -83,6 +87,7 @@ private:
     QString shownPath_;
     int fd_ = -1;
     Kind kind_ = Kind::Unreadable;
+    int error_ = 0;
     qint64 size_ = 0;
 };
 
@@ -94,6 +99,17 @@ public:
     std::optional<size_t> add(const FileInFolder& file, QStringList& skipped) {
         if (file.kind() == FileInFolder::Kind::Missing)
             return std::nullopt;
+        if (file.openError() != 0) {
+            // Only the words of why it cannot be read are taken from a read by its name: what
+            // stands there now may be a link put in its place.
+            // A limit of no byte: a regular file is refused before a byte of it is read.
+            const RegularFile named = readRegularFile(file.shownPath(), 0);
+            const bool regular = named.ok() || named.failure == FileFailure::TooLarge;
+            skipped << QStringLiteral("%1: %2").arg(
+                file.shownPath(),
+                regular ? readFailureText(FileFailure::System, file.openError()) : named.error);
+            return std::nullopt;
+        }
         return add(file.shownPath(), file.readPath(), skipped);
     }
     // The same for the version at `path`, read from `readFrom`.

@@ -3,6 +3,7 @@
 #include "Cp1251.h"
 #include "Examples.h"
 #include "FileCheck.h"
+#include "FileFailure.h"
 #include "LabReport.h"
 #include "LogLines.h"
 #include "ReportFiles.h"
@@ -17,8 +18,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -140,6 +145,7 @@ private slots:
     void command();
     void linksNotFollowed_data();
     void linksNotFollowed();
+    void copyThatCannotBeOpened();
 };
 
 // A lesson on the sample test; then the teacher puts the next lesson's test into the class
@@ -444,6 +450,35 @@ void LabReportTest::linksNotFollowed() {
         fileText(out + QStringLiteral("/attempts.csv")).contains(QStringLiteral("Иванов;PC01;")));
     for (const auto& [name, bytes] : files)
         QVERIFY2(!QString::fromUtf8(bytes).contains(foreign), qPrintable(name));
+}
+
+// A computer's copy of the test that cannot be opened at all (a socket) is left out, and said
+// as what it is; the computer's attempts stay in the report.
+void LabReportTest::copyThatCannotBeOpened() {
+    Lab lab;
+    lab.putTest(kSample);
+    lab.computer(QStringLiteral("PC01"), kSample,
+                 attemptOn(kSample, QStringLiteral("Иванов"), knows(1)));
+    QVERIFY(QFile::remove(lab.path(QStringLiteral("PC01/QWST.TVX"))));
+    const QByteArray socketPath = QFile::encodeName(lab.path(QStringLiteral("PC01/QWST.TVX")));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(static_cast<size_t>(socketPath.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), static_cast<size_t>(socketPath.size()));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(sock >= 0);
+    const bool bound =
+        ::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(sock);
+    QVERIFY(bound);
+    QStringList skipped;
+    const QString out = lab.path(QStringLiteral("отчёт"));
+    const ReportWritten written = lab.report(out, skipped);
+    QVERIFY2(written.ok, qPrintable(written.failure));
+    QCOMPARE(skipped, QStringList{lab.path(QStringLiteral("PC01/QWST.TVX")) + QStringLiteral(": ") +
+                                  readFailureText(FileFailure::Socket)});
+    QVERIFY(
+        fileText(out + QStringLiteral("/attempts.csv")).contains(QStringLiteral("Иванов;PC01;")));
 }
 
 QTEST_MAIN(LabReportTest)
