@@ -3,7 +3,6 @@
 #include "BankBuilder.h"
 #include "BankMarkup.h"
 #include "BankWords.h"
-#include "BothAtOnce.h"
 #include "QuestionRules.h"
 #include "TextSource.h"
 
@@ -620,9 +619,9 @@ const QString kNoCategories = QStringLiteral("категории в програ
                                              "идут одним тестом");
 
 // Reads the questions of `lines` into `result`, or hands them to `take`. The lines are the
-// whole file or a part of it that starts and ends between two questions. Tells whether they
-// had a category, which the remarks then say.
-bool readLines(std::span<const SourceLine> lines, const ImportOptions& options,
+// whole file or a part of it that starts and ends between two questions. A category is said
+// once, at its first line.
+void readLines(std::span<const SourceLine> lines, const ImportOptions& options,
                const QuestionSink& take, ImportResult& result) {
     bool categoryNoted = false;
     std::vector<SourceLine> chunk;
@@ -658,70 +657,45 @@ bool readLines(std::span<const SourceLine> lines, const ImportOptions& options,
         }
     }
     flush();
-    return categoryNoted;
 }
 
-// Where the lines can be cut in two near their middle: at an empty line, which no question
-// spans. The size of the lines when there is none.
-size_t middleCut(std::span<const SourceLine> lines) {
-    for (size_t i = lines.size() / 2; i < lines.size(); ++i)
-        if (lines[i].text().trimmed().isEmpty())
-            return i;
-    return lines.size();
-}
-
-// Adds what was read of the second part of a file to what was read of the first, whose remarks
-// already say, when `categoryNoted`, that categories do not come over.
-void join(ImportResult& first, bool categoryNoted, ImportResult&& second) {
-    // The questions of the second part come after those of the first.
-    const int before = static_cast<int>(first.test.questions.size()) + first.handedOver;
-    bool categorySkipped = false;
-    first.remarks.reserve(first.remarks.size() + second.remarks.size());
-    for (Remark& r : second.remarks) {
-        // Said once for the file.
-        if (categoryNoted && !categorySkipped && r.kind == Kind::Note && r.text == kNoCategories) {
-            categorySkipped = true;
-            continue;
-        }
-        if (r.question >= 0)
-            r.question += before;
-        first.remarks.push_back(std::move(r));
-    }
-    for (Question& q : second.test.questions)
-        first.test.questions.push_back(std::move(q));
-    first.questionsFound += second.questionsFound;
-    first.handedOver += second.handedOver;
-}
-
-// With `second` set, the file is read in two halves at once, on two cores: the questions of
-// the first go to `take`, those of the second to `second`.
-ImportResult readSource(const TextSource& source, const ImportOptions& options,
-                        const QuestionSink& take = {}, const QuestionSink& second = {}) {
-    ImportResult result;
+// Reads `source` into `result`, or hands its questions to `take`: all but the verdict on the
+// whole file. False when the source is unreadable; its failure is then the one remark.
+bool readBody(const TextSource& source, const ImportOptions& options, const QuestionSink& take,
+              ImportResult& result) {
     if (!source.readable()) {
         result.remarks.push_back(source.failure());
-        return result;
+        return false;
     }
     if (!source.encodingNote().text.isEmpty())
         result.remarks.push_back(source.encodingNote());
-    const std::span<const SourceLine> lines(source.lines());
-    const size_t cut = second ? middleCut(lines) : lines.size();
-    if (cut == lines.size()) {
-        readLines(lines, options, take, result);
-    } else {
-        ImportResult later;
-        bool categoryNoted = false;
-        bothAtOnce([&] { categoryNoted = readLines(lines.first(cut), options, take, result); },
-                   [&] { readLines(lines.subspan(cut), options, second, later); });
-        join(result, categoryNoted, std::move(later));
-    }
+    readLines(source.lines(), options, take, result);
+    return true;
+}
+
+// The verdict on a whole file read: a file of which nothing came over says so. The remarks go in
+// the order of their lines.
+ImportResult concluded(ImportResult&& result) {
     if (result.test.questions.empty() && result.handedOver == 0 && !result.has(Kind::Fatal))
         result.add(0, Kind::Fatal,
                    result.questionsFound == 0 && !result.has(Kind::LeftOut)
                        ? QStringLiteral("в файле нет вопросов GIFT (ответов в фигурных скобках)")
                        : QStringLiteral("ни один вопрос не перенесён"));
     result.sort();
-    return result;
+    return std::move(result);
+}
+
+ImportResult readSource(const TextSource& source, const ImportOptions& options,
+                        const QuestionSink& take = {}) {
+    ImportResult result;
+    readBody(source, options, take, result);
+    return concluded(std::move(result));
+}
+
+// Whether `remarks` hold a note with the text `text`.
+bool noted(const std::vector<Remark>& remarks, const QString& text) {
+    return std::any_of(remarks.begin(), remarks.end(),
+                       [&](const Remark& r) { return r.kind == Kind::Note && r.text == text; });
 }
 
 } // namespace
@@ -735,11 +709,37 @@ ImportResult readGift(const QByteArray& bytes, const ImportOptions& options,
     return readSource(TextSource(bytes), options, take);
 }
 
-ImportResult readGift(QByteArray bytes, const ImportOptions& options, const QuestionSink& first,
-                      const QuestionSink& second) {
-    const TextSource source(bytes);
-    bytes = QByteArray(); // decoded: the file's bytes are let go
-    return readSource(source, options, first, second);
+GiftPart readGiftPart(QByteArrayView bytes, const EncodingGuess& guess, int linesBefore,
+                      const ImportOptions& options, const QuestionSink& take) {
+    GiftPart part;
+    part.readable = readBody(TextSource(bytes, guess, linesBefore), options, take, part.read);
+    return part;
+}
+
+ImportResult joinGiftParts(GiftPart&& first, GiftPart&& second) {
+    // The first fault in the file is the one told, with nothing else.
+    if (!first.readable)
+        return concluded(std::move(first.read));
+    ImportResult& result = first.read;
+    if (!second.readable)
+        result = ImportResult();
+    // The questions of the second part come after those of the first.
+    const int before = static_cast<int>(result.test.questions.size()) + result.handedOver;
+    result.remarks.reserve(result.remarks.size() + second.read.remarks.size());
+    for (Remark& r : second.read.remarks) {
+        // The encoding and the categories are said once for the file.
+        const bool once = r.kind == Kind::Note && (r.line == 0 || r.text == kNoCategories);
+        if (once && noted(result.remarks, r.text))
+            continue;
+        if (r.question >= 0)
+            r.question += before;
+        result.remarks.push_back(std::move(r));
+    }
+    for (Question& q : second.read.test.questions)
+        result.test.questions.push_back(std::move(q));
+    result.questionsFound += second.read.questionsFound;
+    result.handedOver += second.read.handedOver;
+    return concluded(std::move(result));
 }
 
 ImportResult readGiftText(const QString& text) {

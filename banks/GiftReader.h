@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Cp1251Conversion.h"
 #include "Remark.h"
 
 #include <QByteArray>
@@ -17,13 +18,21 @@ ImportResult readGift(const QByteArray& bytes, const ImportOptions& options = {}
 // test (`handedOver` counts them): for converting a long bank without holding it whole.
 ImportResult readGift(const QByteArray& bytes, const ImportOptions& options,
                       const QuestionSink& take);
-// The same, read in two halves at once on two cores: the questions of the first half go to
-// `first` and those of the second to `second`, each in its order, so that the caller puts the
-// second's after the first's. The halves meet at an empty line past the middle; a file with
-// none there, or an empty `second`, goes to `first` whole. The result is that of reading the
-// file whole. The bytes are let go as soon as they are decoded.
-ImportResult readGift(QByteArray bytes, const ImportOptions& options, const QuestionSink& first,
-                      const QuestionSink& second);
+// A part of a bank that starts after line `linesBefore`, just after a line end between two
+// questions, read as readGift reads a file but in the encoding `guess` tells of the whole bank,
+// each question handed to `take`; lines are numbered as in the whole bank. No verdict on the
+// whole bank is made: joinGiftParts makes it. `readable` is false when the part is no text in
+// that encoding; its one remark then says why.
+struct GiftPart {
+    ImportResult read;
+    bool readable = true;
+};
+GiftPart readGiftPart(QByteArrayView bytes, const EncodingGuess& guess, int linesBefore,
+                      const ImportOptions& options, const QuestionSink& take);
+// What reading the bank whole gives, from its first part and the rest: the remarks in the order
+// of the file, each once for the file where reading whole says it once, and the first fault in
+// the file the one named.
+ImportResult joinGiftParts(GiftPart&& first, GiftPart&& second);
 
 // GIFT text already decoded, read as readGift reads a file in UTF-8 that holds it.
 ImportResult readGiftText(const QString& text);

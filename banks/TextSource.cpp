@@ -1,6 +1,5 @@
 #include "TextSource.h"
 
-#include "BothAtOnce.h"
 #include "Cp1251Conversion.h"
 
 #include <QStringDecoder>
@@ -70,12 +69,15 @@ Remark cp1251Failure(QByteArrayView part, int number) {
 
 } // namespace
 
-TextSource::TextSource(const QByteArray& bytes) {
-    const EncodingGuess guess = guessEncoding(bytes);
+TextSource::TextSource(const QByteArray& bytes)
+    : TextSource(bytes, guessEncoding(bytes), 0) {}
+
+TextSource::TextSource(QByteArrayView bytes, const EncodingGuess& guess, int linesBefore)
+    : before_(linesBefore) {
     if (guess.encoding == FileEncoding::Utf16Le || guess.encoding == FileEncoding::Utf16Be) {
         QStringDecoder decoder(guess.encoding == FileEncoding::Utf16Le ? QStringDecoder::Utf16LE
                                                                        : QStringDecoder::Utf16BE);
-        text_ = decoder.decode(QByteArrayView(bytes).sliced(2));
+        text_ = decoder.decode(bytes.sliced(2));
         if (decoder.hasError() || text_.contains(QChar(0))) {
             text_.clear();
             failure_ = {1, Remark::Kind::Fatal,
@@ -85,12 +87,13 @@ TextSource::TextSource(const QByteArray& bytes) {
         split();
         return;
     }
-    QByteArrayView body(bytes);
-    if (body.startsWith("\xEF\xBB\xBF"))
+    QByteArrayView body = bytes;
+    // The mark is the file's first bytes; a part of a file further on keeps bytes that look so.
+    if (guess.encoding == FileEncoding::Utf8Bom && body.startsWith("\xEF\xBB\xBF"))
         body = body.sliced(3);
     const qsizetype nul = body.indexOf('\0');
     if (nul >= 0) {
-        failure_ = {lineOf(body, nul), Remark::Kind::Fatal,
+        failure_ = {before_ + lineOf(body, nul), Remark::Kind::Fatal,
                     QStringLiteral("в файле есть нулевые байты: это не текстовый файл")};
         return;
     }
@@ -160,59 +163,17 @@ void TextSource::decodeUtf8(QByteArrayView body) {
 template <typename Check, typename Decode>
 void TextSource::takeApart(QByteArrayView body, qsizetype textSize, const Check& check,
                            const Decode& decode) {
-    // A large file is looked over, decoded and taken apart in two halves at once, on two cores:
-    // the halves meet at a line end, which is one byte in either encoding and ends a character,
-    // so that the first half's lines are as many as its line ends.
-    constexpr qsizetype kLarge = 1024 * 1024;
-    const qsizetype cut = body.size() < kLarge ? -1 : body.indexOf('\n', body.size() / 2);
-    if (cut < 0) {
-        failure_ = check(body, 0);
-        if (!readable())
-            return;
-        text_ = decode(body.first(textSize));
-        split();
+    failure_ = check(body, before_);
+    if (!readable())
         return;
-    }
-    const QByteArrayView first = body.first(cut + 1);
-    const QByteArrayView second = body.sliced(cut + 1);
-    // Counted by a plain loop, which the compiler makes into wide steps.
-    const auto firstLines = static_cast<size_t>(std::count(first.begin(), first.end(), '\n'));
-    lines_.resize(firstLines + static_cast<size_t>(std::count(second.begin(), second.end(), '\n')) +
-                  1);
-    size_t secondLines = 0;
-    Remark secondFailure;
-    bothAtOnce(
-        [&] {
-            failure_ = check(first, 0);
-            if (readable()) {
-                text_ = decode(first);
-                splitInto(text_, lines_.data(), 0);
-            }
-        },
-        [&] {
-            secondFailure = check(second, static_cast<int>(firstLines));
-            if (secondFailure.text.isEmpty()) {
-                later_ = decode(body.sliced(cut + 1, textSize - cut - 1));
-                secondLines =
-                    splitInto(later_, lines_.data() + firstLines, static_cast<int>(firstLines));
-            }
-        });
-    // The first fault in the file is told.
-    if (readable())
-        failure_ = secondFailure;
-    if (!readable()) {
-        text_.clear();
-        later_.clear();
-        lines_.clear();
-        return;
-    }
-    lines_.resize(firstLines + secondLines);
+    text_ = decode(body.first(textSize));
+    split();
 }
 
 void TextSource::split() {
     lines_.resize(static_cast<size_t>(std::count(text_.cbegin(), text_.cend(), QLatin1Char('\n'))) +
                   1);
-    lines_.resize(splitInto(text_, lines_.data(), 0));
+    lines_.resize(splitInto(text_, lines_.data(), before_));
 }
 
 size_t TextSource::splitInto(QStringView all, SourceLine* lines, int number) {

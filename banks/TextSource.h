@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Cp1251Conversion.h"
 #include "Remark.h"
 
 #include <QByteArray>
@@ -27,6 +28,10 @@ struct SourceLine {
 class TextSource {
 public:
     explicit TextSource(const QByteArray& bytes);
+    // A part of a file that starts after line `linesBefore` (just after a line end), in the
+    // encoding `guess` tells of the whole file: its lines, and the line a failure names, are
+    // numbered as in the whole file.
+    TextSource(QByteArrayView bytes, const EncodingGuess& guess, int linesBefore);
     // Text already decoded, as the bytes of its UTF-8 would give it: nothing to tell or decode.
     static TextSource ofText(const QString& text);
 
@@ -42,8 +47,7 @@ private:
     void decodeCp1251(QByteArrayView body);
     // Takes `body` apart into lines: `check` looks over a piece of it that starts after a given
     // line and names its first line that is no text, or gives an empty remark; `decode` makes a
-    // piece's text. The first `textSize` bytes are text (an end mark may follow). A large body
-    // is taken in two halves at once, on two cores. The first fault found is the failure.
+    // piece's text. The first `textSize` bytes are text (an end mark may follow).
     template <typename Check, typename Decode>
     void takeApart(QByteArrayView body, qsizetype textSize, const Check& check,
                    const Decode& decode);
@@ -54,8 +58,8 @@ private:
     static size_t splitInto(QStringView text, SourceLine* lines, int number);
 
     QString text_;
-    QString later_; // the second half of a large file decoded apart
     std::vector<SourceLine> lines_;
+    int before_ = 0; // the lines of the file before these
     Remark failure_;
     Remark note_;
 };

@@ -1,7 +1,5 @@
 #include "Cp1251Conversion.h"
 
-#include "BothAtOnce.h"
-
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
@@ -123,39 +121,11 @@ Utf8Scan scanOnce(const QByteArray& bytes, qsizetype from, qsizetype to, bool ev
     return scan;
 }
 
-// The scan of the bytes from `from` on; a large file is scanned in two halves at once, on two
-// cores. The halves meet after a line end, which is a byte of its own in UTF-8: no character
-// runs across it, and the second half's lines are numbered on from the first's.
-Utf8Scan scanInHalves(const QByteArray& bytes, qsizetype from, bool everyStray) {
-    constexpr qsizetype kLarge = 1024 * 1024;
-    const qsizetype cut =
-        bytes.size() - from < kLarge ? -1 : bytes.indexOf('\n', from + (bytes.size() - from) / 2);
-    if (cut < 0)
-        return scanOnce(bytes, from, bytes.size(), everyStray);
-    Utf8Scan first;
-    Utf8Scan second;
-    bothAtOnce([&] { first = scanOnce(bytes, from, cut + 1, everyStray); },
-               [&] { second = scanOnce(bytes, cut + 1, bytes.size(), everyStray); });
-    const auto linesBefore =
-        static_cast<int>(std::count(bytes.cbegin() + from, bytes.cbegin() + cut + 1, '\n'));
-    if (first.firstHighLine == 0 && second.firstHighLine != 0)
-        first.firstHighLine = second.firstHighLine + linesBefore;
-    for (StrayByte& s : second.strays) {
-        if (!everyStray && first.strayCount > 0)
-            break;
-        s.line += linesBefore;
-        first.strays.push_back(s);
-    }
-    first.inCharacters += second.inCharacters;
-    first.strayCount += second.strayCount;
-    return first;
-}
-
 Utf8Scan scanUtf8(const QByteArray& bytes, qsizetype from) {
-    Utf8Scan scan = scanInHalves(bytes, from, false);
+    Utf8Scan scan = scanOnce(bytes, from, bytes.size(), false);
     // Strays in a UTF-8 file are few, each is named: they are taken down in a second look.
     if (scan.mostlyUtf8() && scan.strayCount > 1)
-        scan = scanInHalves(bytes, from, true);
+        scan = scanOnce(bytes, from, bytes.size(), true);
     return scan;
 }
 

@@ -1,17 +1,16 @@
 #include "AikenReader.h"
 #include "BankMarkup.h"
-#include "BothAtOnce.h"
 #include "Cp1251.h"
 #include "Examples.h"
 #include "FileCheck.h"
 #include "FileFormat.h"
+#include "GiftHalves.h"
 #include "GiftReader.h"
 #include "GiftWriter.h"
 #include "OneLine.h"
 #include "QuestionFileReader.h"
 #include "QuestionFileWriter.h"
 #include "RegularFile.h"
-#include "SinkThread.h"
 #include "TestSupport.h"
 #include "TextSource.h"
 #include "ToolRun.h"
@@ -156,8 +155,8 @@ private slots:
     void outputThatAppearsWhileWritten();
     void readInHalves_data();
     void readInHalves();
-    void sinkThread();
-    void bothHalvesEnd();
+    void failingHalf_data();
+    void failingHalf();
     void largeBankBothWays();
     void giftWithoutRemarkComesBack();
     void largeTextInLines_data();
@@ -1589,10 +1588,32 @@ QStringList placedRemarks(const std::vector<Remark>& remarks) {
     return out;
 }
 
+// The bank in code page 1251.
+QByteArray inCp1251(const QByteArray& utf8) {
+    const Bytes bytes = cp1251::encode(QString::fromUtf8(utf8));
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+// The bank with line `line` (from 1) replaced by `with`.
+QByteArray withLine(QByteArray bytes, int line, const QByteArray& with) {
+    qsizetype at = 0;
+    for (int n = 1; n < line; ++n)
+        at = bytes.indexOf('\n', at) + 1;
+    return bytes.replace(at, bytes.indexOf('\n', at) - at, with);
+}
+
+// The number of the line where a bank is cut in two.
+int lineAfterCut(const QByteArray& bytes) {
+    return static_cast<int>(bytes.first(giftCut(bytes)).count('\n')) + 1;
+}
+
 } // namespace
 
 // Read in two halves at once, a bank gives what it gives read whole: the same questions in the
-// same order, and the same remarks with the same lines and places in the test.
+// same order, and the same remarks with the same lines and places in the test; a fault that
+// makes it no text is named at its line in the whole file, the first one when both halves have
+// one.
 void ConvertTest::readInHalves_data() {
     QTest::addColumn<QByteArray>("gift");
     QTest::addColumn<bool>("fit");
@@ -1607,6 +1628,35 @@ void ConvertTest::readInHalves_data() {
         oneLongTail += "// строка " + QByteArray::number(i) + "\n";
     oneLongTail += "=Да ~Нет ~Может быть ~Не знаю\n}\n";
     QTest::newRow("nowhere to cut") << oneLongTail << false << false;
+
+    const QByteArray utf8 = bank(60, {5});
+    const QByteArray cp1251 = inCp1251(utf8);
+    const int late = utf8.count('\n') - 3;
+    QTest::newRow("code page 1251") << cp1251 << false << true;
+    QTest::newRow("code page 1251 with line ends CR LF")
+        << QByteArray(cp1251).replace("\n", "\r\n") << false << true;
+    QTest::newRow("code page 1251, an end-of-file mark at the end")
+        << cp1251 + "\x1A" << false << true;
+    // Only the second half has letters of the code page: it is said once for the file.
+    QTest::newRow("code page 1251 in the second half only")
+        << utf8.first(giftCut(utf8)).replace("\xD0", "").replace("\xD1", "") +
+               inCp1251(utf8.sliced(giftCut(utf8)))
+        << false << true;
+    QTest::newRow("code page 1251, a control character in the second half")
+        << withLine(cp1251, late, "\x01") << false << false;
+    QTest::newRow("code page 1251, a line of UTF-8 in the second half")
+        << withLine(cp1251, late, QByteArray("Строка")) << false << false;
+    QTest::newRow("code page 1251, faults in both halves")
+        << withLine(withLine(cp1251, late, "\x02"), 3, "\x03") << false << false;
+    QTest::newRow("UTF-8, a NUL byte in the second half")
+        << withLine(utf8, late, QByteArray("a\0b", 3)) << false << false;
+    QTest::newRow("UTF-8, a broken byte in the second half")
+        << withLine(utf8, late, "Вопрос \xFF?{=да ~нет ~может ~никогда}") << false << false;
+    // The marks of UTF-8 behind which a file in code page 1251 starts: a letter of that code page
+    // ("п»ї") at the start of the second half.
+    QTest::newRow("code page 1251, the second half starting with a byte order mark's bytes")
+        << withLine(cp1251, lineAfterCut(cp1251), "\xEF\xBB\xBF?{=a ~b ~c ~d}") << false << true;
+    QTest::newRow("UTF-8 behind a byte order mark") << "\xEF\xBB\xBF" + utf8 << false << false;
 }
 
 void ConvertTest::readInHalves() {
@@ -1618,82 +1668,72 @@ void ConvertTest::readInHalves() {
     const ImportResult whole = readGift(gift, options);
     std::vector<Question> first;
     std::vector<Question> second;
-    const ImportResult halves = readGift(
+    const ImportResult halves = readGiftInHalves(
         gift, options, [&](Question&& q) { first.push_back(std::move(q)); },
         [&](Question&& q) { second.push_back(std::move(q)); });
+    QCOMPARE(placedRemarks(halves.remarks), placedRemarks(whole.remarks));
+    QCOMPARE(halves.exitStatus(), whole.exitStatus());
+    QCOMPARE(halves.questionsFound, whole.questionsFound);
+    QVERIFY(halves.test.questions.empty());
+    if (whole.has(Remark::Kind::Fatal)) {
+        QCOMPARE(halves.handedOver, 0);
+        return;
+    }
     QCOMPARE(second.empty(), !cut);
     QVERIFY(!first.empty());
     std::vector<Question> both = std::move(first);
     for (Question& q : second)
         both.push_back(std::move(q));
     QVERIFY(both == whole.test.questions);
-    QVERIFY(halves.test.questions.empty());
+    for (size_t i = 0; i < both.size(); ++i)
+        QCOMPARE(both[i].sourceLine, whole.test.questions[i].sourceLine);
     QCOMPARE(halves.handedOver, static_cast<int>(whole.test.questions.size()));
-    QCOMPARE(halves.questionsFound, whole.questionsFound);
-    QCOMPARE(placedRemarks(halves.remarks), placedRemarks(whole.remarks));
-    QCOMPARE(halves.exitStatus(), whole.exitStatus());
 }
 
-// The sink on its own thread takes every question in the order given, however many wait; a
-// failure of the sink comes back to the giver.
-void ConvertTest::sinkThread() {
-    std::vector<int> taken;
-    {
-        SinkThread sink([&](const Question& q) { taken.push_back(q.sourceLine); });
-        for (int n = 1; n <= 10000; ++n) {
-            Question q;
-            q.sourceLine = n;
-            sink.add(std::move(q));
-        }
-        sink.finish();
-    }
-    QCOMPARE(taken.size(), size_t(10000));
-    for (size_t i = 0; i < taken.size(); ++i)
-        QCOMPARE(taken[i], static_cast<int>(i) + 1);
+// A taker that fails in either half: the failure comes back to the caller, only once both
+// halves have ended, and the questions before it in its half were taken in their order.
+void ConvertTest::failingHalf_data() {
+    QTest::addColumn<bool>("inFirst");
+    QTest::newRow("in the first half") << true;
+    QTest::newRow("in the second half") << false;
+}
 
-    int seen = 0;
-    SinkThread failing([&](const Question& q) {
-        ++seen;
-        if (q.sourceLine == 700)
-            throw std::runtime_error("full");
+void ConvertTest::failingHalf() {
+    QFETCH(bool, inFirst);
+    const QByteArray gift = bank(200);
+    const ImportResult whole = readGift(gift);
+    const int firstCount = static_cast<int>(
+        std::count_if(whole.test.questions.begin(), whole.test.questions.end(),
+                      [&](const Question& q) { return q.sourceLine < lineAfterCut(gift); }));
+    QVERIFY(firstCount > 0 && firstCount < static_cast<int>(whole.test.questions.size()));
+    std::vector<int> firstLines;
+    std::vector<int> secondLines;
+    const auto taker = [&](std::vector<int>& lines, bool fails) {
+        return [&lines, fails](Question&& q) {
+            lines.push_back(q.sourceLine);
+            if (fails && lines.size() == 3)
+                throw std::runtime_error("full");
+        };
+    };
+    const std::optional<std::runtime_error> failure = thrownBy<std::runtime_error>([&] {
+        readGiftInHalves(gift, {}, taker(firstLines, inFirst), taker(secondLines, !inFirst));
     });
-    for (int n = 1; n <= 10000; ++n) {
-        Question q;
-        q.sourceLine = n;
-        failing.add(std::move(q));
-    }
-    const std::optional<std::runtime_error> failure =
-        thrownBy<std::runtime_error>([&] { failing.finish(); });
-    QVERIFY2(failure, "the failure of the sink was lost");
-    QCOMPARE(seen, 700);
+    QVERIFY2(failure, "the failure of the taker was lost");
+    QCOMPARE(QString::fromUtf8(failure->what()), QStringLiteral("full"));
+    // The half that did not fail was read to its end.
+    const std::vector<int>& failed = inFirst ? firstLines : secondLines;
+    const std::vector<int>& other = inFirst ? secondLines : firstLines;
+    QCOMPARE(failed.size(), size_t(3));
+    const size_t otherCount =
+        inFirst ? whole.test.questions.size() - size_t(firstCount) : size_t(firstCount);
+    QCOMPARE(other.size(), otherCount);
+    const size_t otherFrom = inFirst ? size_t(firstCount) : 0;
+    for (size_t i = 0; i < other.size(); ++i)
+        QCOMPARE(other[i], whole.test.questions[otherFrom + i].sourceLine);
+    QVERIFY(std::is_sorted(failed.begin(), failed.end()));
 }
 
-// Work done in two halves at once ends only when both halves have ended, and a failure of
-// either comes back to the caller.
-void ConvertTest::bothHalvesEnd() {
-    for (const bool firstFails : {false, true}) {
-        std::atomic<bool> otherDone = false;
-        const std::optional<std::runtime_error> failure = thrownBy<std::runtime_error>([&] {
-            bothAtOnce(
-                [&] {
-                    if (firstFails)
-                        throw std::runtime_error("first");
-                },
-                [&] {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    otherDone = true;
-                    if (!firstFails)
-                        throw std::runtime_error("second");
-                });
-        });
-        QVERIFY2(failure, "the failure was lost");
-        QCOMPARE(QString::fromUtf8(failure->what()),
-                 firstFails ? QStringLiteral("first") : QStringLiteral("second"));
-        QVERIFY2(otherDone, "returned before the other half had ended");
-    }
-}
-
-// A bank large enough to be read in halves, with its memory in large pages, converts as the
+// A bank large enough to be read in halves converts as the
 // readers and writers convert it in one piece, both ways, byte for byte: the file, the messages
 // and the exit status.
 void ConvertTest::largeBankBothWays() {
@@ -1777,9 +1817,9 @@ void ConvertTest::giftWithoutRemarkComesBack() {
     QVERIFY2(silent > 1000, qPrintable(QString::number(silent)));
 }
 
-// A large file in UTF-8 or in code page 1251, taken apart in two halves at once, gives every
-// line once, in order, with its number, wherever the line ends fall; a line that makes it no text
-// file is named by its number in the whole file, the first such line when both halves have one.
+// A large file in UTF-8 or in code page 1251 gives every line once, in order, with its number,
+// wherever the line ends fall; a line that makes it no text file is named by its number, the
+// first such line when there are two.
 void ConvertTest::largeTextInLines_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("codePage");

@@ -1,7 +1,7 @@
 #include "AikenReader.h"
-#include "BothAtOnce.h"
 #include "ConsoleText.h"
 #include "FileFormat.h"
+#include "GiftHalves.h"
 #include "GiftReader.h"
 #include "GiftWriter.h"
 #include "InputFile.h"
@@ -11,16 +11,12 @@
 #include "QuestionFileWriter.h"
 #include "QuestionRules.h"
 #include "RegularFile.h"
-#include "SinkThread.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
-#include <limits>
-#include <malloc.h>
 #include <optional>
-#include <sys/mman.h>
 
 namespace {
 
@@ -44,8 +40,8 @@ const char kUsage[] =
     "или изменена (каждый назван), 2 — ничего не перенесено; готовый файл тогда не\n"
     "записывается.\n";
 
-// From this size on a GIFT bank is read in two halves at once and the memory is taken in large
-// pages: below it neither would bring more than it costs.
+// From this size on a GIFT bank is read in two halves at once: below it the second thread would
+// cost more than it brings.
 constexpr qsizetype kLargeFile = 1024 * 1024;
 
 struct Options {
@@ -151,48 +147,9 @@ QString whyNotOver(const QString& path, const WholeFileOptions& options) {
 // How much GIFT is gathered before it goes to its file.
 constexpr qsizetype kGiftPiece = 1024 * 1024;
 
-// Converting a large bank takes and frees memory by the hundred megabytes in small pieces, and
-// each 4 KB page touched for the first time costs a fault of the system, which on a virtual
-// machine costs more than the work done on the page. So the memory comes from a heap that is not
-// given back while the program runs, grown at once by about `bytes` and marked for pages of 2 MB
-// where the system has them (transparent huge pages "madvise").
-// Nothing is touched here: the memory in use stays what the conversion uses.
-void takeMemoryInLargePages(size_t bytes) {
-    constexpr size_t kLargePage = 2 * 1024 * 1024;
-    // The C library's largest threshold: blocks up to it come from the heap.
-    constexpr size_t kBlock = 32 * 1024 * 1024;
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kBlock));
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-    // The heap grows block by block, each right after the one before.
-    std::vector<void*> blocks;
-    for (size_t taken = 0; taken < bytes; taken += kBlock / 2)
-        blocks.push_back(std::malloc(kBlock / 2));
-    // Only a heap that grew in one piece is marked: a block that came from elsewhere (the heap
-    // could not grow there) leaves the memory as it is.
-    bool onePiece = blocks.front() != nullptr;
-    for (size_t i = 1; i < blocks.size() && onePiece; ++i) {
-        const auto before = reinterpret_cast<uintptr_t>(blocks[i - 1]);
-        const auto at = reinterpret_cast<uintptr_t>(blocks[i]);
-        onePiece = blocks[i] != nullptr && at > before && at - before < kBlock / 2 + 4096;
-    }
-    if (onePiece) {
-        const auto start = reinterpret_cast<uintptr_t>(blocks.front());
-        const auto end = reinterpret_cast<uintptr_t>(blocks.back()) + kBlock / 2;
-        const uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
-        const uintptr_t to = end & ~(kLargePage - 1);
-        if (to > from)
-            madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    }
-    for (void* b : blocks)
-        std::free(b);
-}
-
 // Every failure ends as a conversion of nothing: the output is not written then.
 ImportResult::Status run(const Options& o) {
     const QString inName = QFileInfo(o.in).fileName();
-    // About what converting a large file takes at its peak, either way.
-    if (const QFileInfo info(o.in); info.size() >= kLargeFile)
-        takeMemoryInLargePages(static_cast<size_t>(info.size()) * 6);
     RegularFile in = readInputFile(o.in);
     if (!in.ok()) {
         printReadFailure(o.in, in.error);
@@ -228,29 +185,15 @@ ImportResult::Status run(const Options& o) {
     // it is read: a long test is never held whole.
     QuestionFileWriter file;
     GiftWriter gift;
-    // The question file's walk and the GIFT writing each take about half the time: the GIFT is
-    // written on a second core as the questions are read.
-    std::optional<SinkThread> giftThread;
-    // The GIFT goes to its file in pieces as it is written, on that second core too: only the
-    // last piece is left to write when the walk ends. The file takes its place only then.
+    // The GIFT goes to its file in pieces as it is written: only the last piece is left to
+    // write when the walk ends. The file takes its place only then.
     std::optional<WholeFileWriter> giftFile;
-    if (from == FileFormat::QuestionFile && to == FileFormat::Gift) {
+    if (from == FileFormat::QuestionFile && to == FileFormat::Gift)
         giftFile.emplace(o.out, target);
-        giftThread.emplace([&](const Question& q) {
-            gift.add(q);
-            if (gift.textSize() >= kGiftPiece)
-                giftFile->write(gift.takeText());
-        });
-    }
     // A large GIFT bank is read in two halves at once, on two cores; the questions of the
     // second half are written after those of the first.
     QuestionFileWriter secondHalf;
     const bool halves = from == FileFormat::Gift && in.bytes.size() >= kLargeFile;
-    // The half read on the second thread takes its memory from the same heap, in large pages,
-    // instead of from a heap of its own in small ones. (The GIFT written on a second core keeps
-    // a heap of its own: its pieces are short-lived, and sharing would only make the two wait.)
-    if (halves)
-        mallopt(M_ARENA_MAX, 1);
     if (from == FileFormat::Gift) {
         // A question file is shorter than the GIFT it comes from (its letters take a byte, not
         // two, and it has no markup): room taken once, and only the part written is used.
@@ -259,12 +202,16 @@ ImportResult::Status run(const Options& o) {
     }
     const auto intoFile = [&](Question&& q) { file.add(q); };
     const auto intoSecondHalf = [&](Question&& q) { secondHalf.add(q); };
-    const auto intoGift = [&](Question&& q) { giftThread->add(std::move(q)); };
+    const auto intoGift = [&](Question&& q) {
+        gift.add(q);
+        if (gift.textSize() >= kGiftPiece)
+            giftFile->write(gift.takeText());
+    };
     const ImportResult read = [&] {
         switch (from) {
         case FileFormat::Gift:
-            return readGift(std::move(in.bytes), o.import, intoFile,
-                            halves ? QuestionSink(intoSecondHalf) : QuestionSink());
+            return halves ? readGiftInHalves(in.bytes, o.import, intoFile, intoSecondHalf)
+                          : readGift(in.bytes, o.import, intoFile);
         case FileFormat::Aiken:
             return readAiken(in.bytes, o.import);
         case FileFormat::MoodleXml:
@@ -277,8 +224,6 @@ ImportResult::Status run(const Options& o) {
                                       : readQuestionFile(in.bytes);
     }();
     in.bytes = QByteArray(); // the test is read: its file's bytes are let go
-    if (giftThread)
-        giftThread->finish();
     if (read.exitStatus() == ImportResult::Status::Nothing) {
         printRemarks(read.remarks, inName);
         if (from == FileFormat::QuestionFile && read.has(Remark::Kind::Fatal))
@@ -322,22 +267,17 @@ ImportResult::Status run(const Options& o) {
         if (!writerRemarks.empty())
             status = ImportResult::Status::Changed;
     }
-    // The file is written on a second core while the remarks are printed: a large bank has tens
-    // of thousands. A failure of the writing is said after them.
+    // The remarks are printed before the file is written; a failure of the writing is said
+    // after them.
+    printRemarks(read.remarks, inName);
+    printRemarks(writerRemarks, inName);
     QString writeError;
-    bothAtOnce(
-        [&] {
-            printRemarks(read.remarks, inName);
-            printRemarks(writerRemarks, inName);
-        },
-        [&] {
-            if (giftFile) {
-                giftFile->write(bytes);
-                writeError = giftFile->commit();
-            } else {
-                writeError = writeWholeFile(o.out, bytes, target);
-            }
-        });
+    if (giftFile) {
+        giftFile->write(bytes);
+        writeError = giftFile->commit();
+    } else {
+        writeError = writeWholeFile(o.out, bytes, target);
+    }
     if (!writeError.isEmpty()) {
         printWriteFailure(o.out, writeError);
         return ImportResult::Status::Nothing;
