@@ -1,7 +1,6 @@
 #include "MoodleXmlReader.h"
 
 #include "BankBuilder.h"
-#include "BankMarkup.h"
 #include "BankWords.h"
 #include "HtmlRows.h"
 #include "MoodleXmlWalk.h"
