@@ -12,6 +12,36 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// What reading the bank whole gives, from its first part and the rest: the remarks in the order
+// of the file, the encoding and the categories said once for the file, and the first fault in
+// the file the one named.
+ImportResult joined(GiftPart&& first, GiftPart&& second) {
+    if (!first.readable)
+        return concludedGift(std::move(first.read));
+    ImportResult& result = first.read;
+    if (!second.readable)
+        result = ImportResult();
+    // The questions of the second part come after those of the first.
+    const int before = static_cast<int>(result.test.questions.size()) + result.handedOver;
+    const bool encodingNoted = std::any_of(result.remarks.begin(), result.remarks.end(),
+                                           [](const Remark& r) { return r.line == 0; });
+    result.remarks.reserve(result.remarks.size() + second.read.remarks.size());
+    for (Remark& r : second.read.remarks) {
+        if (r.kind == Remark::Kind::Note &&
+            ((r.line == 0 && encodingNoted) ||
+             (r.line == second.categoryLine && r.line > 0 && first.categoryLine > 0)))
+            continue;
+        if (r.question >= 0)
+            r.question += before;
+        result.remarks.push_back(std::move(r));
+    }
+    for (Question& q : second.read.test.questions)
+        result.test.questions.push_back(std::move(q));
+    result.questionsFound += second.read.questionsFound;
+    result.handedOver += second.read.handedOver;
+    return concludedGift(std::move(result));
+}
+
 } // namespace
 
 qsizetype giftCut(const QByteArray& bytes) {
@@ -44,5 +74,5 @@ ImportResult readGiftInHalves(const QByteArray& bytes, const ImportOptions& opti
         return readGiftPart(all.sliced(cut), guess, firstLines, options, second);
     });
     GiftPart firstPart = readGiftPart(all.first(cut), guess, 0, options, first);
-    return joinGiftParts(std::move(firstPart), secondPart.get());
+    return joined(std::move(firstPart), secondPart.get());
 }

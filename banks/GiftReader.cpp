@@ -3,6 +3,7 @@
 #include "BankBuilder.h"
 #include "BankMarkup.h"
 #include "BankWords.h"
+#include "GiftText.h"
 #include "QuestionRules.h"
 #include "TextSource.h"
 
@@ -15,218 +16,7 @@
 namespace {
 
 using Kind = Remark::Kind;
-
-// The characters that a backslash takes literally; "\n" is a line break.
-bool isEscapable(QChar c) {
-    return QStringView(u"~=#{}:\\").contains(c);
-}
-
-// Where `c` first stands in `s` from `from`, or -1. A plain look: for the short texts of a
-// question it costs less than the library's search, whose setting up outweighs its speed.
-qsizetype indexOf(QStringView s, char16_t c, qsizetype from = 0) {
-    const char16_t* begin = s.utf16();
-    const char16_t* end = begin + s.size();
-    const char16_t* at = std::find(begin + std::min(from, s.size()), end, c);
-    return at == end ? -1 : at - begin;
-}
-
-bool contains(QStringView s, char16_t c) {
-    return indexOf(s, c) >= 0;
-}
-
-// The number `text` writes, as QStringView::toDouble reads it. A whole number of a few digits,
-// the usual weight or answer, is read by hand: the library's conversion costs more than the rest
-// of a question.
-double toNumber(QStringView text, bool* ok) {
-    const qsizetype sign = text.startsWith(QLatin1Char('-')) ? 1 : 0;
-    const QStringView digits = text.sliced(sign);
-    const bool whole = !digits.isEmpty() && digits.size() <= 9 &&
-                       std::all_of(digits.begin(), digits.end(), [](QChar c) {
-                           return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-                       });
-    if (!whole)
-        return text.toDouble(ok);
-    long long value = 0;
-    for (const QChar c : digits)
-        value = value * 10 + (c.unicode() - u'0');
-    *ok = true;
-    return sign != 0 ? -static_cast<double>(value) : static_cast<double>(value);
-}
-
-// Where `what` first stands in `s` from `from`; -1 when nowhere. Its first character is looked
-// for at once, the rest compared where it stands.
-qsizetype findPlain(QStringView s, QStringView what, qsizetype from = 0) {
-    const char16_t first = what[0].unicode();
-    for (qsizetype i = indexOf(s, first, from); i >= 0; i = indexOf(s, first, i + 1))
-        if (s.sliced(i).startsWith(what))
-            return i;
-    return -1;
-}
-
-// Where `what` first stands outside an escape, from `from`; -1 when nowhere. `what` has no
-// backslash.
-qsizetype findUnescaped(QStringView s, QStringView what, qsizetype from = 0) {
-    // Up to the first backslash, the first `what` is the one.
-    const qsizetype escape = indexOf(s, u'\\', from);
-    const qsizetype plain = findPlain(escape < 0 ? s : s.first(escape), what, from);
-    if (plain >= 0 || escape < 0)
-        return plain;
-    for (qsizetype i = escape; i < s.size(); ++i) {
-        if (s[i] == QLatin1Char('\\')) {
-            ++i;
-            continue;
-        }
-        if (s[i] == what[0] && s.sliced(i).startsWith(what))
-            return i;
-    }
-    return -1;
-}
-
-QString unescape(QStringView raw) {
-    // Written straight into its buffer: the text never grows, an escape only shortens it.
-    QString out(raw.size(), Qt::Uninitialized);
-    QChar* to = out.data();
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw[i] == QLatin1Char('\\') && i + 1 < raw.size()) {
-            const QChar next = raw[i + 1];
-            if (next == QLatin1Char('n')) {
-                *to++ = QLatin1Char('\n');
-                ++i;
-                continue;
-            }
-            if (isEscapable(next)) {
-                *to++ = next;
-                ++i;
-                continue;
-            }
-        }
-        *to++ = raw[i];
-    }
-    out.truncate(to - out.constData());
-    return out;
-}
-
-enum class Format { Moodle, Html, Plain, Markdown };
-
-// The text as the pupil should read it: rows, HTML reduced to its text where the question is
-// written in HTML. `reduced` tells whether markup was taken away.
-struct Shaped {
-    // The rows joined by line breaks: no row holds one, and the first and the last are not
-    // empty, so that the rows are told apart again by the breaks alone.
-    QString rows;
-    bool reduced = false;
-    QStringList pictures; // the names of the pictures whose markers stand in the rows
-
-    qsizetype rowCount() const {
-        return rows.isEmpty() ? 0 : std::count(rows.cbegin(), rows.cend(), QLatin1Char('\n')) + 1;
-    }
-    bool severalRows() const {
-        return std::find(rows.cbegin(), rows.cend(), QLatin1Char('\n')) != rows.cend();
-    }
-    // The rows as one, a blank between each two.
-    QString inOneRow() const {
-        QString one = rows;
-        if (severalRows())
-            one.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        return one;
-    }
-};
-
-const QRegularExpression& imagePattern() {
-    static thread_local const QRegularExpression re(QStringLiteral("<\\s*img\\b[^<>]*>"),
-                                                    QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-// The rows of `text`, each trimmed (or with its blanks collapsed), empty rows at its ends (or all
-// empty rows) dropped, joined by line breaks. `lineBreak` tells whether the text has one.
-QString trimmedRows(QStringView text, bool collapse, bool lineBreak) {
-    // One row, the usual case: no list of rows to split and trim.
-    if (!lineBreak)
-        return collapse ? text.toString().simplified() : text.trimmed().toString();
-    QStringList rows = text.toString().split(QLatin1Char('\n'));
-    for (QString& r : rows)
-        r = collapse ? r.simplified() : r.trimmed();
-    if (collapse)
-        rows.removeAll(QString());
-    while (!rows.isEmpty() && rows.front().isEmpty())
-        rows.removeFirst();
-    while (!rows.isEmpty() && rows.back().isEmpty())
-        rows.removeLast();
-    return rows.join(QLatin1Char('\n'));
-}
-
-// Which of the characters that ask for more than a trim a text holds, found in one look.
-struct Holds {
-    bool escape = false; // a backslash
-    bool markup = false; // "<" or "&"
-    bool lineBreak = false;
-};
-
-Holds holds(QStringView text) {
-    Holds h;
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\':
-            h.escape = true;
-            break;
-        case u'<':
-        case u'&':
-            h.markup = true;
-            break;
-        case u'\n':
-            h.lineBreak = true;
-            break;
-        default:
-            break;
-        }
-    }
-    return h;
-}
-
-Shaped shape(QStringView raw, Format format) {
-    // Most texts have no escape: they are read where they stand.
-    Holds h = holds(raw);
-    QString unescaped;
-    QStringView text = raw;
-    if (h.escape) {
-        unescaped = unescape(raw);
-        text = unescaped;
-        h = holds(text);
-    }
-    const bool markup = h.markup;
-    // Moodle's own format takes HTML as written; plain text and Markdown keep every mark.
-    const bool html =
-        format == Format::Html || (format == Format::Moodle && markup && markup::hasTag(text));
-    if (!html)
-        return {trimmedRows(text, false, h.lineBreak), false, {}};
-    QString reduced = text.toString();
-    reduced.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QStringList pictures;
-    // Looked for with the pattern only where its letters stand: most texts have no picture.
-    if (markup && reduced.contains(QLatin1String("img"), Qt::CaseInsensitive) &&
-        reduced.contains(imagePattern())) {
-        // A picture cannot be shown: a marker where it stood tells the teacher what is missing.
-        QString marked;
-        qsizetype last = 0;
-        auto it = imagePattern().globalMatch(reduced);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            const QString name = markup::pictureName(m.captured());
-            pictures << (name.isEmpty() ? QStringLiteral("без имени") : name);
-            marked += QStringView(reduced).sliced(last, m.capturedStart() - last);
-            marked += QLatin1Char(' ') + markup::pictureMarker(name) + QLatin1Char(' ');
-            last = m.capturedEnd();
-        }
-        marked += QStringView(reduced).sliced(last);
-        reduced = marked;
-    }
-    if (markup)
-        reduced = markup::decodeEntities(markup::breaksKeptTagsRemoved(reduced));
-    Shaped out{trimmedRows(reduced, true, contains(reduced, u'\n')), false, pictures};
-    out.reduced = out.rows != trimmedRows(text, false, h.lineBreak);
-    return out;
-}
+using namespace gifttext;
 
 // One answer of an answer block: its mark, weight, text and line.
 struct Answer {
@@ -236,21 +26,6 @@ struct Answer {
     QStringView raw;              // the text, feedback cut off, still escaped
     int line = 0;
 };
-
-const std::pair<const char*, Format> kFormatTags[] = {{"[html]", Format::Html},
-                                                      {"[moodle]", Format::Moodle},
-                                                      {"[plain]", Format::Plain},
-                                                      {"[markdown]", Format::Markdown}};
-
-// The format tag `text` starts with, and its length.
-std::optional<std::pair<Format, qsizetype>> formatTag(QStringView text) {
-    if (!text.startsWith(QLatin1Char('[')))
-        return std::nullopt;
-    for (const auto& [tag, format] : kFormatTags)
-        if (text.startsWith(QLatin1String(tag)))
-            return std::make_pair(format, static_cast<qsizetype>(qstrlen(tag)));
-    return std::nullopt;
-}
 
 // Reads the questions of a file one after another; its buffers are kept from one question to
 // the next.
@@ -620,10 +395,10 @@ const QString kNoCategories = QStringLiteral("категории в програ
 
 // Reads the questions of `lines` into `result`, or hands them to `take`. The lines are the
 // whole file or a part of it that starts and ends between two questions. A category is said
-// once, at its first line.
-void readLines(std::span<const SourceLine> lines, const ImportOptions& options,
-               const QuestionSink& take, ImportResult& result) {
-    bool categoryNoted = false;
+// once, at its first line, which is told (0 when there is none).
+int readLines(std::span<const SourceLine> lines, const ImportOptions& options,
+              const QuestionSink& take, ImportResult& result) {
+    int categoryLine = 0;
     std::vector<SourceLine> chunk;
     QuestionReader reader(result, options, take);
     if (!take) {
@@ -649,33 +424,35 @@ void readLines(std::span<const SourceLine> lines, const ImportOptions& options,
         } else if (t.startsWith(QLatin1String("//"))) {
             continue;
         } else if (t.startsWith(QLatin1String("$CATEGORY:"))) {
-            if (!categoryNoted)
+            if (categoryLine == 0) {
                 result.add(line.number, Kind::Note, kNoCategories);
-            categoryNoted = true;
+                categoryLine = line.number;
+            }
         } else {
             chunk.push_back(line);
         }
     }
     flush();
+    return categoryLine;
 }
 
-// Reads `source` into `result`, or hands its questions to `take`: all but the verdict on the
-// whole file. False when the source is unreadable; its failure is then the one remark.
-bool readBody(const TextSource& source, const ImportOptions& options, const QuestionSink& take,
-              ImportResult& result) {
-    if (!source.readable()) {
-        result.remarks.push_back(source.failure());
-        return false;
+// Reads `source` into `part`, or hands its questions to `take`: all but the verdict on the
+// whole file.
+void readBody(const TextSource& source, const ImportOptions& options, const QuestionSink& take,
+              GiftPart& part) {
+    part.readable = source.readable();
+    if (!part.readable) {
+        part.read.remarks.push_back(source.failure());
+        return;
     }
     if (!source.encodingNote().text.isEmpty())
-        result.remarks.push_back(source.encodingNote());
-    readLines(source.lines(), options, take, result);
-    return true;
+        part.read.remarks.push_back(source.encodingNote());
+    part.categoryLine = readLines(source.lines(), options, take, part.read);
 }
 
-// The verdict on a whole file read: a file of which nothing came over says so. The remarks go in
-// the order of their lines.
-ImportResult concluded(ImportResult&& result) {
+} // namespace
+
+ImportResult concludedGift(ImportResult&& result) {
     if (result.test.questions.empty() && result.handedOver == 0 && !result.has(Kind::Fatal))
         result.add(0, Kind::Fatal,
                    result.questionsFound == 0 && !result.has(Kind::LeftOut)
@@ -685,17 +462,13 @@ ImportResult concluded(ImportResult&& result) {
     return std::move(result);
 }
 
+namespace {
+
 ImportResult readSource(const TextSource& source, const ImportOptions& options,
                         const QuestionSink& take = {}) {
-    ImportResult result;
-    readBody(source, options, take, result);
-    return concluded(std::move(result));
-}
-
-// Whether `remarks` hold a note with the text `text`.
-bool noted(const std::vector<Remark>& remarks, const QString& text) {
-    return std::any_of(remarks.begin(), remarks.end(),
-                       [&](const Remark& r) { return r.kind == Kind::Note && r.text == text; });
+    GiftPart part;
+    readBody(source, options, take, part);
+    return concludedGift(std::move(part.read));
 }
 
 } // namespace
@@ -712,34 +485,8 @@ ImportResult readGift(const QByteArray& bytes, const ImportOptions& options,
 GiftPart readGiftPart(QByteArrayView bytes, const EncodingGuess& guess, int linesBefore,
                       const ImportOptions& options, const QuestionSink& take) {
     GiftPart part;
-    part.readable = readBody(TextSource(bytes, guess, linesBefore), options, take, part.read);
+    readBody(TextSource(bytes, guess, linesBefore), options, take, part);
     return part;
-}
-
-ImportResult joinGiftParts(GiftPart&& first, GiftPart&& second) {
-    // The first fault in the file is the one told, with nothing else.
-    if (!first.readable)
-        return concluded(std::move(first.read));
-    ImportResult& result = first.read;
-    if (!second.readable)
-        result = ImportResult();
-    // The questions of the second part come after those of the first.
-    const int before = static_cast<int>(result.test.questions.size()) + result.handedOver;
-    result.remarks.reserve(result.remarks.size() + second.read.remarks.size());
-    for (Remark& r : second.read.remarks) {
-        // The encoding and the categories are said once for the file.
-        const bool once = r.kind == Kind::Note && (r.line == 0 || r.text == kNoCategories);
-        if (once && noted(result.remarks, r.text))
-            continue;
-        if (r.question >= 0)
-            r.question += before;
-        result.remarks.push_back(std::move(r));
-    }
-    for (Question& q : second.read.test.questions)
-        result.test.questions.push_back(std::move(q));
-    result.questionsFound += second.read.questionsFound;
-    result.handedOver += second.read.handedOver;
-    return concluded(std::move(result));
 }
 
 ImportResult readGiftText(const QString& text) {

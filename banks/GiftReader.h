@@ -21,18 +21,19 @@ ImportResult readGift(const QByteArray& bytes, const ImportOptions& options,
 // A part of a bank that starts after line `linesBefore`, just after a line end between two
 // questions, read as readGift reads a file but in the encoding `guess` tells of the whole bank,
 // each question handed to `take`; lines are numbered as in the whole bank. No verdict on the
-// whole bank is made: joinGiftParts makes it. `readable` is false when the part is no text in
-// that encoding; its one remark then says why.
+// whole bank is made: concludedGift makes it. `readable` is false when the part is no text in
+// that encoding; its one remark then says why. `categoryLine` is the line where the part says
+// that categories do not come over (0 when it has none).
 struct GiftPart {
     ImportResult read;
     bool readable = true;
+    int categoryLine = 0;
 };
 GiftPart readGiftPart(QByteArrayView bytes, const EncodingGuess& guess, int linesBefore,
                       const ImportOptions& options, const QuestionSink& take);
-// What reading the bank whole gives, from its first part and the rest: the remarks in the order
-// of the file, each once for the file where reading whole says it once, and the first fault in
-// the file the one named.
-ImportResult joinGiftParts(GiftPart&& first, GiftPart&& second);
+// The verdict on a whole bank read: one of which nothing came over says so. The remarks are put
+// in the order of their lines.
+ImportResult concludedGift(ImportResult&& read);
 
 // GIFT text already decoded, read as readGift reads a file in UTF-8 that holds it.
 ImportResult readGiftText(const QString& text);
