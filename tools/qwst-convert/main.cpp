@@ -16,7 +16,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
+#include <limits>
+#include <malloc.h>
 #include <optional>
+#include <sys/mman.h>
 
 namespace {
 
@@ -40,8 +43,8 @@ const char kUsage[] =
     "или изменена (каждый назван), 2 — ничего не перенесено; готовый файл тогда не\n"
     "записывается.\n";
 
-// From this size on a GIFT bank is read in two halves at once: below it the second thread would
-// cost more than it brings.
+// From this size on a GIFT bank is read in two halves at once and the memory is taken in large
+// pages: below it neither would bring more than it costs.
 constexpr qsizetype kLargeFile = 1024 * 1024;
 
 struct Options {
@@ -147,9 +150,52 @@ QString whyNotOver(const QString& path, const WholeFileOptions& options) {
 // How much GIFT is gathered before it goes to its file.
 constexpr qsizetype kGiftPiece = 1024 * 1024;
 
+// Converting a large bank takes and frees memory by the hundred megabytes in small pieces, and
+// each 4 KB page touched for the first time costs a fault of the system, which on a virtual
+// machine costs more than the work done on the page. So the memory comes from a heap that is not
+// given back while the program runs, grown at once by about `bytes` and marked for pages of 2 MB
+// where the system has them (transparent huge pages "madvise").
+// Nothing is touched here: the memory in use stays what the conversion uses.
+void takeMemoryInLargePages(size_t bytes) {
+    constexpr size_t kLargePage = 2 * 1024 * 1024;
+    // The C library's largest threshold: blocks up to it come from the heap.
+    constexpr size_t kBlock = 32 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kBlock));
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    // The heap grows block by block, each right after the one before.
+    std::vector<void*> blocks;
+    for (size_t taken = 0; taken < bytes; taken += kBlock / 2)
+        blocks.push_back(std::malloc(kBlock / 2));
+    // Only a heap that grew in one piece is marked: a block that came from elsewhere (the heap
+    // could not grow there) leaves the memory as it is.
+    bool onePiece = blocks.front() != nullptr;
+    for (size_t i = 1; i < blocks.size() && onePiece; ++i) {
+        const auto before = reinterpret_cast<uintptr_t>(blocks[i - 1]);
+        const auto at = reinterpret_cast<uintptr_t>(blocks[i]);
+        onePiece = blocks[i] != nullptr && at > before && at - before < kBlock / 2 + 4096;
+    }
+    if (onePiece) {
+        const auto start = reinterpret_cast<uintptr_t>(blocks.front());
+        const auto end = reinterpret_cast<uintptr_t>(blocks.back()) + kBlock / 2;
+        const uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
+        const uintptr_t to = end & ~(kLargePage - 1);
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+    for (void* b : blocks)
+        std::free(b);
+}
+
 // Every failure ends as a conversion of nothing: the output is not written then.
 ImportResult::Status run(const Options& o) {
     const QString inName = QFileInfo(o.in).fileName();
+    // About what converting a large file takes at its peak, either way.
+    if (const QFileInfo info(o.in); info.size() >= kLargeFile) {
+        takeMemoryInLargePages(static_cast<size_t>(info.size()) * 6);
+        // The half read on the second thread takes its memory from the same heap, in large
+        // pages, instead of from a heap of its own in small ones.
+        mallopt(M_ARENA_MAX, 1);
+    }
     RegularFile in = readInputFile(o.in);
     if (!in.ok()) {
         printReadFailure(o.in, in.error);
