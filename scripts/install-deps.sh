@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick ffmpeg python3
   desktop-file-utils dpkg-dev lintian
   qt6-svg-dev chromium libxml2-utils
+  libssl-dev openssl iproute2
 )
 
 if [ "$(id -u)" -ne 0 ]; then
