@@ -74,11 +74,14 @@ inline constexpr int kSilentMs = 7000;
 struct Frame {
     Type type = Type::Ping;
     QByteArray payload;
+    bool operator==(const Frame&) const = default;
 };
 
-// Reads frames out of a byte stream as it arrives, keeping at most one frame's bytes. A frame
-// of a type the reader's side does not take, or longer than that type's limit, is a fault: the
-// reader stops for good and the connection is to be closed.
+// Reads frames out of a byte stream as it arrives. Fed a bounded piece at a time, with every
+// whole frame taken out before the next piece, it keeps at most one frame's bytes and that piece.
+// A frame of a type the reader's side does not take, or longer than that type's limit, is a
+// fault as soon as its header is there: the reader stops for good and the connection is to be
+// closed.
 class FrameReader {
 public:
     enum class Side { Teacher, Pupil }; // whose frames are read: Teacher reads the pupil's
@@ -95,6 +98,8 @@ public:
 private:
     Side reads_;
     QByteArray buffer_;
+    qsizetype start_ = 0;   // the next frame to give out
+    qsizetype checked_ = 0; // the first header not yet looked at
     bool failed_ = false;
     const char* fault_ = "";
 };
@@ -108,6 +113,7 @@ struct Hello {
     quint16 version = kVersion;
     QString computer; // UTF-8 on the wire
     QString code;     // the lesson's code, digits
+    bool operator==(const Hello&) const = default;
 };
 QByteArray encode(const Hello& m);
 std::optional<Hello> decodeHello(const QByteArray& payload);
@@ -116,6 +122,7 @@ std::optional<Hello> decodeHello(const QByteArray& payload);
 bool isClickable(Ctl c); // Button1..4, soo_1..4, var_1..4
 struct Click {
     Ctl control = Ctl::Button1;
+    bool operator==(const Click&) const = default;
 };
 QByteArray encode(const Click& m);
 std::optional<Click> decodeClick(const QByteArray& payload);
@@ -123,6 +130,7 @@ std::optional<Click> decodeClick(const QByteArray& payload);
 struct Checked {
     Ctl control = Ctl::CheckBox1; // a check box or a radio button
     bool on = false;
+    bool operator==(const Checked&) const = default;
 };
 QByteArray encode(const Checked& m);
 std::optional<Checked> decodeChecked(const QByteArray& payload);
@@ -138,6 +146,7 @@ struct Geometry {
     int top = 0;
     int width = 0;
     int height = 0;
+    bool operator==(const Geometry&) const = default;
 };
 QByteArray encode(const Geometry& m);
 std::optional<Geometry> decodeGeometry(const QByteArray& payload);
@@ -145,6 +154,7 @@ std::optional<Geometry> decodeGeometry(const QByteArray& payload);
 struct Welcome {
     bool resumed = false; // the computer's attempt goes on: no intro, no sign-in
     QString server;       // the teacher's computer's name
+    bool operator==(const Welcome&) const = default;
 };
 QByteArray encode(const Welcome& m);
 std::optional<Welcome> decodeWelcome(const QByteArray& payload);
@@ -161,6 +171,7 @@ enum class Refusal : std::uint8_t {
 struct Refused {
     Refusal reason = Refusal::Failure;
     QString text; // for the pupil and the teacher, in Russian
+    bool operator==(const Refused&) const = default;
 };
 QByteArray encode(const Refused& m);
 std::optional<Refused> decodeRefused(const QByteArray& payload);
@@ -171,6 +182,7 @@ struct FilePiece {
     std::uint32_t total = 0;  // the whole file's size, at most kMaxFileSize
     std::uint32_t offset = 0; // where this piece goes; pieces come in order
     QByteArray bytes;         // at most kFilePiece; offset + size at most total
+    bool operator==(const FilePiece&) const = default;
 };
 QByteArray encode(const FilePiece& m);
 std::optional<FilePiece> decodeFilePiece(const QByteArray& payload);
@@ -197,6 +209,7 @@ struct ControlChange {
     bool enabled = true;
     bool checked = false;
     Cursor cursor = Cursor::Default;
+    bool operator==(const ControlChange&) const = default;
 };
 struct Changes {
     std::optional<int> width;                    // the window's width
@@ -205,6 +218,7 @@ struct Changes {
     std::optional<Ctl> focus;
     std::optional<Board> board;
     std::vector<ControlChange> controls;
+    bool operator==(const Changes&) const = default;
 };
 // What changed in `model` since its last look (taken from it), with the board when it differs
 // from `lastBoard` (updated). `all` sends every control, the window, the progress and the board,
