@@ -48,7 +48,7 @@ cmake -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=R
 cmake --build build/fuzz -j "$jobs"
 repo=$PWD
 fuzz_tmp=$(mktemp -d)
-for target in oneline cp1251 driver gift moodle; do
+for target in oneline cp1251 driver gift moodle frames; do
     mkdir -p "$fuzz_tmp/$target"
     if ! (cd "$fuzz_tmp" && "$repo/build/fuzz/fuzz_$target" -max_total_time="${FUZZ_SECONDS:-20}" \
             -artifact_prefix="$fuzz_tmp/" -print_final_stats=1 \
