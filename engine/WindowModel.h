@@ -56,6 +56,14 @@ public:
     // What the pupil changed in a widget: recorded without asking the shell to change it back.
     void recordChecked(Ctl c, bool checked) { controls_[index(c)].checked = checked; }
     void recordText(Ctl c, const Bytes& text) { controls_[index(c)].caption = text; }
+    // A label's place and size as a window that measures its own captions reported them.
+    void recordGeometry(Ctl c, int left, int top, int width, int height) {
+        ControlState& state = controls_[index(c)];
+        state.left = left;
+        state.top = top;
+        state.width = width;
+        state.height = height;
+    }
 
     int width() const { return width_; }
     int height() const { return layout::kHeight; }

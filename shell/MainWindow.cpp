@@ -8,10 +8,12 @@
 #include "Look.h"
 #include "PairSelection.h"
 #include "PointerTracking.h"
+#include "RemoteSide.h"
 #include "ShownCaption.h"
 #include "SignInDialog.h"
 #include "StepDriver.h"
 #include "TimeLimit.h"
+#include "WindowSteps.h"
 
 #include <QAudioOutput>
 #include <QCheckBox>
@@ -28,6 +30,7 @@
 #include <QRadioButton>
 #include <QUrl>
 #include <QVideoWidget>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -37,8 +40,16 @@ constexpr int kHandOverTick = 45;
 // How far short of its length a clip may end and still count as played to its end.
 constexpr qint64 kClipEndSlackMs = 500;
 
+// A bitmap's bytes as a picture; anything but a bitmap gives the invalid-bitmap error.
+QPixmap bitmapFrom(const QByteArray& bytes) {
+    const QImage image = QImage::fromData(bytes, "BMP");
+    if (image.isNull())
+        throw std::runtime_error("Bitmap image is not valid");
+    return QPixmap::fromImage(image);
+}
+
 // Loads a picture file as the window system does: a file it cannot open gives the file-open
-// error naming the full path and the reason, anything but a bitmap the invalid-bitmap error.
+// error naming the full path and the reason.
 QPixmap loadBitmap(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -47,10 +58,7 @@ QPixmap loadBitmap(const QString& path) {
                 .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()),
                      file.errorString())
                 .toStdString());
-    const QImage image = QImage::fromData(file.readAll(), "BMP");
-    if (image.isNull())
-        throw std::runtime_error("Bitmap image is not valid");
-    return QPixmap::fromImage(image);
+    return bitmapFrom(file.readAll());
 }
 
 } // namespace
@@ -101,26 +109,60 @@ QTimer& MainWindow::timer(Ctl c) {
 }
 
 void MainWindow::connectHandlers() {
-    route(widgets_.as<QPushButton>(Ctl::Button4), &QPushButton::clicked,
-          [this] { Button4Click(session_); });
-    route(widgets_.as<QPushButton>(Ctl::Button1), &QPushButton::clicked,
-          [this] { Button1Click(session_); });
-    route(widgets_.as<QPushButton>(Ctl::Button2), &QPushButton::clicked,
-          [this] { Button2Click(session_); });
-    route(widgets_.as<QPushButton>(Ctl::Button3), &QPushButton::clicked,
-          [this] { Button3Click(); });
-    route(&timer(Ctl::Timer1), &QTimer::timeout, [this] { Timer1Timer(session_); });
+    for (Ctl c : {Ctl::Button4, Ctl::Button1, Ctl::Button2, Ctl::Button3})
+        route(widgets_.as<QPushButton>(c), &QPushButton::clicked, [this, c] { clicked(c); });
+    route(&timer(Ctl::Timer1), &QTimer::timeout, [this] {
+        if (remote_ == nullptr)
+            Timer1Timer(session_);
+    });
     route(&timer(Ctl::Timer2), &QTimer::timeout, [this] { Timer2Timer(); });
 
-    // What the pupil changes goes into the model at once.
+    // What the pupil changes goes into the model at once (and to the teacher's computer).
+    auto recordChecked = [this](Ctl c, bool on) {
+        model_.recordChecked(c, on);
+        if (remote_ != nullptr)
+            remote_->checked(c, on);
+    };
     for (Ctl c : layout::kCheckBoxes)
         connect(widgets_.as<QCheckBox>(c), &QCheckBox::toggled, this,
-                [this, c](bool on) { model_.recordChecked(c, on); });
+                [recordChecked, c](bool on) { recordChecked(c, on); });
     for (Ctl c : layout::kRadioButtons)
         connect(widgets_.as<QRadioButton>(c), &QRadioButton::toggled, this,
-                [this, c](bool on) { model_.recordChecked(c, on); });
+                [recordChecked, c](bool on) { recordChecked(c, on); });
     connect(widgets_.as<QLineEdit>(Ctl::ed_text), &QLineEdit::textChanged, this,
-            [this](const QString& text) { model_.recordText(Ctl::ed_text, cp1251::encode(text)); });
+            [this](const QString& text) {
+                const Bytes typed = cp1251::encode(text);
+                model_.recordText(Ctl::ed_text, typed);
+                if (remote_ != nullptr)
+                    remote_->typed(typed);
+            });
+}
+
+void MainWindow::clicked(Ctl c) {
+    if (remote_ != nullptr) {
+        remote_->click(c);
+        return;
+    }
+    switch (c) {
+    case Ctl::Button4:
+        Button4Click(session_);
+        break;
+    case Ctl::Button1:
+        Button1Click(session_);
+        break;
+    case Ctl::Button2:
+        Button2Click(session_);
+        break;
+    case Ctl::Button3:
+        Button3Click();
+        break;
+    default:
+        if (std::find(layout::kLeftItems.begin(), layout::kLeftItems.end(), c) !=
+            layout::kLeftItems.end())
+            leftItemClick(session_.state, model_, c);
+        else
+            rightItemClick(session_.state, model_, c);
+    }
 }
 
 TextSize MainWindow::textSize(Ctl control, const Bytes& caption) const {
@@ -163,11 +205,9 @@ void MainWindow::applyWindow() {
 
 void MainWindow::connectMatchingBoard() {
     for (Ctl c : layout::kLeftItems)
-        route(widgets_.as<CaptionLabel>(c), &CaptionLabel::clicked,
-              [this, c] { leftItemClick(session_.state, model_, c); });
+        route(widgets_.as<CaptionLabel>(c), &CaptionLabel::clicked, [this, c] { clicked(c); });
     for (Ctl c : layout::kRightItems)
-        route(widgets_.as<CaptionLabel>(c), &CaptionLabel::clicked,
-              [this, c] { rightItemClick(session_.state, model_, c); });
+        route(widgets_.as<CaptionLabel>(c), &CaptionLabel::clicked, [this, c] { clicked(c); });
 
     // Pointer moves: the window and the controls that report them record the pointer; a move
     // over any other control stops there, as it would not reach the window either.
@@ -251,13 +291,30 @@ QString MainWindow::inFolder(const char* name) const {
 }
 
 void MainWindow::FormCreate() {
-    start_picture = loadBitmap(inFolder(files::kStartPicture));
+    QPixmap start = loadBitmap(inFolder(files::kStartPicture));
+    QPixmap then = loadBitmap(inFolder(files::kThenPicture));
+    const QString clip = inFolder(files::kIntroClip);
+    createWith(std::move(start), std::move(then), QFileInfo::exists(clip) ? clip : QString(),
+               nullptr);
+}
+
+void MainWindow::FormCreateFrom(const QByteArray& startPicture, const QByteArray& thenPicture,
+                                QIODevice* clip) {
+    QPixmap start = bitmapFrom(startPicture);
+    QPixmap then = bitmapFrom(thenPicture);
+    createWith(std::move(start), std::move(then), QString(), clip);
+}
+
+void MainWindow::createWith(QPixmap startPicture, QPixmap thenPicture, const QString& clipFile,
+                            QIODevice* clipDevice) {
+    start_picture = std::move(startPicture);
     start_picture.setMask(start_picture.createMaskFromColor(Qt::black));
-    then_picture = loadBitmap(inFolder(files::kThenPicture));
+    then_picture = std::move(thenPicture);
     // Qt composes every repaint off-screen, so double buffering needs no switch here.
     random_.seedFromClock();
-    model_.setWidth(layout::kIntroWidth);
-    if (QFileInfo::exists(inFolder(files::kIntroClip))) {
+    const bool clip = !clipFile.isEmpty() || clipDevice != nullptr;
+    windowsteps::introBegins(model_, clip);
+    if (clip) {
         player_ = std::make_unique<QMediaPlayer>();
         audio_ = new QAudioOutput(player_.get());
         player_->setAudioOutput(audio_);
@@ -268,12 +325,11 @@ void MainWindow::FormCreate() {
         player_->setVideoOutput(video_);
         video_->show();
         watchClip();
-        player_->setSource(
-            QUrl::fromLocalFile(QFileInfo(inFolder(files::kIntroClip)).absoluteFilePath()));
+        if (clipDevice != nullptr)
+            player_->setSourceDevice(clipDevice);
+        else
+            player_->setSource(QUrl::fromLocalFile(QFileInfo(clipFile).absoluteFilePath()));
         player_->play();
-    } else {
-        model_.setWidth(layout::kWorkWidth);
-        model_.hide(Ctl::OleContainer1);
     }
 }
 
@@ -311,10 +367,9 @@ void MainWindow::Timer2Timer() {
     ++intro_ticks;
     if (intro_ticks != kHandOverTick)
         return;
-    model_.setWidth(layout::kWorkWidth);
-    model_.setEnabled(Ctl::Button4, true);
-    model_.hide(Ctl::OleContainer1);
-    model_.setShown(false);
+    windowsteps::introHandsOver(model_);
+    if (remote_ != nullptr)
+        remote_->introDone();
     if (form2_)
         form2_->showModal();
 }
@@ -324,9 +379,18 @@ void MainWindow::skipIntro() {
     gate_.run([this] { Timer2Timer(); });
 }
 
+void MainWindow::endIntroQuietly() {
+    // Past the hand-over tick: the ticks that follow do nothing.
+    intro_ticks = kHandOverTick;
+}
+
 void MainWindow::signIn(const Bytes& name) {
     student_name = name;
-    model_.setShown(true);
+    if (remote_ != nullptr) {
+        remote_->signIn(name);
+        return;
+    }
+    windowsteps::signedIn(model_);
     log_.open_log(session_.path(files::kResultsLog));
     log_.log_line(loglines::nameLine(student_name));
     log_.endOfEntry();

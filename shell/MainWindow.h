@@ -17,7 +17,9 @@
 #include <memory>
 
 class QAudioOutput;
+class QIODevice;
 class QMediaPlayer;
+class RemoteSide;
 class QVideoWidget;
 class SignInDialog;
 
@@ -35,6 +37,13 @@ public:
     void create();
 
     void setSignInDialog(SignInDialog* dialog) { form2_ = dialog; }
+    SignInDialog* signInDialog() const { return form2_; }
+
+    // In a lesson over the network the teacher's computer runs the routines: the window hands
+    // every button, item click and answer to `remote` and runs no routine itself; the countdown
+    // is the teacher's computer's too.
+    void setRemote(RemoteSide* remote) { remote_ = remote; }
+    RemoteSide* remote() const { return remote_; }
 
     // Shows the window for the first time, centred on the screen.
     void showCentred();
@@ -50,11 +59,18 @@ public:
 
     // The handlers of the shell.
     void FormCreate();
+    // The create handler on pictures and a clip that came from the teacher's computer (`clip`
+    // may be null: none). A picture that is not a bitmap fails as a file would.
+    void FormCreateFrom(const QByteArray& startPicture, const QByteArray& thenPicture,
+                        QIODevice* clip);
     void Timer2Timer();
     void Button3Click();
 
     // Ends the intro at once, as its last tick would: for a try of a test in the editor.
     void skipIntro();
+    // Ends the intro without its last tick's steps: a window that comes back to an attempt
+    // already signed in takes its state from the teacher's computer.
+    void endIntroQuietly();
 
     // The OK steps of the sign-in dialog after the name check: store the name, show this
     // window, open the results log and write the name line.
@@ -95,6 +111,12 @@ private:
     void invalTimer();
     // Reports a failure of the intro clip, at its open or while it plays.
     void watchClip();
+    // The create handler's work once the pictures are loaded: the clip from `clipFile` (a
+    // path) or `clipDevice`, or none when both are empty.
+    void createWith(QPixmap startPicture, QPixmap thenPicture, const QString& clipFile,
+                    QIODevice* clipDevice);
+    // A button or item click: the teacher's computer's, or the routine's here.
+    void clicked(Ctl c);
     // The path of one of the fixed files in the working folder.
     QString inFolder(const char* name) const;
 
@@ -110,6 +132,7 @@ private:
     QAudioOutput* audio_ = nullptr;
     QVideoWidget* video_ = nullptr;
     SignInDialog* form2_ = nullptr;
+    RemoteSide* remote_ = nullptr;
     bool placed_ = false;
     // The drawing the screen shows once the repaints already asked for are done, and the part
     // of the surface the next repaint must cover.

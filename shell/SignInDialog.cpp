@@ -68,6 +68,20 @@ void SignInDialog::Button1Click() {
         releaseOtherWindows();
         throw;
     }
+    if (answeredLater_) {
+        ok_->setEnabled(false);
+        return;
+    }
+    signedIn_ = true;
+    hide();
+}
+
+void SignInDialog::signInAnswered(bool signedIn) {
+    ok_->setEnabled(true);
+    if (!signedIn) {
+        releaseOtherWindows();
+        return;
+    }
     signedIn_ = true;
     hide();
 }

@@ -24,6 +24,11 @@ public:
 
     void Button1Click();
 
+    // In a lesson over the network the sign-in is answered later: after OK the dialog waits,
+    // its OK disabled, until signInAnswered() says whether the name went through.
+    void setAnsweredLater(bool later) { answeredLater_ = later; }
+    void signInAnswered(bool signedIn);
+
     QLineEdit* edit() const { return edit_; }
     QPushButton* okButton() const { return ok_; }
 
@@ -46,4 +51,5 @@ private:
     QLineEdit* edit_;
     QPushButton* ok_;
     bool signedIn_ = false;
+    bool answeredLater_ = false;
 };
