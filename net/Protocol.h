@@ -116,6 +116,8 @@ struct Hello {
     bool operator==(const Hello&) const = default;
 };
 QByteArray encode(const Hello& m);
+// A Hello of another version decodes to its version alone, whatever follows it, so that its
+// sender can be refused with Refusal::Version.
 std::optional<Hello> decodeHello(const QByteArray& payload);
 
 // What a pupil clicks: only these controls are taken.
@@ -181,7 +183,8 @@ struct FilePiece {
     FileKind kind = FileKind::StartPicture;
     std::uint32_t total = 0;  // the whole file's size, at most kMaxFileSize
     std::uint32_t offset = 0; // where this piece goes; pieces come in order
-    QByteArray bytes;         // at most kFilePiece; offset + size at most total
+    QByteArray bytes;         // at most kFilePiece; offset + size at most total; empty only
+                              // for an empty file
     bool operator==(const FilePiece&) const = default;
 };
 QByteArray encode(const FilePiece& m);
