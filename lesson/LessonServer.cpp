@@ -1,0 +1,542 @@
+#include "LessonServer.h"
+
+#include "Discovery.h"
+#include "LabFolder.h"
+#include "RemoteAttempt.h"
+#include "ServerIdentity.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSslConfiguration>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QSysInfo>
+#include <deque>
+#include <unistd.h>
+
+namespace {
+
+// Bounds of the connections: in all, and before their Hello (the TLS handshake included).
+constexpr int kMaxConnections = 2048;
+constexpr int kMaxUnadmitted = 128;
+// How long a connection may take from its start to its Hello.
+constexpr qint64 kHelloMs = 5000;
+// A pupil's program that does not read what it is sent is given up past this much.
+constexpr qint64 kMaxUnsent = 4 * 1024 * 1024;
+// Pieces of files are queued only while less than this waits to be sent.
+constexpr qint64 kFileWindow = 256 * 1024;
+// Wrong codes a minute: from one address, from all.
+constexpr int kWrongPerAddress = 5;
+constexpr int kWrongInAll = 100;
+constexpr qint64 kTriesWindowMs = 60'000;
+// What the socket reads ahead of the frame reader.
+constexpr qint64 kReadBuffer = 64 * 1024;
+
+QString busyText(const QString& computer) {
+    return QStringLiteral("Компьютер «%1» уже подключён к уроку: вторая программа с этим именем "
+                          "не допущена. Закройте первую или подождите несколько секунд, если она "
+                          "уже закрыта.")
+        .arg(computer);
+}
+
+} // namespace
+
+// The listening socket: a connection past the bounds is closed before its handshake costs
+// anything.
+class LessonListener : public QSslServer {
+public:
+    std::function<bool()> mayAccept;
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        if (mayAccept && !mayAccept()) {
+            ::close(static_cast<int>(descriptor));
+            return;
+        }
+        QSslServer::incomingConnection(descriptor);
+    }
+};
+
+struct LessonServer::Link {
+    enum class State { AwaitHello, Opening, Active };
+
+    QSslSocket* socket = nullptr;
+    net::FrameReader reader{net::FrameReader::Side::Teacher};
+    State state = State::AwaitHello;
+    qint64 connectedAt = 0;
+    qint64 lastHeard = 0;
+    QHostAddress peer;
+    QString computer;
+    RemoteAttempt* attempt = nullptr;
+    // Pieces of the files still to send; while any are, no window change goes out.
+    std::deque<QByteArray> filePieces;
+    bool filesDone = false;
+    bool closing = false;
+};
+
+LessonServer::LessonServer(Options options, QObject* parent)
+    : QObject(parent)
+    , options_(std::move(options)) {
+    if (options_.code.isEmpty())
+        options_.code = newCode();
+    if (options_.name.isEmpty())
+        options_.name = QSysInfo::machineHostName();
+    clock_.start();
+    openers_.setMaxThreadCount(16);
+    sweep_.setInterval(1000);
+    connect(&sweep_, &QTimer::timeout, this, &LessonServer::sweep);
+}
+
+LessonServer::~LessonServer() {
+    stop();
+}
+
+QString LessonServer::newCode() {
+    return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1'000'000), 6, 10,
+                                    QLatin1Char('0'));
+}
+
+QString LessonServer::start() {
+    QString error;
+    const QString keys =
+        options_.keysFolder.isEmpty() ? net::defaultIdentityFolder() : options_.keysFolder;
+    const std::optional<net::ServerIdentity> identity = net::loadOrMakeIdentity(keys, &error);
+    if (!identity)
+        return error;
+    certificate_ = identity->certificate;
+    key_ = identity->key;
+
+    listener_ = std::make_unique<LessonListener>();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificate_);
+    tls.setPrivateKey(key_);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    listener_->setSslConfiguration(tls);
+    listener_->setHandshakeTimeout(static_cast<int>(kHelloMs));
+    listener_->setMaxPendingConnections(kMaxUnadmitted);
+    listener_->mayAccept = [this] {
+        const auto unadmitted = static_cast<qsizetype>(
+            std::count_if(links_.begin(), links_.end(), [](const auto& entry) {
+                return entry.second->state != Link::State::Active;
+            }));
+        return static_cast<qsizetype>(links_.size()) + handshaking_.size() < kMaxConnections &&
+               unadmitted + handshaking_.size() < kMaxUnadmitted;
+    };
+    connect(listener_.get(), &QSslServer::startedEncryptionHandshake, this,
+            [this](QSslSocket* socket) {
+                handshaking_.insert(socket);
+                connect(socket, &QObject::destroyed, this,
+                        [this, socket] { handshaking_.remove(socket); });
+            });
+    connect(listener_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* socket = listener_->nextPendingConnection())
+            accept(static_cast<QSslSocket*>(socket));
+    });
+    if (!listener_->listen(QHostAddress::Any, options_.port))
+        return QStringLiteral("Нельзя открыть порт %1: %2")
+            .arg(options_.port)
+            .arg(listener_->errorString());
+    if (options_.discovery) {
+        discovery_ = std::make_unique<net::DiscoveryResponder>();
+        if (!discovery_->start(port(), options_.name, port()))
+            return QStringLiteral("Нельзя отвечать на поиск по сети на порту %1: %2")
+                .arg(port())
+                .arg(discovery_->error());
+    }
+    sweep_.start();
+    return {};
+}
+
+quint16 LessonServer::port() const {
+    return listener_ ? listener_->serverPort() : 0;
+}
+
+QString LessonServer::fingerprint() const {
+    return net::fingerprint(certificate_);
+}
+
+void LessonServer::stop() {
+    if (stopped_)
+        return;
+    stopped_ = true;
+    *stopping_ = true;
+    sweep_.stop();
+    if (listener_)
+        listener_->close();
+    discovery_.reset();
+    // Every log written out first: the connections' ends must not lose a line.
+    for (auto& [computer, attempt] : attempts_)
+        attempt->closeOnExit();
+    for (auto& [socket, link] : links_) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    links_.clear();
+    linkOfAttempt_.clear();
+    attempts_.clear();
+}
+
+bool LessonServer::isConnected(const QString& computer) const {
+    const auto found = attempts_.find(computer);
+    return found != attempts_.end() && linkOfAttempt_.contains(found->second.get());
+}
+
+QStringList LessonServer::connectedComputers() const {
+    QStringList computers;
+    for (const auto& [computer, attempt] : attempts_)
+        if (linkOfAttempt_.contains(attempt.get()))
+            computers << computer;
+    return computers;
+}
+
+void LessonServer::accept(QSslSocket* socket) {
+    handshaking_.remove(socket);
+    auto link = std::make_unique<Link>();
+    link->socket = socket;
+    link->connectedAt = clock_.elapsed();
+    link->lastHeard = link->connectedAt;
+    link->peer = socket->peerAddress();
+    socket->setReadBufferSize(kReadBuffer);
+    Link* raw = link.get();
+    links_.emplace(socket, std::move(link));
+    connect(socket, &QIODevice::readyRead, this, [this, raw] { readFrom(raw); });
+    connect(socket, &QIODevice::bytesWritten, this, [this, raw] { pumpFiles(raw); });
+    connect(socket, &QAbstractSocket::disconnected, this, [this, raw] { drop(raw); });
+    connect(socket, &QAbstractSocket::errorOccurred, this, [this, raw] {
+        // A connection that closes in order says so through `disconnected`.
+        if (raw->socket->state() != QAbstractSocket::ConnectedState)
+            drop(raw);
+    });
+    if (socket->bytesAvailable() > 0)
+        readFrom(raw);
+}
+
+void LessonServer::readFrom(Link* link) {
+    char chunk[16 * 1024];
+    while (!link->closing && link->socket->bytesAvailable() > 0) {
+        const qint64 got = link->socket->read(chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        link->lastHeard = clock_.elapsed();
+        if (!link->reader.feed(chunk, got)) {
+            drop(link);
+            return;
+        }
+        while (std::optional<net::Frame> frame = link->reader.next()) {
+            if (!handle(link, *frame)) {
+                drop(link);
+                return;
+            }
+            if (link->closing)
+                return;
+        }
+    }
+}
+
+bool LessonServer::handle(Link* link, const net::Frame& frame) {
+    using net::Type;
+    if (frame.type == Type::Ping)
+        return frame.payload.isEmpty();
+    if (link->state == Link::State::AwaitHello) {
+        if (frame.type != Type::Hello)
+            return false;
+        const std::optional<net::Hello> message = net::decodeHello(frame.payload);
+        return message && hello(link, *message);
+    }
+    // Nothing but pings while the attempt is being opened.
+    if (link->state != Link::State::Active || link->attempt == nullptr)
+        return false;
+    RemoteAttempt& attempt = *link->attempt;
+    using Phase = RemoteAttempt::Phase;
+    switch (frame.type) {
+    case Type::Geometry: {
+        const auto g = net::decodeGeometry(frame.payload);
+        if (!g)
+            return false;
+        attempt.geometry(*g);
+        return true;
+    }
+    case Type::IntroDone:
+        if (!frame.payload.isEmpty() || attempt.phase() != Phase::Intro)
+            return false;
+        answer(link, attempt.introDone());
+        return true;
+    case Type::SignIn: {
+        const auto name = net::decodeBytes(frame.payload, net::kMaxPupilName);
+        if (!name || name->empty() || attempt.phase() != Phase::SigningIn)
+            return false;
+        const QString error = attempt.signIn(*name);
+        answer(link, error);
+        if (error.isEmpty())
+            send(link, Type::SignedIn);
+        return true;
+    }
+    case Type::Click: {
+        const auto click = net::decodeClick(frame.payload);
+        if (!click || attempt.phase() != Phase::Live)
+            return false;
+        answer(link, attempt.click(click->control));
+        if (attempt.phase() == Phase::Ended) {
+            send(link, Type::Ended);
+            const QString computer = attempt.computer();
+            linkOfAttempt_.remove(&attempt);
+            link->attempt = nullptr;
+            link->closing = true;
+            link->socket->disconnectFromHost();
+            attempts_.erase(computer);
+            emit connectionsChanged();
+        }
+        return true;
+    }
+    case Type::Checked: {
+        const auto checked = net::decodeChecked(frame.payload);
+        if (!checked || attempt.phase() != Phase::Live)
+            return false;
+        attempt.checked(checked->control, checked->on);
+        return true;
+    }
+    case Type::Text: {
+        const auto text = net::decodeBytes(frame.payload, net::kMaxTyped);
+        if (!text || attempt.phase() != Phase::Live)
+            return false;
+        attempt.typed(*text);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool LessonServer::hello(Link* link, const net::Hello& hello) {
+    if (hello.version != net::kVersion) {
+        refuse(link, net::Refusal::Version,
+               QStringLiteral("Программа ученика и программа учителя разных версий: обновите "
+                              "ту, что старше."));
+        return true;
+    }
+    if (!mayTryCode(link->peer)) {
+        refuse(link, net::Refusal::TooManyTries,
+               QStringLiteral("Слишком много попыток ввести код урока. Подождите минуту и "
+                              "попробуйте снова."));
+        return true;
+    }
+    if (hello.code != options_.code) {
+        countWrongCode(link->peer);
+        refuse(link, net::Refusal::WrongCode,
+               QStringLiteral("Неверный код урока. Проверьте цифры и попробуйте ещё раз."));
+        return true;
+    }
+    if (const QString problem = LabFolder::nameProblem(hello.computer); !problem.isEmpty()) {
+        refuse(link, net::Refusal::BadName, problem);
+        return true;
+    }
+    const QString& computer = hello.computer;
+    link->computer = computer;
+    if (opening_.contains(computer) && !opening_.value(computer).isNull()) {
+        refuse(link, net::Refusal::Busy, busyText(computer));
+        return true;
+    }
+    if (const auto found = attempts_.find(computer); found != attempts_.end()) {
+        RemoteAttempt* attempt = found->second.get();
+        if (linkOfAttempt_.contains(attempt)) {
+            refuse(link, net::Refusal::Busy, busyText(computer));
+            return true;
+        }
+        if (attempt->phase() == RemoteAttempt::Phase::Live) {
+            admit(link, attempt, true);
+            return true;
+        }
+        // Not signed in yet: the pupil's program starts over, and so does the attempt.
+        attempts_.erase(found);
+    }
+    link->state = Link::State::Opening;
+    opening_.insert(computer, link->socket);
+    auto* attempt = new RemoteAttempt(options_.classFolder, computer);
+    QPointer<LessonServer> self(this);
+    openers_.start([self, attempt, computer, stopping = stopping_] {
+        const QString failure = attempt->open([stopping] { return stopping->load(); });
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, attempt, computer, failure] {
+                if (self.isNull() || self->stopped_) {
+                    delete attempt;
+                    return;
+                }
+                self->opened(computer, failure.isEmpty() ? attempt : nullptr, failure);
+                if (!failure.isEmpty())
+                    delete attempt;
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void LessonServer::opened(const QString& computer, RemoteAttempt* attempt, const QString& failure) {
+    const QPointer<QSslSocket> socket = opening_.take(computer);
+    const auto found = socket.isNull() ? links_.end() : links_.find(socket.data());
+    Link* link = found == links_.end() ? nullptr : found->second.get();
+    if (attempt == nullptr) {
+        if (link != nullptr)
+            refuse(link, net::Refusal::Failure, failure);
+        return;
+    }
+    if (link == nullptr) {
+        // The pupil's program went away meanwhile: nothing was signed in.
+        delete attempt;
+        return;
+    }
+    attempts_[computer].reset(attempt);
+    connect(attempt, &RemoteAttempt::ticked, this,
+            [this, attempt](const QString& error) { attemptTicked(attempt, error); });
+    attempt->begin();
+    admit(link, attempt, false);
+}
+
+void LessonServer::admit(Link* link, RemoteAttempt* attempt, bool resumed) {
+    link->state = Link::State::Active;
+    link->attempt = attempt;
+    linkOfAttempt_.insert(attempt, link);
+    send(link, net::Type::Welcome, net::encode(net::Welcome{resumed, options_.name}));
+    // The pictures always (the start screen draws one), the clip only for an intro.
+    for (const net::FileKind kind :
+         {net::FileKind::StartPicture, net::FileKind::ThenPicture, net::FileKind::Clip}) {
+        if (kind == net::FileKind::Clip && resumed)
+            continue;
+        QString error;
+        const std::optional<QByteArray> bytes = attempt->file(kind, &error);
+        if (!bytes) {
+            if (!error.isEmpty())
+                sendError(link, error);
+            continue;
+        }
+        const auto total = static_cast<std::uint32_t>(bytes->size());
+        std::uint32_t offset = 0;
+        do {
+            const auto size = std::min<std::uint32_t>(net::kFilePiece, total - offset);
+            link->filePieces.push_back(net::frame(
+                net::Type::File,
+                net::encode(net::FilePiece{kind, total, offset, bytes->mid(offset, size)})));
+            offset += size;
+        } while (offset < total);
+    }
+    pumpFiles(link);
+    emit connectionsChanged();
+}
+
+void LessonServer::pumpFiles(Link* link) {
+    if (link->filesDone || link->closing)
+        return;
+    while (!link->filePieces.empty() && link->socket->bytesToWrite() < kFileWindow) {
+        link->socket->write(link->filePieces.front());
+        link->filePieces.pop_front();
+    }
+    if (!link->filePieces.empty())
+        return;
+    link->filesDone = true;
+    send(link, net::Type::FilesDone);
+    sendChanges(link, true);
+}
+
+void LessonServer::send(Link* link, net::Type type, const QByteArray& payload) {
+    if (link->closing)
+        return;
+    link->socket->write(net::frame(type, payload));
+}
+
+void LessonServer::sendChanges(Link* link, bool all) {
+    if (!link->filesDone || link->attempt == nullptr)
+        return;
+    for (const QByteArray& payload : link->attempt->changes(all))
+        send(link, net::Type::Changes, payload);
+}
+
+void LessonServer::sendError(Link* link, const QString& error) {
+    send(link, net::Type::Error, net::encodeText(error));
+}
+
+void LessonServer::answer(Link* link, const QString& error) {
+    // As the program's event gate: the box first, then the window brought in line.
+    if (!error.isEmpty())
+        sendError(link, error);
+    sendChanges(link, false);
+}
+
+void LessonServer::attemptTicked(RemoteAttempt* attempt, const QString& error) {
+    Link* link = linkOfAttempt_.value(attempt, nullptr);
+    if (link == nullptr) {
+        // Nobody sees it now: the changes wait for the window that comes back, which gets all.
+        return;
+    }
+    answer(link, error);
+}
+
+void LessonServer::refuse(Link* link, net::Refusal reason, const QString& text) {
+    send(link, net::Type::Refused, net::encode(net::Refused{reason, text}));
+    link->closing = true;
+    link->socket->disconnectFromHost();
+}
+
+void LessonServer::drop(Link* link) {
+    QSslSocket* socket = link->socket;
+    const auto found = links_.find(socket);
+    if (found == links_.end())
+        return;
+    std::unique_ptr<Link> gone = std::move(found->second);
+    links_.erase(found);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    if (RemoteAttempt* attempt = gone->attempt) {
+        linkOfAttempt_.remove(attempt);
+        // An attempt nobody signed in to is not kept: the computer starts over when it comes.
+        if (attempt->phase() != RemoteAttempt::Phase::Live)
+            attempts_.erase(attempt->computer());
+        emit connectionsChanged();
+    }
+}
+
+void LessonServer::sweep() {
+    const qint64 now = clock_.elapsed();
+    const bool ping = (now / 1000) % (net::kPingMs / 1000) == 0;
+    std::vector<Link*> gone;
+    for (auto& [socket, link] : links_) {
+        const bool late =
+            link->state == Link::State::AwaitHello && now - link->connectedAt > kHelloMs;
+        const bool silent = now - link->lastHeard > net::kSilentMs;
+        const bool stuck = socket->bytesToWrite() > kMaxUnsent;
+        if (late || silent || stuck) {
+            gone.push_back(link.get());
+            continue;
+        }
+        if (ping && link->state == Link::State::Active)
+            send(link.get(), net::Type::Ping);
+    }
+    for (Link* link : gone)
+        drop(link);
+    if (now - allTries_.since > kTriesWindowMs)
+        allTries_ = {0, now};
+    for (auto it = tries_.begin(); it != tries_.end();)
+        it = now - it->since > kTriesWindowMs ? tries_.erase(it) : std::next(it);
+}
+
+bool LessonServer::mayTryCode(const QHostAddress& peer) {
+    const qint64 now = clock_.elapsed();
+    if (now - allTries_.since > kTriesWindowMs)
+        allTries_ = {0, now};
+    const auto found = tries_.find(peer);
+    if (found != tries_.end() && now - found->since > kTriesWindowMs)
+        tries_.erase(found);
+    const Tries mine = tries_.value(peer);
+    return mine.wrong < kWrongPerAddress && allTries_.wrong < kWrongInAll;
+}
+
+void LessonServer::countWrongCode(const QHostAddress& peer) {
+    Tries& mine = tries_[peer];
+    if (mine.wrong == 0)
+        mine.since = clock_.elapsed();
+    ++mine.wrong;
+    ++allTries_.wrong;
+}

@@ -1,0 +1,462 @@
+// A lesson over the network, with the real server (`qwst-serve`, a process of its own on
+// loopback) and the pupil's window in this process, driven by clicks as the window system
+// delivers them.
+#include "AppRig.h"
+#include "CaptionLabel.h"
+#include "ChoiceLines.h"
+#include "Examples.h"
+#include "Fakes.h"
+#include "LessonClient.h"
+#include "MainWindow.h"
+#include "RemoteAttempt.h"
+#include "SignInDialog.h"
+#include "WindowPair.h"
+#include "WorkDir.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <signal.h>
+
+namespace {
+
+const QString kCode = QStringLiteral("246810");
+constexpr int kWaitMs = 15000;
+
+// The server as a process of its own, on a free port of the loopback.
+class Server {
+public:
+    Server(const QString& classFolder, const QString& keys, quint16 port = 0) {
+        process_.setProgram(QStringLiteral(QWST_SERVE_PATH));
+        process_.setArguments({classFolder, QStringLiteral("--port"), QString::number(port),
+                               QStringLiteral("--code"), kCode, QStringLiteral("--keys"), keys});
+        process_.start();
+        QVERIFY(process_.waitForStarted(kWaitMs));
+        QByteArray out;
+        for (int i = 0; i < 100 && !out.contains("Порт: "); ++i) {
+            process_.waitForReadyRead(200);
+            out += process_.readAllStandardOutput();
+        }
+        const QString text = QString::fromUtf8(out);
+        QVERIFY2(text.contains(QStringLiteral("Код урока: ") + kCode), qPrintable(text));
+        const qsizetype at = text.indexOf(QStringLiteral("Порт: "));
+        QVERIFY2(at >= 0, qPrintable(text + QString::fromUtf8(process_.readAllStandardError())));
+        port_ = static_cast<quint16>(text.mid(at + 6).section(QLatin1Char('\n'), 0, 0).toUInt());
+        QVERIFY(port_ != 0);
+    }
+    ~Server() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(kWaitMs);
+        }
+    }
+    quint16 port() const { return port_; }
+    qint64 pid() const { return process_.processId(); }
+    // SIGTERM: the orderly end. Returns the exit code.
+    int terminate() {
+        ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
+        if (!process_.waitForFinished(kWaitMs))
+            return -1;
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -2;
+    }
+    void killHard() {
+        process_.kill();
+        process_.waitForFinished(kWaitMs);
+    }
+
+private:
+    QProcess process_;
+    quint16 port_ = 0;
+};
+
+// A class folder holding the example test with the sample's pictures.
+struct ClassFolder {
+    ClassFolder() {
+        dir.writeLines("QWST.TVX", withTypedAnswer("МОСКВА"));
+        for (const char* name : {"start.bmp", "then.bmp", "conf.cfg"})
+            QFile::copy(QString::fromLocal8Bit(qgetenv("ASSETS_DIR")) + QLatin1Char('/') +
+                            QString::fromLatin1(name),
+                        dir.path(name));
+    }
+    std::string log(const char* computer) const {
+        QFile f(dir.path(QString::fromLatin1(computer) + QStringLiteral("/PROFILE.pro")));
+        if (!f.open(QIODevice::ReadOnly))
+            return "<missing>";
+        return f.readAll().toStdString();
+    }
+    WorkDir dir;
+    QTemporaryDir keys;
+    QTemporaryDir pupilHome;
+};
+
+std::unique_ptr<LessonClient> pupil(const ClassFolder& cls, quint16 port,
+                                    const QString& computer = QStringLiteral("pc1"),
+                                    const QString& code = kCode) {
+    LessonClient::Options options;
+    options.computer = computer;
+    options.code = code;
+    options.knownServersPath = cls.pupilHome.filePath(QStringLiteral("servers"));
+    options.retryMs = 300;
+    auto client = std::make_unique<LessonClient>(
+        LessonClient::Target{QStringLiteral("127.0.0.1"), port, QStringLiteral("127.0.0.1")},
+        options);
+    client->connectToServer();
+    return client;
+}
+
+// Waits for the pupil's window and stops its intro clock: the test ticks the intro itself.
+MainWindow* windowOf(LessonClient& client) {
+    (void)QTest::qWaitFor([&] { return client.form1() != nullptr; }, kWaitMs);
+    if (client.form1() != nullptr)
+        client.form1()->timer(Ctl::Timer2).stop();
+    return client.form1();
+}
+
+// A click that the teacher's computer answers: waits until its changes are on screen.
+void clickAnswered(LessonClient& client, Ctl c) {
+    const int before = client.changesApplied();
+    click(client.form1()->control(c));
+    QTRY_VERIFY_WITH_TIMEOUT(client.changesApplied() > before, kWaitMs);
+}
+
+void signInThrough(LessonClient& client, const QString& name) {
+    MainWindow* form1 = windowOf(client);
+    QVERIFY(form1 != nullptr);
+    for (int tick = 0; tick < 45; ++tick)
+        form1->gate().run([form1] { form1->Timer2Timer(); });
+    SignInDialog* form2 = client.windows()->form2.get();
+    QVERIFY(form2->isVisible());
+    typeText(form2->edit(), name);
+    click(form2->okButton());
+    QTRY_VERIFY_WITH_TIMEOUT(!form2->isVisible(), kWaitMs);
+}
+
+QWidget* itemShowing(LessonClient& client, const std::array<Ctl, 4>& column,
+                     const QString& caption) {
+    for (Ctl c : column)
+        if (static_cast<CaptionLabel*>(client.form1()->control(c))->text() == caption)
+            return client.form1()->control(c);
+    return nullptr;
+}
+
+void makePair(LessonClient& client, const QString& left, const QString& right) {
+    QWidget* l = itemShowing(client, layout::kLeftItems, left);
+    QWidget* r = itemShowing(client, layout::kRightItems, right);
+    QVERIFY2(l && r, qPrintable(left + QLatin1Char(' ') + right));
+    int before = client.changesApplied();
+    click(l);
+    QTRY_VERIFY_WITH_TIMEOUT(client.changesApplied() > before, kWaitMs);
+    before = client.changesApplied();
+    click(r);
+    QTRY_VERIFY_WITH_TIMEOUT(client.changesApplied() > before, kWaitMs);
+}
+
+// The example's first two questions: options 1 and 2 ticked, then the right city.
+void firstTwoQuestions(LessonClient& client) {
+    clickAnswered(client, Ctl::Button4);
+    click(client.form1()->control(Ctl::CheckBox1));
+    click(client.form1()->control(Ctl::CheckBox2));
+    clickAnswered(client, Ctl::Button1);
+    click(client.form1()->control(Ctl::RadioButton2));
+    clickAnswered(client, Ctl::Button1);
+}
+
+// The rest of the example: the pairs, the typed answer, "Выход".
+void lastTwoQuestions(LessonClient& client) {
+    makePair(client, QStringLiteral("Италия"), QStringLiteral("Рим"));
+    makePair(client, QStringLiteral("Франция"), QStringLiteral("Париж"));
+    makePair(client, QStringLiteral("Испания"), QStringLiteral("Берлин"));
+    clickAnswered(client, Ctl::Button1);
+    typeText(client.form1()->control(Ctl::ed_text), QStringLiteral("москва"));
+    clickAnswered(client, Ctl::Button1);
+    QCOMPARE(static_cast<CaptionLabel*>(client.form1()->control(Ctl::Label19))->text(),
+             QStringLiteral("4"));
+    QSignalSpy closed(client.form1(), &QObject::destroyed);
+    click(client.form1()->control(Ctl::Button3));
+    QTRY_VERIFY_WITH_TIMEOUT(!client.form1()->isVisible(), kWaitMs);
+}
+
+QStringList filesUnder(const QString& folder) {
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    return found;
+}
+
+// The window's picture with the countdown's controls blacked out: the teacher's computer's
+// countdown runs by its clock, the local rig's not at all.
+QImage screenOf(MainWindow& form1) {
+    QImage image = form1.grab().toImage();
+    QPainter painter(&image);
+    for (Ctl c : layout::kTimeDisplay)
+        painter.fillRect(form1.control(c)->geometry(), Qt::black);
+    return image;
+}
+
+// The example test with every "+" and "-" mark turned round and another right typed answer.
+std::vector<const char*> marksTurned() {
+    std::vector<const char*> lines = withTypedAnswer("ПАРИЖ");
+    for (const char*& line : lines) {
+        if (std::string_view(line) == "+")
+            line = "-";
+        else if (std::string_view(line) == "-")
+            line = "+";
+    }
+    return lines;
+}
+
+// Everything the teacher's computer sends a pupil's window while the example is taken, up to
+// the last forward click (whose answer is the results screen).
+QList<QByteArray> sentWhileTaking(const std::vector<const char*>& test) {
+    WorkDir cls;
+    cls.writeLines("QWST.TVX", test);
+    ScriptedRandom random;
+    random.values = {3, 1, 2, 0, 1, 3, 2, 0};
+    RemoteAttempt attempt(cls.folderPath(), QStringLiteral("pc1"), &random);
+    QList<QByteArray> sent;
+    if (const QString failure = attempt.open(); !failure.isEmpty()) {
+        sent << failure.toUtf8();
+        return sent;
+    }
+    attempt.begin();
+    const auto take = [&](const QString& error) {
+        sent << error.toUtf8();
+        for (const QByteArray& payload : attempt.changes(false))
+            sent << payload;
+    };
+    for (const QByteArray& payload : attempt.changes(true))
+        sent << payload;
+    take(attempt.introDone());
+    take(attempt.signIn(cp1251::fromUtf8("Ученик 5А")));
+    take(attempt.click(Ctl::Button4));
+    attempt.checked(Ctl::CheckBox1, true);
+    attempt.checked(Ctl::CheckBox2, true);
+    take(attempt.click(Ctl::Button1));
+    attempt.checked(Ctl::RadioButton2, true);
+    take(attempt.click(Ctl::Button1));
+    // Each left item paired with the right item two places down.
+    for (int i = 0; i < 4; ++i) {
+        take(attempt.click(layout::kLeftItems[static_cast<size_t>(i)]));
+        take(attempt.click(layout::kRightItems[static_cast<size_t>((i + 2) % 4)]));
+    }
+    take(attempt.click(Ctl::Button1));
+    attempt.typed(cp1251::fromUtf8("МОСКВА"));
+    return sent;
+}
+
+} // namespace
+
+class LessonTest : public QObject {
+    Q_OBJECT
+private slots:
+    void exampleTakenThroughTheWindow();
+    void sameScreensAsALocalRun();
+    void nothingSentDependsOnTheKey();
+    void pupilBackAfterABreak();
+    void wrongCodeWritesNothing();
+    void secondConnectionRefused();
+    void serverEndedAndStartedAgain();
+};
+
+void LessonTest::exampleTakenThroughTheWindow() {
+    ClassFolder cls;
+    Server server(cls.dir.folderPath(), cls.keys.path());
+    auto client = pupil(cls, server.port());
+    signInThrough(*client, QStringLiteral("Ученик 5А"));
+    firstTwoQuestions(*client);
+    lastTwoQuestions(*client);
+    QCOMPARE(cls.log("pc1"), WorkDir::crlf(kExampleLog));
+    // Beside the log, what was chosen in each checked question, tied to the log's attempt.
+    QFile side(cls.dir.path(QStringLiteral("pc1/choices.txt")));
+    QVERIFY(side.open(QIODevice::ReadOnly));
+    const std::vector<choices::Attempt> chosen = choices::read(side.readAll().toStdString());
+    QCOMPARE(chosen.size(), size_t{1});
+    QCOMPARE(chosen[0].logOffset, 0LL);
+    QCOMPARE(chosen[0].name, cp1251::fromUtf8("Ученик 5А"));
+    QCOMPARE(chosen[0].questions.size(), size_t{4});
+    QCOMPARE(chosen[0].questions[0].items, (std::vector<Bytes>{"2", cp1251::fromUtf8("3")}));
+    QCOMPARE(chosen[0].questions[1].items, std::vector<Bytes>{cp1251::fromUtf8("Москва")});
+    QCOMPARE(chosen[0].questions[3].items, std::vector<Bytes>{cp1251::fromUtf8("МОСКВА")});
+    // The pupil's side wrote its record of the certificate, nothing else.
+    QCOMPARE(filesUnder(cls.pupilHome.path()), QStringList{QStringLiteral("servers")});
+}
+
+void LessonTest::sameScreensAsALocalRun() {
+    // The same steps in the connected window and in a local one, each alone on the screen; the
+    // matching board's items come in an order of each side's own draw, so its pairs are made by
+    // caption and its lines compared by their ends.
+    using Step = std::function<void(Ctl, bool)>;
+    const auto take = [](MainWindow& form1, const Step& press,
+                         const std::function<void(const QString&, const QString&)>& pair,
+                         QList<QImage>& screens, QList<Segment>& lines) {
+        screens << screenOf(form1); // the start screen
+        press(Ctl::Button4, true);
+        screens << screenOf(form1); // several right
+        press(Ctl::CheckBox1, false);
+        press(Ctl::CheckBox2, false);
+        screens << screenOf(form1);
+        press(Ctl::Button1, true);
+        press(Ctl::RadioButton2, false);
+        screens << screenOf(form1); // one right
+        press(Ctl::Button1, true);
+        pair(QStringLiteral("Италия"), QStringLiteral("Рим"));
+        pair(QStringLiteral("Франция"), QStringLiteral("Париж"));
+        const TestState& board = form1.session().state;
+        for (size_t i = 0; i < 2; ++i)
+            lines << board.pair_lines[i];
+        press(Ctl::Button1, true);
+        screens << screenOf(form1); // a typed answer
+        typeText(form1.control(Ctl::ed_text), QStringLiteral("москва"));
+        screens << screenOf(form1);
+        press(Ctl::Button1, true);
+        screens << screenOf(form1); // the results
+    };
+
+    QList<QImage> remoteScreens;
+    QList<Segment> remoteLines;
+    {
+        ClassFolder cls;
+        Server server(cls.dir.folderPath(), cls.keys.path());
+        auto client = pupil(cls, server.port());
+        MainWindow* form1 = windowOf(*client);
+        QVERIFY(form1 != nullptr);
+        remoteScreens << form1->grab().toImage(); // the intro
+        signInThrough(*client, QStringLiteral("Ученик 5А"));
+        take(
+            *form1,
+            [&](Ctl c, bool answered) {
+                if (answered)
+                    clickAnswered(*client, c);
+                else
+                    click(form1->control(c));
+            },
+            [&](const QString& l, const QString& r) { makePair(*client, l, r); }, remoteScreens,
+            remoteLines);
+    }
+    QList<QImage> localScreens;
+    QList<Segment> localLines;
+    {
+        AppRig local;
+        local.dir.writeLines("QWST.TVX", withTypedAnswer("МОСКВА"));
+        localScreens << local.form1->grab().toImage();
+        signIn(local, QStringLiteral("Ученик 5А"));
+        const auto showing = [&](const std::array<Ctl, 4>& column, const QString& caption) {
+            for (Ctl c : column)
+                if (static_cast<CaptionLabel*>(local.control(c))->text() == caption)
+                    return local.control(c);
+            return static_cast<QWidget*>(nullptr);
+        };
+        take(
+            *local.form1, [&](Ctl c, bool) { click(local.control(c)); },
+            [&](const QString& l, const QString& r) {
+                click(showing(layout::kLeftItems, l));
+                click(showing(layout::kRightItems, r));
+            },
+            localScreens, localLines);
+    }
+    QCOMPARE(remoteScreens.size(), 8);
+    for (qsizetype i = 0; i < remoteScreens.size(); ++i)
+        QVERIFY2(remoteScreens[i] == localScreens[i], qPrintable(QString::number(i)));
+    // Each line from the left item's right edge to the right item's left edge, as measured on
+    // the pupil's side.
+    for (qsizetype i = 0; i < 2; ++i) {
+        QCOMPARE(remoteLines[i].x1, localLines[i].x1);
+        QCOMPARE(remoteLines[i].x2, localLines[i].x2);
+    }
+}
+
+void LessonTest::nothingSentDependsOnTheKey() {
+    const QList<QByteArray> right = sentWhileTaking(withTypedAnswer("МОСКВА"));
+    const QList<QByteArray> turned = sentWhileTaking(marksTurned());
+    QVERIFY(right.size() > 20);
+    QCOMPARE(turned, right);
+    // What the check is worth: the test with the marks turned round is another test.
+    QVERIFY(WorkDir::crlf(marksTurned()) != WorkDir::crlf(withTypedAnswer("МОСКВА")));
+}
+
+void LessonTest::pupilBackAfterABreak() {
+    ClassFolder cls;
+    Server server(cls.dir.folderPath(), cls.keys.path());
+    auto client = pupil(cls, server.port());
+    signInThrough(*client, QStringLiteral("Ученик 5А"));
+    firstTwoQuestions(*client);
+    const QString question =
+        static_cast<CaptionLabel*>(client->form1()->control(Ctl::Label1))->text();
+    // The pupil's program ends without a word, as a killed one does.
+    client.reset();
+    QTest::qWait(1500);
+    auto again = pupil(cls, server.port());
+    MainWindow* form1 = windowOf(*again);
+    QVERIFY(form1 != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(again->changesApplied() > 0, kWaitMs);
+    // Straight back to the same question: no intro, no sign-in.
+    QVERIFY(form1->isVisible());
+    QVERIFY(!again->windows()->form2->isVisible());
+    QCOMPARE(static_cast<CaptionLabel*>(form1->control(Ctl::Label1))->text(), question);
+    QCOMPARE(form1->session().state.question_no, 0); // the pupil's side holds no test state
+    lastTwoQuestions(*again);
+    QCOMPARE(cls.log("pc1"), WorkDir::crlf(kExampleLog));
+}
+
+void LessonTest::wrongCodeWritesNothing() {
+    ClassFolder cls;
+    Server server(cls.dir.folderPath(), cls.keys.path());
+    auto client = pupil(cls, server.port(), QStringLiteral("pc1"), QStringLiteral("111111"));
+    QSignalSpy refused(client.get(), &LessonClient::codeRefused);
+    QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, kWaitMs);
+    QVERIFY(refused.at(0).at(0).toString().contains(QStringLiteral("Неверный код урока")));
+    QVERIFY(client->windows() == nullptr);
+    QVERIFY(!QFileInfo::exists(cls.dir.path("pc1")));
+    // Another try with the right code goes in.
+    client->setCode(kCode);
+    client->connectToServer();
+    QTRY_VERIFY_WITH_TIMEOUT(client->windows() != nullptr, kWaitMs);
+}
+
+void LessonTest::secondConnectionRefused() {
+    ClassFolder cls;
+    Server server(cls.dir.folderPath(), cls.keys.path());
+    auto first = pupil(cls, server.port());
+    signInThrough(*first, QStringLiteral("Ученик 5А"));
+    auto second = pupil(cls, server.port());
+    QSignalSpy refused(second.get(), &LessonClient::refused);
+    QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, kWaitMs);
+    QVERIFY2(refused.at(0).at(0).toString().contains(QStringLiteral("«pc1»")),
+             qPrintable(refused.at(0).at(0).toString()));
+    QVERIFY(second->windows() == nullptr);
+    // The first goes on undisturbed.
+    clickAnswered(*first, Ctl::Button4);
+}
+
+void LessonTest::serverEndedAndStartedAgain() {
+    ClassFolder cls;
+    auto server = std::make_unique<Server>(cls.dir.folderPath(), cls.keys.path());
+    const quint16 port = server->port();
+    auto client = pupil(cls, port);
+    signInThrough(*client, QStringLiteral("Ученик 5А"));
+    firstTwoQuestions(*client);
+    QCOMPARE(server->terminate(), 0);
+    // Every checked question is in the log.
+    const std::vector<const char*> firstTwo(kExampleLog.begin(), kExampleLog.begin() + 8);
+    QCOMPARE(cls.log("pc1").substr(0, WorkDir::crlf(firstTwo).size()), WorkDir::crlf(firstTwo));
+    QTRY_VERIFY_WITH_TIMEOUT(client->lostNotice() != nullptr && client->lostNotice()->isVisible(),
+                             kWaitMs);
+    // Started again on the same port, it takes new attempts; this window's attempt is gone, so
+    // the pupil's program starts over.
+    QSignalSpy startOver(client.get(), &LessonClient::startOver);
+    server = std::make_unique<Server>(cls.dir.folderPath(), cls.keys.path(), port);
+    QTRY_COMPARE_WITH_TIMEOUT(startOver.count(), 1, kWaitMs);
+    auto other = pupil(cls, port, QStringLiteral("pc2"));
+    signInThrough(*other, QStringLiteral("Ученик 5Б"));
+}
+
+QTEST_MAIN(LessonTest)
+#include "tst_lesson.moc"
