@@ -87,16 +87,16 @@ public:
 
 class Reader {
 public:
-    Reader(ImportResult& result, const ImportOptions& options)
+    Reader(ImportResult& result, BankSink& sink)
         : result_(result)
-        , builder_(result, options) {}
+        , sink_(sink) {}
 
     void line(const SourceLine& l);
     void end();
 
 private:
     void leaveOut(int line, const QString& why, const QString& name) {
-        builder_.leaveOut(line, name, why);
+        sink_.leaveOut(line, name, why);
     }
     void leaveOut(int line, const QString& why) {
         leaveOut(line, why, rules::questionName(q_.text.join(QLatin1Char(' '))));
@@ -106,7 +106,7 @@ private:
     int optionOf(const AikenQuestion& q, QChar letter) const;
 
     ImportResult& result_;
-    BankBuilder builder_;
+    BankSink& sink_;
     AikenQuestion q_;
     bool skipping_ = false;     // inside a broken question, up to its answer line
     bool afterOptions_ = false; // the line before was an option of the question being read
@@ -215,7 +215,7 @@ void Reader::finish(int answerLine, QChar letter) {
         a.right = static_cast<int>(i) == right;
         a.line = q.optionLines[i];
     }
-    builder_.build(out);
+    sink_.build(out);
 }
 
 void Reader::end() {
@@ -230,23 +230,23 @@ bool isAikenAnswerLine(QStringView line) {
     return answerWord(line) >= 0;
 }
 
-ImportResult readAiken(const QByteArray& bytes, const ImportOptions& options) {
-    ImportResult result;
+void parseAiken(const QByteArray& bytes, ImportResult& result, BankSink& sink) {
     const TextSource source(bytes);
     if (!source.readable()) {
         result.remarks.push_back(source.failure());
-        return result;
+        return;
     }
     if (!source.encodingNote().text.isEmpty())
         result.remarks.push_back(source.encodingNote());
-    Reader reader(result, options);
+    Reader reader(result, sink);
     for (const SourceLine& line : source.lines())
         reader.line(line);
     reader.end();
-    if (result.test.questions.empty() && !result.has(Kind::Fatal))
-        result.add(0, Kind::Fatal,
-                   result.questionsFound == 0 ? QStringLiteral("в файле нет вопросов Aiken")
-                                              : QStringLiteral("ни один вопрос не перенесён"));
-    result.sort();
-    return result;
+}
+
+ImportResult readAiken(const QByteArray& bytes, const ImportOptions& options) {
+    ImportResult result;
+    BankBuilder builder(result, options);
+    parseAiken(bytes, result, builder);
+    return concludedBank(std::move(result), QStringLiteral("в файле нет вопросов Aiken"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BankQuestion.h"
 #include "Remark.h"
 
 #include <QByteArray>
@@ -12,6 +13,10 @@
 // four is fitted to four and named; any other is left out and named, and reading goes on with the
 // next question. Each "&" comes in as "&&", which the program shows as one "&".
 ImportResult readAiken(const QByteArray& bytes, const ImportOptions& options = {});
+// Only the parse: each question read, or left out, goes to `sink` as the file gives it; the
+// reader's own remarks (the encoding, a file that is no text) and the count of questions go to
+// `result`, with no verdict on the whole file.
+void parseAiken(const QByteArray& bytes, ImportResult& result, BankSink& sink);
 
 // Whether a line (blanks at its ends taken off) is an Aiken answer line: "ANSWER:", "ОТВЕТ:" in
 // any letter case.

@@ -324,3 +324,13 @@ void BankBuilder::text(const BankQuestion& q, Question& out) {
                               "не увидит")
                    .arg(out.text.size()));
 }
+
+ImportResult concludedBank(ImportResult&& result, const QString& none) {
+    if (result.test.questions.empty() && result.handedOver == 0 && !result.has(Kind::Fatal))
+        result.add(0, Kind::Fatal,
+                   result.questionsFound == 0 && !result.has(Kind::LeftOut)
+                       ? none
+                       : QStringLiteral("ни один вопрос не перенесён"));
+    result.sort();
+    return std::move(result);
+}

@@ -68,3 +68,17 @@ struct BankQuestion {
     // kept as written.
     bool typedInCapitals = true;
 };
+
+// Takes the questions a bank's reader understood, one at a time in the order of the file, and
+// what it says of the questions it leaves out: the builder of the program's questions, or
+// whatever wants the questions as read.
+class BankSink {
+public:
+    virtual ~BankSink() = default;
+    // What is said from here on is about the next question.
+    virtual void begin() = 0;
+    // The question named `name` does not come over, for `why`.
+    virtual void leaveOut(int line, const QString& name, const QString& why) = 0;
+    // Takes the question read; false when it does not come over.
+    virtual bool build(const BankQuestion& q) = 0;
+};

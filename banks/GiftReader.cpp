@@ -31,9 +31,9 @@ struct Answer {
 // the next.
 class QuestionReader {
 public:
-    QuestionReader(ImportResult& result, const ImportOptions& options, const QuestionSink& take)
+    QuestionReader(ImportResult& result, BankSink& sink)
         : result_(result)
-        , builder_(result, options, take) {}
+        , sink_(sink) {}
 
     // Reads the question in `lines`, comment lines taken out.
     void read(const std::vector<SourceLine>& lines) {
@@ -53,7 +53,7 @@ public:
         named_ = false;
         nameShaped_ = nullptr;
         answers_.clear();
-        builder_.begin();
+        sink_.begin();
         read();
     }
 
@@ -81,8 +81,7 @@ private:
         }
         return name_;
     }
-    void leaveOut(int line, const QString& why) { builder_.leaveOut(line, name(), why); }
-    void change(int line, const QString& what) { builder_.change(line, name(), what); }
+    void leaveOut(int line, const QString& why) { sink_.leaveOut(line, name(), why); }
     bool splitAnswers(QStringView block, qsizetype blockStart, std::vector<Answer>& answers);
     // One row of an answer, and what reading it in its format took away.
     BankAnswer answerText(QStringView raw, const Answer& a) const;
@@ -93,7 +92,7 @@ private:
     void questionText(QStringView raw, BankQuestion& q);
 
     ImportResult& result_;
-    BankBuilder builder_;
+    BankSink& sink_;
     QString text_;         // the lines of the question, comments taken out
     bool escaped_ = false; // whether a backslash stands in it
     std::vector<qsizetype> starts_;
@@ -194,7 +193,7 @@ void QuestionReader::read() {
     if (!ok)
         return;
     questionText(text, q);
-    builder_.build(q);
+    sink_.build(q);
     nameShaped_ = nullptr;
 }
 
@@ -393,25 +392,13 @@ namespace {
 const QString kNoCategories = QStringLiteral("категории в программу не переносятся, все вопросы "
                                              "идут одним тестом");
 
-// Reads the questions of `lines` into `result`, or hands them to `take`. The lines are the
-// whole file or a part of it that starts and ends between two questions. A category is said
-// once, at its first line, which is told (0 when there is none).
-int readLines(std::span<const SourceLine> lines, const ImportOptions& options,
-              const QuestionSink& take, ImportResult& result) {
+// Hands the questions of `lines` to `sink`, the reader's own remarks going to `result`. The
+// lines are the whole file or a part of it that starts and ends between two questions. A
+// category is said once, at its first line, which is told (0 when there is none).
+int readLines(std::span<const SourceLine> lines, ImportResult& result, BankSink& sink) {
     int categoryLine = 0;
     std::vector<SourceLine> chunk;
-    QuestionReader reader(result, options, take);
-    if (!take) {
-        // At most one question a block of lines: room for all of them is taken at once.
-        size_t blocks = 0;
-        bool inBlock = false;
-        for (const SourceLine& line : lines) {
-            const bool empty = line.text().trimmed().isEmpty();
-            blocks += !empty && !inBlock ? 1 : 0;
-            inBlock = !empty;
-        }
-        result.test.questions.reserve(blocks);
-    }
+    QuestionReader reader(result, sink);
     const auto flush = [&] {
         if (!chunk.empty())
             reader.read(chunk);
@@ -436,30 +423,47 @@ int readLines(std::span<const SourceLine> lines, const ImportOptions& options,
     return categoryLine;
 }
 
+// Hands the questions of `source` to `sink`, the reader's own remarks going to `result`: all
+// but the verdict on the whole file. Tells the line where categories are said not to come over.
+int parseSource(const TextSource& source, ImportResult& result, BankSink& sink) {
+    if (!source.readable()) {
+        result.remarks.push_back(source.failure());
+        return 0;
+    }
+    if (!source.encodingNote().text.isEmpty())
+        result.remarks.push_back(source.encodingNote());
+    return readLines(source.lines(), result, sink);
+}
+
 // Reads `source` into `part`, or hands its questions to `take`: all but the verdict on the
 // whole file.
 void readBody(const TextSource& source, const ImportOptions& options, const QuestionSink& take,
               GiftPart& part) {
-    part.readable = source.readable();
-    if (!part.readable) {
-        part.read.remarks.push_back(source.failure());
-        return;
+    BankBuilder builder(part.read, options, take);
+    if (!take && source.readable()) {
+        // At most one question a block of lines: room for all of them is taken at once.
+        size_t blocks = 0;
+        bool inBlock = false;
+        for (const SourceLine& line : source.lines()) {
+            const bool empty = line.text().trimmed().isEmpty();
+            blocks += !empty && !inBlock ? 1 : 0;
+            inBlock = !empty;
+        }
+        part.read.test.questions.reserve(blocks);
     }
-    if (!source.encodingNote().text.isEmpty())
-        part.read.remarks.push_back(source.encodingNote());
-    part.categoryLine = readLines(source.lines(), options, take, part.read);
+    part.readable = source.readable();
+    part.categoryLine = parseSource(source, part.read, builder);
 }
 
 } // namespace
 
 ImportResult concludedGift(ImportResult&& result) {
-    if (result.test.questions.empty() && result.handedOver == 0 && !result.has(Kind::Fatal))
-        result.add(0, Kind::Fatal,
-                   result.questionsFound == 0 && !result.has(Kind::LeftOut)
-                       ? QStringLiteral("в файле нет вопросов GIFT (ответов в фигурных скобках)")
-                       : QStringLiteral("ни один вопрос не перенесён"));
-    result.sort();
-    return std::move(result);
+    return concludedBank(std::move(result),
+                         QStringLiteral("в файле нет вопросов GIFT (ответов в фигурных скобках)"));
+}
+
+void parseGift(const QByteArray& bytes, ImportResult& result, BankSink& sink) {
+    parseSource(TextSource(bytes), result, sink);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BankQuestion.h"
 #include "Cp1251Conversion.h"
 #include "Remark.h"
 
@@ -34,6 +35,11 @@ GiftPart readGiftPart(QByteArrayView bytes, const EncodingGuess& guess, int line
 // The verdict on a whole bank read: one of which nothing came over says so. The remarks are put
 // in the order of their lines.
 ImportResult concludedGift(ImportResult&& read);
+
+// Only the parse: each question read, or left out or changed, goes to `sink` as the file gives
+// it; the reader's own remarks (the encoding, categories, a file that is no text) and the count
+// of questions go to `result`, with no verdict on the whole file.
+void parseGift(const QByteArray& bytes, ImportResult& result, BankSink& sink);
 
 // GIFT text already decoded, read as readGift reads a file in UTF-8 that holds it.
 ImportResult readGiftText(const QString& text);

@@ -69,9 +69,9 @@ bool isFull(double fraction) {
 // Turns the questions of the file, one after another, into bank questions for the builder.
 class QuestionReader {
 public:
-    QuestionReader(ImportResult& result, const ImportOptions& options)
+    QuestionReader(ImportResult& result, BankSink& sink)
         : result_(result)
-        , builder_(result, options) {}
+        , sink_(sink) {}
 
     void read(const RawQuestion& raw);
 
@@ -89,7 +89,7 @@ private:
         }
         return *name_;
     }
-    void leaveOut(const QString& why) { builder_.leaveOut(raw_->line, name(), why); }
+    void leaveOut(const QString& why) { sink_.leaveOut(raw_->line, name(), why); }
     // One row of an answer, and what reading it took away.
     BankAnswer answerText(const RawText& text) const;
     bool choice(BankQuestion& q);
@@ -98,7 +98,7 @@ private:
     bool typed(BankQuestion& q, bool number);
 
     ImportResult& result_;
-    BankBuilder builder_;
+    BankSink& sink_;
     const RawQuestion* raw_ = nullptr;
     std::optional<QString> name_;
 };
@@ -106,7 +106,7 @@ private:
 void QuestionReader::read(const RawQuestion& raw) {
     raw_ = &raw;
     name_.reset();
-    builder_.begin();
+    sink_.begin();
     ++result_.questionsFound;
     if (const QString why = whyNotAsked(raw.type); !why.isEmpty()) {
         leaveOut(why);
@@ -139,7 +139,7 @@ void QuestionReader::read(const RawQuestion& raw) {
     else
         ok = matching(q);
     if (ok)
-        builder_.build(q);
+        sink_.build(q);
 }
 
 BankAnswer QuestionReader::answerText(const RawText& text) const {
@@ -262,8 +262,7 @@ QString xmlFailure(const QXmlStreamReader& xml) {
 
 } // namespace
 
-ImportResult readMoodleXml(const QByteArray& bytes, const ImportOptions& options) {
-    ImportResult result;
+void parseMoodleXml(const QByteArray& bytes, ImportResult& result, BankSink& sink) {
     // Read through a device: the reader decodes a block at a time instead of the whole file.
     QByteArray data = bytes;
     QBuffer device(&data);
@@ -286,10 +285,10 @@ ImportResult readMoodleXml(const QByteArray& bytes, const ImportOptions& options
                    .arg(scan.line)
                    .arg(scan.element)
                    .arg(xmlmarkup::kMaxAttributes));
-        return result;
+        return;
     case xmlmarkup::Finding::Doctype:
         refuse(scan.line, doctype);
-        return result;
+        return;
     case xmlmarkup::Finding::None:
         break;
     }
@@ -298,20 +297,20 @@ ImportResult readMoodleXml(const QByteArray& bytes, const ImportOptions& options
     while (!xml.atEnd() && !xml.isStartElement()) {
         if (xml.readNext() == QXmlStreamReader::DTD) {
             refuse(static_cast<int>(xml.lineNumber()), doctype);
-            return result;
+            return;
         }
     }
     if (xml.hasError()) {
         refuse(static_cast<int>(xml.lineNumber()), xmlFailure(xml));
-        return result;
+        return;
     }
     if (xml.name() != u"quiz") {
         refuse(static_cast<int>(xml.lineNumber()),
                QStringLiteral("это не Moodle XML: первый элемент <%1>, а не <quiz>")
                    .arg(xml.name().toString().left(40)));
-        return result;
+        return;
     }
-    QuestionReader reader(result, options);
+    QuestionReader reader(result, sink);
     bool categoryNoted = false;
     while (xml.readNextStartElement()) {
         if (xml.name() != u"question") {
@@ -338,15 +337,28 @@ ImportResult readMoodleXml(const QByteArray& bytes, const ImportOptions& options
     // What follows the root element must be no more than comments.
     while (!xml.atEnd() && !xml.hasError())
         xml.readNext();
-    if (xml.hasError()) {
+    if (xml.hasError())
         refuse(static_cast<int>(xml.lineNumber()), xmlFailure(xml));
-        return result;
-    }
-    if (result.test.questions.empty())
-        result.add(0, Kind::Fatal,
-                   result.questionsFound == 0
-                       ? QStringLiteral("в файле нет вопросов Moodle XML (элементов <question>)")
-                       : QStringLiteral("ни один вопрос не перенесён"));
-    result.sort();
-    return result;
+}
+
+namespace {
+
+ImportResult readWith(const QByteArray& bytes, const ImportOptions& options,
+                      const QuestionSink& take) {
+    ImportResult result;
+    BankBuilder builder(result, options, take);
+    parseMoodleXml(bytes, result, builder);
+    return concludedBank(std::move(result),
+                         QStringLiteral("в файле нет вопросов Moodle XML (элементов <question>)"));
+}
+
+} // namespace
+
+ImportResult readMoodleXml(const QByteArray& bytes, const ImportOptions& options) {
+    return readWith(bytes, options, {});
+}
+
+ImportResult readMoodleXml(const QByteArray& bytes, const ImportOptions& options,
+                           const QuestionSink& take) {
+    return readWith(bytes, options, take);
 }

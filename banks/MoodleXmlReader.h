@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BankQuestion.h"
 #include "Remark.h"
 
 #include <QByteArray>
@@ -18,3 +19,12 @@
 // the reader stopped, and no question. So does a file with a document type declaration: Moodle
 // never writes one, and its entities could make a small file expand beyond any bound.
 ImportResult readMoodleXml(const QByteArray& bytes, const ImportOptions& options = {});
+// The same, each question handed to `take` as soon as it is read, none kept in the result's
+// test (`handedOver` counts them): for converting a long bank without holding it whole. A file
+// found broken after some questions were handed on gives only its fatal remark all the same.
+ImportResult readMoodleXml(const QByteArray& bytes, const ImportOptions& options,
+                           const QuestionSink& take);
+// Only the parse: each question read, or left out, goes to `sink` as the file gives it; the
+// reader's own remarks (categories, a file refused) and the count of questions go to `result`,
+// with no verdict on the whole file.
+void parseMoodleXml(const QByteArray& bytes, ImportResult& result, BankSink& sink);
