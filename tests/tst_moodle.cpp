@@ -168,6 +168,8 @@ private slots:
     void sameWordsAsGift_data();
     void sameWordsAsGift();
     void realExport();
+    void handedOnAsRead_data();
+    void handedOnAsRead();
     void encodings_data();
     void encodings();
     void brokenInput_data();
@@ -643,6 +645,43 @@ void MoodleTest::sameWordsAsGift() {
 
 // A bank as Moodle exports it: a category first, comments, feedback, penalties and tags
 // around every question, in Russian, of every kind the program asks.
+void MoodleTest::handedOnAsRead_data() {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("handedOver");
+
+    const QString truefalse =
+        question("truefalse", "Земля круглая", answers({{"100", "true"}, {"0", "false"}}));
+    QTest::newRow("questions come over, one left out between them")
+        << quiz(capitals("", "100", "0", "0", "0") + truefalse +
+                question("matching", kRiversText, kFourRivers))
+        << 2;
+    QTest::newRow("none comes over") << quiz(truefalse) << 0;
+    QTest::newRow("broken after a question was handed on: only the fatal remark")
+        << quiz(capitals("", "100", "0", "0", "0") + QStringLiteral("<question>")) << 0;
+}
+
+// Handing each question on as it is read gives the file and the remarks of reading the bank
+// whole, and keeps no question in the result.
+void MoodleTest::handedOnAsRead() {
+    QFETCH(QByteArray, xml);
+    QFETCH(int, handedOver);
+    const ImportResult whole = readMoodleXml(xml);
+    QuestionFileWriter file;
+    const ImportResult handed = readMoodleXml(xml, {}, [&](Question&& q) { file.add(q); });
+    QVERIFY(handed.test.questions.empty());
+    QCOMPARE(handed.handedOver, handedOver);
+    QCOMPARE(handed.exitStatus(), whole.exitStatus());
+    QCOMPARE(handed.questionsFound, whole.questionsFound);
+    QCOMPARE(handed.remarks.size(), whole.remarks.size());
+    for (size_t i = 0; i < whole.remarks.size(); ++i) {
+        QCOMPARE(handed.remarks[i].line, whole.remarks[i].line);
+        QCOMPARE(handed.remarks[i].text, whole.remarks[i].text);
+        QCOMPARE(handed.remarks[i].question, whole.remarks[i].question);
+    }
+    if (handedOver > 0)
+        QCOMPARE(file.finish(), writeQuestionFile(whole.test));
+}
+
 void MoodleTest::realExport() {
     const QByteArray xml = QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
 <quiz>

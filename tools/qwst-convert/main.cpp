@@ -227,8 +227,8 @@ ImportResult::Status run(const Options& o) {
         return ImportResult::Status::Nothing;
     }
 
-    // A GIFT bank becomes a question file, and a question file GIFT, a question at a time as
-    // it is read: a long test is never held whole.
+    // A GIFT or Moodle XML bank becomes a question file, and a question file GIFT, a question
+    // at a time as it is read: a long test is never held whole.
     QuestionFileWriter file;
     GiftWriter gift;
     // The GIFT goes to its file in pieces as it is written: only the last piece is left to
@@ -261,7 +261,7 @@ ImportResult::Status run(const Options& o) {
         case FileFormat::Aiken:
             return readAiken(in.bytes, o.import);
         case FileFormat::MoodleXml:
-            return readMoodleXml(in.bytes, o.import);
+            return readMoodleXml(in.bytes, o.import, intoFile);
         case FileFormat::QuestionFile:
         case FileFormat::Unknown: // told above: never here
             break;
