@@ -204,12 +204,17 @@ void LessonServer::accept(QSslSocket* socket) {
     links_.emplace(socket, std::move(link));
     connect(socket, &QIODevice::readyRead, this, [this, raw] { readFrom(raw); });
     connect(socket, &QIODevice::bytesWritten, this, [this, raw] { pumpFiles(raw); });
-    connect(socket, &QAbstractSocket::disconnected, this, [this, raw] { drop(raw); });
-    connect(socket, &QAbstractSocket::errorOccurred, this, [this, raw] {
-        // A connection that closes in order says so through `disconnected`.
-        if (raw->socket->state() != QAbstractSocket::ConnectedState)
-            drop(raw);
-    });
+    // The end of a connection is taken up on the next turn of the loop, never from inside a
+    // write that reports it, so that no handler finds its link gone under it.
+    const QPointer<QSslSocket> guarded(socket);
+    const auto ended = [this, guarded] {
+        if (guarded.isNull())
+            return;
+        if (const auto found = links_.find(guarded.data()); found != links_.end())
+            drop(found->second.get());
+    };
+    connect(socket, &QAbstractSocket::disconnected, this, ended, Qt::QueuedConnection);
+    connect(socket, &QAbstractSocket::errorOccurred, this, ended, Qt::QueuedConnection);
     if (socket->bytesAvailable() > 0)
         readFrom(raw);
 }

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 echo "== formatting"
-mapfile -t sources < <(find main.cpp engine matching shell tests tools fuzz bench testmodel questionfile banks classreport classview lab editor -name '*.cpp' -o -name '*.h')
+mapfile -t sources < <(find main.cpp engine matching shell tests tools fuzz bench testmodel questionfile banks classreport classview lab editor net lesson pupilnet -name '*.cpp' -o -name '*.h')
 clang-format --dry-run --Werror "${sources[@]}"
 
 export QT_QPA_PLATFORM=offscreen

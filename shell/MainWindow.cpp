@@ -291,25 +291,26 @@ QString MainWindow::inFolder(const char* name) const {
 }
 
 void MainWindow::FormCreate() {
-    QPixmap start = loadBitmap(inFolder(files::kStartPicture));
-    QPixmap then = loadBitmap(inFolder(files::kThenPicture));
+    // The start picture stays loaded when the second one fails, as the handler stops there.
+    setStartPicture(loadBitmap(inFolder(files::kStartPicture)));
+    then_picture = loadBitmap(inFolder(files::kThenPicture));
     const QString clip = inFolder(files::kIntroClip);
-    createWith(std::move(start), std::move(then), QFileInfo::exists(clip) ? clip : QString(),
-               nullptr);
+    createWith(QFileInfo::exists(clip) ? clip : QString(), nullptr);
 }
 
 void MainWindow::FormCreateFrom(const QByteArray& startPicture, const QByteArray& thenPicture,
                                 QIODevice* clip) {
-    QPixmap start = bitmapFrom(startPicture);
-    QPixmap then = bitmapFrom(thenPicture);
-    createWith(std::move(start), std::move(then), QString(), clip);
+    setStartPicture(bitmapFrom(startPicture));
+    then_picture = bitmapFrom(thenPicture);
+    createWith(QString(), clip);
 }
 
-void MainWindow::createWith(QPixmap startPicture, QPixmap thenPicture, const QString& clipFile,
-                            QIODevice* clipDevice) {
-    start_picture = std::move(startPicture);
+void MainWindow::setStartPicture(QPixmap picture) {
+    start_picture = std::move(picture);
     start_picture.setMask(start_picture.createMaskFromColor(Qt::black));
-    then_picture = std::move(thenPicture);
+}
+
+void MainWindow::createWith(const QString& clipFile, QIODevice* clipDevice) {
     // Qt composes every repaint off-screen, so double buffering needs no switch here.
     random_.seedFromClock();
     const bool clip = !clipFile.isEmpty() || clipDevice != nullptr;

@@ -113,8 +113,8 @@ private:
     void watchClip();
     // The create handler's work once the pictures are loaded: the clip from `clipFile` (a
     // path) or `clipDevice`, or none when both are empty.
-    void createWith(QPixmap startPicture, QPixmap thenPicture, const QString& clipFile,
-                    QIODevice* clipDevice);
+    void createWith(const QString& clipFile, QIODevice* clipDevice);
+    void setStartPicture(QPixmap picture);
     // A button or item click: the teacher's computer's, or the routine's here.
     void clicked(Ctl c);
     // The path of one of the fixed files in the working folder.

@@ -1,19 +1,14 @@
 // A lesson over the network, with the real server (`qwst-serve`, a process of its own on
 // loopback) and the pupil's window in this process, driven by clicks as the window system
 // delivers them.
-#include "AppRig.h"
 #include "CaptionLabel.h"
 #include "ChoiceLines.h"
-#include "Examples.h"
 #include "Fakes.h"
-#include "LessonClient.h"
-#include "MainWindow.h"
+#include "LessonRig.h"
 #include "RemoteAttempt.h"
-#include "SignInDialog.h"
-#include "WindowPair.h"
-#include "WorkDir.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
@@ -25,117 +20,6 @@
 #include <signal.h>
 
 namespace {
-
-const QString kCode = QStringLiteral("246810");
-constexpr int kWaitMs = 15000;
-
-// The server as a process of its own, on a free port of the loopback.
-class Server {
-public:
-    Server(const QString& classFolder, const QString& keys, quint16 port = 0) {
-        process_.setProgram(QStringLiteral(QWST_SERVE_PATH));
-        process_.setArguments({classFolder, QStringLiteral("--port"), QString::number(port),
-                               QStringLiteral("--code"), kCode, QStringLiteral("--keys"), keys});
-        process_.start();
-        QVERIFY(process_.waitForStarted(kWaitMs));
-        QByteArray out;
-        for (int i = 0; i < 100 && !out.contains("Порт: "); ++i) {
-            process_.waitForReadyRead(200);
-            out += process_.readAllStandardOutput();
-        }
-        const QString text = QString::fromUtf8(out);
-        QVERIFY2(text.contains(QStringLiteral("Код урока: ") + kCode), qPrintable(text));
-        const qsizetype at = text.indexOf(QStringLiteral("Порт: "));
-        QVERIFY2(at >= 0, qPrintable(text + QString::fromUtf8(process_.readAllStandardError())));
-        port_ = static_cast<quint16>(text.mid(at + 6).section(QLatin1Char('\n'), 0, 0).toUInt());
-        QVERIFY(port_ != 0);
-    }
-    ~Server() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(kWaitMs);
-        }
-    }
-    quint16 port() const { return port_; }
-    qint64 pid() const { return process_.processId(); }
-    // SIGTERM: the orderly end. Returns the exit code.
-    int terminate() {
-        ::kill(static_cast<pid_t>(process_.processId()), SIGTERM);
-        if (!process_.waitForFinished(kWaitMs))
-            return -1;
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -2;
-    }
-    void killHard() {
-        process_.kill();
-        process_.waitForFinished(kWaitMs);
-    }
-
-private:
-    QProcess process_;
-    quint16 port_ = 0;
-};
-
-// A class folder holding the example test with the sample's pictures.
-struct ClassFolder {
-    ClassFolder() {
-        dir.writeLines("QWST.TVX", withTypedAnswer("МОСКВА"));
-        for (const char* name : {"start.bmp", "then.bmp", "conf.cfg"})
-            QFile::copy(QString::fromLocal8Bit(qgetenv("ASSETS_DIR")) + QLatin1Char('/') +
-                            QString::fromLatin1(name),
-                        dir.path(name));
-    }
-    std::string log(const char* computer) const {
-        QFile f(dir.path(QString::fromLatin1(computer) + QStringLiteral("/PROFILE.pro")));
-        if (!f.open(QIODevice::ReadOnly))
-            return "<missing>";
-        return f.readAll().toStdString();
-    }
-    WorkDir dir;
-    QTemporaryDir keys;
-    QTemporaryDir pupilHome;
-};
-
-std::unique_ptr<LessonClient> pupil(const ClassFolder& cls, quint16 port,
-                                    const QString& computer = QStringLiteral("pc1"),
-                                    const QString& code = kCode) {
-    LessonClient::Options options;
-    options.computer = computer;
-    options.code = code;
-    options.knownServersPath = cls.pupilHome.filePath(QStringLiteral("servers"));
-    options.retryMs = 300;
-    auto client = std::make_unique<LessonClient>(
-        LessonClient::Target{QStringLiteral("127.0.0.1"), port, QStringLiteral("127.0.0.1")},
-        options);
-    client->connectToServer();
-    return client;
-}
-
-// Waits for the pupil's window and stops its intro clock: the test ticks the intro itself.
-MainWindow* windowOf(LessonClient& client) {
-    (void)QTest::qWaitFor([&] { return client.form1() != nullptr; }, kWaitMs);
-    if (client.form1() != nullptr)
-        client.form1()->timer(Ctl::Timer2).stop();
-    return client.form1();
-}
-
-// A click that the teacher's computer answers: waits until its changes are on screen.
-void clickAnswered(LessonClient& client, Ctl c) {
-    const int before = client.changesApplied();
-    click(client.form1()->control(c));
-    QTRY_VERIFY_WITH_TIMEOUT(client.changesApplied() > before, kWaitMs);
-}
-
-void signInThrough(LessonClient& client, const QString& name) {
-    MainWindow* form1 = windowOf(client);
-    QVERIFY(form1 != nullptr);
-    for (int tick = 0; tick < 45; ++tick)
-        form1->gate().run([form1] { form1->Timer2Timer(); });
-    SignInDialog* form2 = client.windows()->form2.get();
-    QVERIFY(form2->isVisible());
-    typeText(form2->edit(), name);
-    click(form2->okButton());
-    QTRY_VERIFY_WITH_TIMEOUT(!form2->isVisible(), kWaitMs);
-}
 
 QWidget* itemShowing(LessonClient& client, const std::array<Ctl, 4>& column,
                      const QString& caption) {
@@ -180,15 +64,6 @@ void lastTwoQuestions(LessonClient& client) {
     QSignalSpy closed(client.form1(), &QObject::destroyed);
     click(client.form1()->control(Ctl::Button3));
     QTRY_VERIFY_WITH_TIMEOUT(!client.form1()->isVisible(), kWaitMs);
-}
-
-QStringList filesUnder(const QString& folder) {
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << QDir(folder).relativeFilePath(it.next());
-    return found;
 }
 
 // The window's picture with the countdown's controls blacked out: the teacher's computer's
@@ -390,9 +265,15 @@ void LessonTest::pupilBackAfterABreak() {
     firstTwoQuestions(*client);
     const QString question =
         static_cast<CaptionLabel*>(client->form1()->control(Ctl::Label1))->text();
+    const auto timeLeft = [](MainWindow& form1) {
+        return static_cast<CaptionLabel*>(form1.control(Ctl::Label22))->text().toInt();
+    };
+    const int leftBefore = timeLeft(*client->form1());
+    QElapsedTimer away;
+    away.start();
     // The pupil's program ends without a word, as a killed one does.
     client.reset();
-    QTest::qWait(1500);
+    QTest::qWait(2500);
     auto again = pupil(cls, server.port());
     MainWindow* form1 = windowOf(*again);
     QVERIFY(form1 != nullptr);
@@ -401,6 +282,13 @@ void LessonTest::pupilBackAfterABreak() {
     QVERIFY(form1->isVisible());
     QVERIFY(!again->windows()->form2->isVisible());
     QCOMPARE(static_cast<CaptionLabel*>(form1->control(Ctl::Label1))->text(), question);
+    // The countdown went on at the teacher's computer meanwhile, by the time away.
+    const int awaySeconds = static_cast<int>(away.elapsed() / 1000);
+    QVERIFY2(timeLeft(*form1) <= leftBefore - 2 && timeLeft(*form1) >= leftBefore - awaySeconds - 2,
+             qPrintable(QStringLiteral("%1 then %2 after %3 s")
+                            .arg(leftBefore)
+                            .arg(timeLeft(*form1))
+                            .arg(awaySeconds)));
     QCOMPARE(form1->session().state.question_no, 0); // the pupil's side holds no test state
     lastTwoQuestions(*again);
     QCOMPARE(cls.log("pc1"), WorkDir::crlf(kExampleLog));
