@@ -21,7 +21,8 @@
 ImportResult readMoodleXml(const QByteArray& bytes, const ImportOptions& options = {});
 // The same, each question handed to `take` as soon as it is read, none kept in the result's
 // test (`handedOver` counts them): for converting a long bank without holding it whole. A file
-// found broken after some questions were handed on gives only its fatal remark all the same.
+// found broken after some questions were handed on gives only its fatal remark all the same:
+// what `take` was given is then not to be written.
 ImportResult readMoodleXml(const QByteArray& bytes, const ImportOptions& options,
                            const QuestionSink& take);
 // Only the parse: each question read, or left out, goes to `sink` as the file gives it; the
