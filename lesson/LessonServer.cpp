@@ -6,6 +6,7 @@
 #include "ServerIdentity.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSslConfiguration>
@@ -25,7 +26,7 @@ constexpr qint64 kHelloMs = 5000;
 // A pupil's program that does not read what it is sent is given up past this much.
 constexpr qint64 kMaxUnsent = 4 * 1024 * 1024;
 // Pieces of files are queued only while less than this waits to be sent.
-constexpr qint64 kFileWindow = 256 * 1024;
+constexpr qint64 kFileWindow = net::kFilePiece;
 // Wrong codes a minute: from one address, from all.
 constexpr int kWrongPerAddress = 5;
 constexpr int kWrongInAll = 100;
@@ -69,8 +70,14 @@ struct LessonServer::Link {
     QHostAddress peer;
     QString computer;
     RemoteAttempt* attempt = nullptr;
-    // Pieces of the files still to send; while any are, no window change goes out.
-    std::deque<QByteArray> filePieces;
+    // The files still to send, each from where its next piece starts; while any are, no window
+    // change goes out.
+    struct PendingFile {
+        net::FileKind kind;
+        QByteArray bytes;
+        std::uint32_t offset;
+    };
+    std::deque<PendingFile> files;
     bool filesDone = false;
     bool closing = false;
 };
@@ -417,15 +424,7 @@ void LessonServer::admit(Link* link, RemoteAttempt* attempt, bool resumed) {
                 sendError(link, error);
             continue;
         }
-        const auto total = static_cast<std::uint32_t>(bytes->size());
-        std::uint32_t offset = 0;
-        do {
-            const auto size = std::min<std::uint32_t>(net::kFilePiece, total - offset);
-            link->filePieces.push_back(net::frame(
-                net::Type::File,
-                net::encode(net::FilePiece{kind, total, offset, bytes->mid(offset, size)})));
-            offset += size;
-        } while (offset < total);
+        link->files.push_back({kind, sharedCopy(*bytes), 0});
     }
     pumpFiles(link);
     emit connectionsChanged();
@@ -434,15 +433,36 @@ void LessonServer::admit(Link* link, RemoteAttempt* attempt, bool resumed) {
 void LessonServer::pumpFiles(Link* link) {
     if (link->filesDone || link->closing)
         return;
-    while (!link->filePieces.empty() && link->socket->bytesToWrite() < kFileWindow) {
-        link->socket->write(link->filePieces.front());
-        link->filePieces.pop_front();
+    // A piece at a time as the connection takes them: a thousand pupils starting at once hold
+    // a piece each, not their files.
+    while (!link->files.empty() && link->socket->bytesToWrite() < kFileWindow) {
+        Link::PendingFile& file = link->files.front();
+        const auto total = static_cast<std::uint32_t>(file.bytes.size());
+        const auto size = std::min<std::uint32_t>(net::kFilePiece, total - file.offset);
+        link->socket->write(net::frame(
+            net::Type::File, net::encode(net::FilePiece{file.kind, total, file.offset,
+                                                        file.bytes.mid(file.offset, size)})));
+        file.offset += size;
+        if (file.offset >= total)
+            link->files.pop_front();
     }
-    if (!link->filePieces.empty())
+    if (!link->files.empty())
         return;
     link->filesDone = true;
     send(link, net::Type::FilesDone);
     sendChanges(link, true);
+}
+
+QByteArray LessonServer::sharedCopy(const QByteArray& bytes) {
+    // Every computer's copy of the test holds the same pictures: one copy in memory serves all.
+    const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    if (const auto found = fileCache_.constFind(key); found != fileCache_.cend())
+        return *found;
+    // Pictures of tests put in during the lesson come in beside those before; a lesson sees few.
+    if (fileCache_.size() >= 16)
+        fileCache_.clear();
+    fileCache_.insert(key, bytes);
+    return bytes;
 }
 
 void LessonServer::send(Link* link, net::Type type, const QByteArray& payload) {

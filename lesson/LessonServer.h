@@ -84,6 +84,7 @@ private:
     void sendFiles(Link* link);
     void pumpFiles(Link* link);
     void send(Link* link, net::Type type, const QByteArray& payload = {});
+    QByteArray sharedCopy(const QByteArray& bytes);
     void sendChanges(Link* link, bool all);
     void sendError(Link* link, const QString& error);
     void refuse(Link* link, net::Refusal reason, const QString& text);
@@ -109,6 +110,8 @@ private:
     QHash<const RemoteAttempt*, Link*> linkOfAttempt_;
     // Sockets in their TLS handshake, not yet handed over.
     QSet<QSslSocket*> handshaking_;
+    // The test's pictures and clip by their SHA-256, shared by every connection that sends them.
+    QHash<QByteArray, QByteArray> fileCache_;
     QHash<QHostAddress, Tries> tries_;
     Tries allTries_;
     QTimer sweep_;

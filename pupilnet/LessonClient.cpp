@@ -91,6 +91,7 @@ void LessonClient::closeSocket() {
 }
 
 void LessonClient::encrypted() {
+    firstUse_.clear();
     const QString fingerprint = net::fingerprint(socket_->peerCertificate());
     switch (known_.check(target_.serverName, fingerprint, options_.pin)) {
     case net::Trust::Changed:
@@ -103,9 +104,8 @@ void LessonClient::encrypted() {
         emit refused(net::KnownServers::pinMismatchText(target_.serverName));
         return;
     case net::Trust::FirstUse:
-        if (const QString failure = known_.remember(target_.serverName, fingerprint);
-            !failure.isEmpty())
-            std::fprintf(stderr, "knowledge_check: %s\n", failure.toLocal8Bit().constData());
+        // Recorded once the lesson admits this program: a wrong code leaves nothing behind.
+        firstUse_ = fingerprint;
         break;
     case net::Trust::Known:
         break;
@@ -153,6 +153,12 @@ bool LessonClient::handle(const net::Frame& frame) {
             return false;
         admitted_ = true;
         resumed_ = welcome->resumed;
+        if (!firstUse_.isEmpty()) {
+            if (const QString failure = known_.remember(target_.serverName, firstUse_);
+                !failure.isEmpty())
+                std::fprintf(stderr, "knowledge_check: %s\n", failure.toLocal8Bit().constData());
+            firstUse_.clear();
+        }
         files_ = {};
         clip_.reset();
         hideLost();

@@ -105,6 +105,8 @@ private:
     bool signingIn_ = false;
     bool introSent_ = false;
     int changesApplied_ = 0;
+    // The fingerprint of a server met for the first time, recorded once it admits this program.
+    QString firstUse_;
     bool ending_ = false;
     std::array<QByteArray, 3> files_;
     std::unique_ptr<QBuffer> clip_;
