@@ -327,7 +327,7 @@ void MainWindow::createWith(const QString& clipFile, QIODevice* clipDevice) {
         video_->show();
         watchClip();
         if (clipDevice != nullptr)
-            player_->setSourceDevice(clipDevice);
+            player_->setSourceDevice(clipDevice, QUrl(QString::fromLatin1(files::kIntroClip)));
         else
             player_->setSource(QUrl::fromLocalFile(QFileInfo(clipFile).absoluteFilePath()));
         player_->play();
