@@ -78,13 +78,19 @@ QString decoded(const ReadLine& line) {
 }
 
 QuestionInfo infoOf(const ShownQuestion& q) {
-    QuestionInfo info{q.style, q.rows.join(QLatin1Char(' ')).simplified(), {}};
-    if (q.style == 1 || q.style == 2)
-        for (const ReadOption& o : q.options)
+    QuestionInfo info{q.style, q.rows.join(QLatin1Char(' ')).simplified(), {}, {}};
+    if (q.style == 1 || q.style == 2) {
+        for (const ReadOption& o : q.options) {
             info.options << decoded(o.caption);
-    else if (q.style == 3)
-        for (size_t i = 0; i < q.left.size(); ++i)
+            if (q.style == 1 && o.mark.bytes == "+")
+                info.rightChoices << decoded(o.caption);
+        }
+    } else if (q.style == 3) {
+        for (size_t i = 0; i < q.left.size(); ++i) {
             info.options << decoded(q.left[i]) + QStringLiteral(" — ") + decoded(q.right[i]);
+            info.rightChoices << pairChoiceText(decoded(q.left[i]), decoded(q.right[i]));
+        }
+    }
     return info;
 }
 

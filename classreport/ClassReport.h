@@ -27,6 +27,10 @@ struct QuestionInfo {
     // From the question file: the captions of the options (styles 1 and 2) or the key pairs as
     // "left — right" (style 3), in file order.
     QStringList options;
+    // From the question file: the choices the program scores as right, as the item analysis
+    // names a choice: the captions of the options marked "+" (style 1), the key pairs as
+    // "left → right" (style 3).
+    QStringList rightChoices;
 };
 
 // How a class did: one row per attempt, one per question.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 
 namespace {
@@ -81,6 +82,14 @@ QString emptyTypedText() {
     return QStringLiteral("(ничего не введено)");
 }
 
+QString pairChoiceText(const QString& left, const QString& right) {
+    return left + QStringLiteral(" → ") + right;
+}
+
+QString noneChosenText() {
+    return QStringLiteral("не выбран");
+}
+
 QString visibleBlanks(const QString& typed) {
     qsizetype first = 0;
     while (first < typed.size() && typed[first].isSpace())
@@ -154,6 +163,7 @@ ItemAnalysis::ItemAnalysis(const ClassReport& report, CountedAttempts which)
         }
     }
     countAnswers(report, counted);
+    countChoices(report, counted);
 }
 
 void ItemAnalysis::countAnswers(const ClassReport& report,
@@ -216,6 +226,84 @@ void ItemAnalysis::countAnswers(const ClassReport& report,
     }
 }
 
+void ItemAnalysis::countChoices(const ClassReport& report,
+                                const std::vector<const Attempt*>& counted) {
+    const int k = report.questionCount();
+    std::vector<std::vector<const QuestionCheck*>> checks;
+    checks.reserve(counted.size());
+    for (const Attempt* a : counted)
+        checks.push_back(a->checksByQuestion(k));
+    for (int q = 1; q <= k; ++q) {
+        const QuestionInfo info = report.questionInfo(q);
+        if (info.style < 1 || info.style > 4)
+            continue;
+        int base = 0;
+        std::vector<ChoiceRow> rows; // in the order first made
+        for (size_t a = 0; a < counted.size(); ++a) {
+            const QuestionCheck* c = checks[a][static_cast<size_t>(q)];
+            // As for the answers, a check in another style comes from another question file.
+            const choices::Given* g = c != nullptr && c->style == info.style
+                                          ? counted[a]->chosenFor(q, c->style)
+                                          : nullptr;
+            if (g == nullptr)
+                continue;
+            ++base;
+            QStringList made;
+            if (info.style == 3)
+                for (size_t i = 0; i + 1 < g->items.size(); i += 2)
+                    made << pairChoiceText(cp1251::decode(g->items[i]),
+                                           cp1251::decode(g->items[i + 1]));
+            else if (info.style == 4)
+                for (const Bytes& typed : g->items)
+                    made << (typed.empty() ? emptyTypedText()
+                                           : visibleBlanks(cp1251::decode(typed)));
+            else
+                for (const Bytes& caption : g->items)
+                    made << cp1251::decode(caption);
+            if (info.style == 2 && made.isEmpty())
+                made << noneChosenText();
+            // An option ticked twice or a pair made twice counts once in an attempt.
+            made.removeDuplicates();
+            const bool judgedRight = c->points >= kQuestionPoints;
+            for (const QString& text : made) {
+                auto row = std::find_if(rows.begin(), rows.end(),
+                                        [&text](const ChoiceRow& r) { return r.choice == text; });
+                if (row == rows.end())
+                    row = rows.insert(rows.end(), ChoiceRow{q, info.style, text, 0, {}, 0, 0});
+                ++row->chosen;
+                row->judgedRight += judgedRight ? 1 : 0;
+            }
+        }
+        if (base == 0)
+            continue;
+        choiceBase_[q] = base;
+        for (ChoiceRow& r : rows) {
+            if (info.style == 2 || info.style == 4) {
+                // The log judged the attempts that made it: a one-answer question is right only
+                // on the option the program scores, a typed text only when it is the answer.
+                r.right = r.judgedRight > 0;
+            } else if (report.countFromFile()) {
+                r.right = info.rightChoices.contains(r.choice);
+                r.judgedRight = *r.right ? r.chosen : 0;
+            } else {
+                r.judgedRight = 0;
+            }
+            r.share = tenth(100.0 * r.chosen / base);
+        }
+        // The most frequent first; of as many, the right ones first; "не выбран" last.
+        std::stable_sort(rows.begin(), rows.end(), [](const ChoiceRow& a, const ChoiceRow& b) {
+            const bool aNone = a.style == 2 && a.choice == noneChosenText();
+            const bool bNone = b.style == 2 && b.choice == noneChosenText();
+            if (aNone != bNone)
+                return bNone;
+            if (a.chosen != b.chosen)
+                return a.chosen > b.chosen;
+            return a.right.value_or(false) && !b.right.value_or(false);
+        });
+        choices_.insert(choices_.end(), rows.begin(), rows.end());
+    }
+}
+
 const QuestionFigures& ItemAnalysis::question(int number) const {
     static const QuestionFigures none;
     if (number < 1 || number > static_cast<int>(questions_.size()))
@@ -255,12 +343,54 @@ QByteArray ItemAnalysis::summaryCsv() const {
     return out;
 }
 
+namespace {
+
+// A choice row's "Вариант" in answers.csv: what was done, then what with.
+QString choiceCsvText(const ChoiceRow& r) {
+    switch (r.style) {
+    case 1:
+        return QStringLiteral("отмечен: ") + r.choice;
+    case 2:
+        return r.choice == noneChosenText() ? r.choice : QStringLiteral("выбран: ") + r.choice;
+    case 3:
+        return QStringLiteral("соединено: ") + r.choice;
+    default:
+        return QStringLiteral("введено: ") + r.choice;
+    }
+}
+
+} // namespace
+
 QByteArray ItemAnalysis::answersCsv() const {
     QByteArray out(csv::kByteOrderMark);
-    csv::row(out, {QStringLiteral("Вопрос"), QStringLiteral("Тип"), QStringLiteral("Вариант"),
-                   QStringLiteral("Верно"), QStringLiteral("Неверно"), QStringLiteral("Доля, %")});
-    for (const AnswerRow& r : answers_)
-        csv::row(out, {QString::number(r.question), styleName(r.style), r.option,
-                       QString::number(r.right), QString::number(r.wrong), csv::decimal(r.share)});
+    QStringList header{QStringLiteral("Вопрос"),  QStringLiteral("Тип"),
+                       QStringLiteral("Вариант"), QStringLiteral("Верно"),
+                       QStringLiteral("Неверно"), QStringLiteral("Доля, %")};
+    const bool withChoices = !choices_.empty();
+    if (withChoices)
+        header << QStringLiteral("Выбрали");
+    csv::row(out, header);
+    auto choice = choices_.begin();
+    // The choice rows of every question up to `question`, after its answer rows.
+    const auto choicesUpTo = [&](int question) {
+        for (; choice != choices_.end() && choice->question <= question; ++choice) {
+            const ChoiceRow& r = *choice;
+            csv::row(out, {QString::number(r.question), styleName(r.style), choiceCsvText(r),
+                           r.right ? QString::number(r.judgedRight) : QString(),
+                           r.right ? QString::number(r.chosen - r.judgedRight) : QString(),
+                           csv::decimal(r.share), QString::number(r.chosen)});
+        }
+    };
+    for (size_t i = 0; i < answers_.size(); ++i) {
+        const AnswerRow& r = answers_[i];
+        choicesUpTo(r.question - 1);
+        QStringList fields{
+            QString::number(r.question), styleName(r.style),       r.option,
+            QString::number(r.right),    QString::number(r.wrong), csv::decimal(r.share)};
+        if (withChoices)
+            fields << QString();
+        csv::row(out, fields);
+    }
+    choicesUpTo(std::numeric_limits<int>::max());
     return out;
 }

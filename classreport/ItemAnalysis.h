@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,20 @@ struct AnswerRow {
     double share = 0;
 };
 
+// How often one choice was made on a question, in the counted attempts whose choices the side
+// file of a lesson over the network holds.
+struct ChoiceRow {
+    int question = 0;
+    int style = 0;
+    QString choice; // the option, the pair or the text, as the teacher reads it
+    int chosen = 0; // counted attempts that made it
+    // Whether it is a right answer: from the log's verdicts (one right option, a typed text) or
+    // the question file (options, pairs); none where neither tells.
+    std::optional<bool> right;
+    int judgedRight = 0; // of the attempts that made it, those the log judged right (styles 2, 4)
+    double share = 0;    // of the counted attempts whose choices on the question are known
+};
+
 // With fewer counted attempts the figures tell little.
 inline constexpr int kFewAttempts = 10;
 
@@ -63,9 +78,19 @@ public:
     // By question number; the texts typed most often first.
     const std::vector<AnswerRow>& answers() const { return answers_; }
 
+    // By question number; the choices made most often first, "не выбран" last. Empty when no
+    // counted attempt has its choices kept.
+    const std::vector<ChoiceRow>& choices() const { return choices_; }
+    // Per question number, the counted attempts whose choices on it are known.
+    const std::map<int, int>& choiceBase() const { return choiceBase_; }
+
     // "Показатель;Значение" rows of the test's figures.
     QByteArray summaryCsv() const;
-    // "Вопрос;Тип;Вариант;Верно;Неверно;Доля, %" rows of the answers.
+    // "Вопрос;Тип;Вариант;Верно;Неверно;Доля, %" rows of the answers. With choices kept, a
+    // column "Выбрали" follows, and each question's rows are followed by one row for each choice
+    // made ("отмечен: …", "выбран: …", "не выбран", "соединено: … → …", "введено: …"): Верно and
+    // Неверно split the attempts that made it as right or wrong where that is known, Доля is the
+    // share of the attempts whose choices are known that made it, Выбрали their number.
     QByteArray answersCsv() const;
 
     // The sentence that says what the figures rest on, and whether they mean much.
@@ -73,11 +98,14 @@ public:
 
 private:
     void countAnswers(const ClassReport& report, const std::vector<const Attempt*>& counted);
+    void countChoices(const ClassReport& report, const std::vector<const Attempt*>& counted);
 
     CountedAttempts which_;
     TestFigures test_;
     std::vector<QuestionFigures> questions_;
     std::vector<AnswerRow> answers_;
+    std::vector<ChoiceRow> choices_;
+    std::map<int, int> choiceBase_;
 };
 
 // The remark on a question with these figures (rounded as shown), in the teacher's words, or an
@@ -89,6 +117,10 @@ QString questionRemark(const std::optional<double>& facility,
 QString oneAnswerRowText();
 // The text of an answer row for a typed text that was empty.
 QString emptyTypedText();
+// A pair the pupil made, or a key pair, as a choice row names it: "Италия → Рим".
+QString pairChoiceText(const QString& left, const QString& right);
+// The choice row of a one-answer question on which nothing was chosen.
+QString noneChosenText();
 
 // The mark that stands for a blank at the start or the end of a typed answer ("␣БАЙКАЛ"): the
 // program compares the text as typed, blanks included, and a blank shown as a blank is not seen.

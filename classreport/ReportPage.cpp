@@ -187,6 +187,51 @@ QString answers(const ItemAnalysis& analysis, const QString& suffix) {
     return out + QStringLiteral("</tbody></table></section>");
 }
 
+// The distractor tables: for each question, every choice the pupils made and how often, where
+// a lesson over the network kept their choices. Nothing at all without such choices.
+QString chosen(const ClassReport& report, const ItemAnalysis& analysis, const QString& suffix) {
+    if (analysis.choices().empty())
+        return {};
+    QString out =
+        sectionStart("choices", suffix, QStringLiteral("Что выбирали ученики")) +
+        QStringLiteral("<p class=\"note\">") + escaped(countedText(analysis.which())) +
+        QStringLiteral(
+            " Только попытки урока по сети: программа учителя видела каждый выбор. Для каждого "
+            "вопроса — каждый отмеченный или выбранный вариант, каждая составленная пара и "
+            "каждый введённый текст: сколько попыток его выбрали и какая это доля попыток, чей "
+            "выбор известен. Неверный вариант, который выбирают часто, подсказывает, в чём "
+            "ошибаются ученики. <b>Верный</b>: «да» — верный ответ, «нет» — неверный, «—» — "
+            "неизвестно (нет файла вопросов).</p>");
+    const std::vector<ChoiceRow>& rows = analysis.choices();
+    for (auto row = rows.begin(); row != rows.end();) {
+        const int q = row->question;
+        const QuestionInfo info = report.questionInfo(q);
+        const int base = analysis.choiceBase().at(q);
+        out += QStringLiteral("<h3>Вопрос %1 (%2)%3</h3><p class=\"note\">Выбор известен у "
+                              "попыток: %4.</p><table>")
+                   .arg(q)
+                   .arg(escaped(styleName(row->style)),
+                        info.text.isEmpty() ? QString() : QStringLiteral(": ") + escaped(info.text))
+                   .arg(base);
+        out += headerRow({QStringLiteral("Выбор"), QStringLiteral("Верный"),
+                          QStringLiteral("Выбрали"), QStringLiteral("Доля, %")}) +
+               QStringLiteral("<tbody>");
+        for (; row != rows.end() && row->question == q; ++row) {
+            const QString right = !row->right   ? QStringLiteral("—")
+                                  : *row->right ? QStringLiteral("да")
+                                                : QStringLiteral("нет");
+            out += QStringLiteral("<tr>") + cell(escaped(row->choice)) + cell(right) +
+                   cell(QString::number(row->chosen), "n") +
+                   cell(QStringLiteral("<span class=\"bar\">") +
+                        QString::fromUtf8(shareBarSvg(row->share, 120, 18)) + number(row->share) +
+                        QStringLiteral("</span>")) +
+                   QStringLiteral("</tr>");
+        }
+        out += QStringLiteral("</tbody></table>");
+    }
+    return out + QStringLiteral("</section>");
+}
+
 QString pupils(const ClassReport& report, const QString& suffix) {
     QString out = sectionStart("pupils", suffix, QStringLiteral("Ученики")) +
                   QStringLiteral("<table>") +
@@ -258,7 +303,7 @@ QByteArray reportPage(const std::vector<PagePart>& parts, const QString& problem
         page += QStringLiteral("<p class=\"test\">%1</p>").arg(escaped(part.about));
         page += glance(*part.report, *part.analysis, suffix) +
                 questions(*part.report, *part.analysis, suffix) + answers(*part.analysis, suffix) +
-                pupils(*part.report, suffix);
+                chosen(*part.report, *part.analysis, suffix) + pupils(*part.report, suffix);
     }
     page += problemsSection(problems);
     page += QStringLiteral("</body></html>\n");

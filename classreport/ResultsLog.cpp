@@ -26,6 +26,15 @@ std::map<int, int> Attempt::pointsByQuestion() const {
     return byNumber;
 }
 
+const choices::Given* Attempt::chosenFor(int number, int style) const {
+    if (!chosen)
+        return nullptr;
+    for (const choices::Given& g : *chosen)
+        if (g.question == number && g.style == style)
+            return &g;
+    return nullptr;
+}
+
 std::vector<const QuestionCheck*> Attempt::checksByQuestion(int count) const {
     std::vector<const QuestionCheck*> byNumber(static_cast<size_t>(std::max(count, 0)) + 1);
     const auto take = [&](const QuestionCheck& c) {
@@ -84,6 +93,7 @@ private:
     ClassLogs& out_;
     QString pupil_;
     bool named_ = false;
+    int nameLine_ = 0;      // of the last name line
     int attemptsInRun_ = 0; // attempts since the last name line
     std::optional<Attempt> current_;
     std::optional<Pending> pending_;
@@ -127,6 +137,7 @@ void LogParser::wholeLine(int n, const Bytes& text) {
         close();
         pupil_ = cp1251::decode(*name);
         named_ = true;
+        nameLine_ = n;
         attemptsInRun_ = 0;
         return;
     }
@@ -270,6 +281,8 @@ void LogParser::open(int line) {
     current_->source = source_;
     current_->line = line;
     current_->restart = attemptsInRun_ > 0;
+    current_->nameLine = nameLine_;
+    current_->sinceName = attemptsInRun_;
     if (!named_)
         problem(line, QStringLiteral("попытка без строки «Имя ученика:» перед ней"));
 }
@@ -336,6 +349,64 @@ bool readResultsLog(const QString& path, const QString& source, ClassLogs& into)
                                  QStringLiteral("тот же журнал, что и %1: его попытки посчитаны "
                                                 "один раз")
                                      .arg(first->second)});
+    }
+    return true;
+}
+
+namespace {
+
+std::optional<QByteArray> wholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+bool readChoiceFile(const QString& logPath, const QString& choicesPath, const QString& source,
+                    ClassLogs& into) {
+    const std::optional<QByteArray> log = wholeFile(logPath);
+    const std::optional<QByteArray> side = wholeFile(choicesPath);
+    if (!log || !side)
+        return false;
+    std::vector<choices::Attempt> given = choices::read(side->toStdString());
+    // The log's line that holds each offset, counted once over the log in order of the offsets.
+    std::map<long long, int> lineAt;
+    for (const choices::Attempt& a : given)
+        lineAt.emplace(a.logOffset, 0);
+    qsizetype counted = 0;
+    int lines = 1;
+    for (auto& [offset, line] : lineAt) {
+        if (offset >= log->size())
+            break;
+        const qsizetype upTo = static_cast<qsizetype>(offset);
+        lines += static_cast<int>(
+            std::count(log->constBegin() + counted, log->constBegin() + upTo, '\n'));
+        counted = upTo;
+        line = lines;
+    }
+    std::map<long long, int> seen; // side attempts met so far at each offset
+    for (choices::Attempt& a : given) {
+        const int turn = seen[a.logOffset]++;
+        const int line = lineAt[a.logOffset];
+        if (line == 0)
+            continue;
+        // The name line stands at the offset; the name it holds is compared with the pupil's.
+        const QByteArray name = QByteArray::fromStdString(loglines::nameLine(a.name));
+        if (log->mid(static_cast<qsizetype>(a.logOffset), name.size()) != name)
+            continue;
+        const QString pupil = cp1251::decode(a.name);
+        for (Attempt& attempt : into.attempts) {
+            if (attempt.source == source && attempt.nameLine == line && attempt.sinceName == turn &&
+                attempt.pupil == pupil) {
+                attempt.chosen = std::move(a.questions);
+                break;
+            }
+        }
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChoiceLines.h"
+
 #include <QByteArray>
 #include <QString>
 #include <map>
@@ -35,12 +37,22 @@ struct Attempt {
     QString source;       // the log it comes from
     int line = 0;         // where it starts in that log
     bool restart = false; // started again on the results screen: no name line of its own
+    int nameLine = 0;     // the name line it follows; 0 when none is before it
+    int sinceName = 0;    // the attempts between that name line and this one
     End end = End::CutShort;
     std::optional<int> grade;
     bool gradedTwice = false; // the countdown ran out after the forward button had ended it
 
     std::vector<QuestionCheck> beforeGrade; // the checks the grade counts
     std::optional<QuestionCheck> atTimeOut; // the question on screen when the time ran out
+
+    // What the pupil ticked, chose, paired or typed on each question, from the side file a lesson
+    // over the network keeps beside the log; none for an attempt the side file does not hold.
+    std::optional<std::vector<choices::Given>> chosen;
+    // The choices on question `number` in `style`: the first check of it that the side file
+    // holds (a question checked again when the time ran out after the results counts nowhere);
+    // nullptr when there is none.
+    const choices::Given* chosenFor(int number, int style) const;
 
     // Points as the program summed them for the grade.
     int points() const;
@@ -69,3 +81,11 @@ struct ClassLogs {
 // name its rows carry. A log whose lines were read before (the same file given twice, or a
 // copy of it) adds only a problem that says so. Returns false when the file cannot be read.
 bool readResultsLog(const QString& path, const QString& source, ClassLogs& into);
+
+// Gives the attempts already read from the log `source` what its side file of choices at
+// `choicesPath` holds of them (the form is in docs/choices.md). The side file's attempt is tied
+// to the log's by where its name line starts in the log at `logPath` and by the name; an attempt
+// begun again on the results screen by the same offset once more, in turn. A side attempt that
+// ties to nothing is passed over. Returns false when either file cannot be read.
+bool readChoiceFile(const QString& logPath, const QString& choicesPath, const QString& source,
+                    ClassLogs& into);

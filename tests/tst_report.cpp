@@ -1,3 +1,4 @@
+#include "ChoiceLines.h"
 #include "ClassReport.h"
 #include "Cp1251.h"
 #include "Examples.h"
@@ -179,6 +180,116 @@ QStringList tableRows(const QByteArray& csv) {
     return rows;
 }
 
+// A side file of choices: the header, then each line with CR LF.
+QByteArray sideFile(const std::vector<Bytes>& lines) {
+    Bytes out = choices::headerLine() + "\r\n";
+    for (const Bytes& line : lines)
+        out += line + "\r\n";
+    return QByteArray::fromStdString(out);
+}
+
+// A choice as the side file holds it, from UTF-8 texts.
+Bytes chose(int question, int style, std::initializer_list<const char*> texts) {
+    choices::Given g{question, style, {}};
+    for (const char* t : texts)
+        g.items.push_back(cp1251::fromUtf8(t));
+    return choices::questionLine(g);
+}
+
+// One pupil of a class on the example test: the log of a whole attempt and its side file. The
+// ticks of question 1 (check boxes 1 to 4, "x" ticked), the option of question 2 (1 to 4, 0
+// for none), the pairs of question 3 (left item to right item, 1 to 4 each, in the order made)
+// and the text typed in question 4.
+struct Pupil {
+    const char* name;
+    const char* ticks;
+    int option;
+    std::vector<std::pair<int, int>> pairs;
+    const char* typed;
+
+    QStringList log() const {
+        const char* marks = "+-+-"; // the example's options 2, 3, 8, 9
+        QByteArray q1;
+        int points = 0;
+        for (int i = 0; i < 4; ++i) {
+            const bool right = (ticks[i] == 'x') == (marks[i] == '+');
+            q1 += right ? '+' : '-';
+            points += right ? 1 : 0;
+        }
+        QByteArray q3;
+        for (int k = 1; k <= 4; ++k) {
+            const bool right = std::count(pairs.begin(), pairs.end(), std::pair{k, k}) > 0;
+            q3 += right ? '+' : '-';
+            points += right ? 1 : 0;
+        }
+        points += (option == 2 ? 4 : 0) + (QByteArray(typed) == "ТОКИО" ? 4 : 0);
+        return ::name(QString::fromUtf8(name)) + options(1, 1, q1.constData()) +
+               single(2, option == 2) + options(3, 3, q3.constData()) +
+               ::typed(4, QStringLiteral("ТОКИО"), QString::fromUtf8(typed)) +
+               grade(gradeFor(points, 4));
+    }
+    std::vector<Bytes> given() const {
+        const std::vector<const char*> boxes{"2", "3", "8", "9"};
+        const std::vector<const char*> cities{"Казань", "Москва", "Самара", "Омск"};
+        const std::vector<const char*> left{"Франция", "Италия", "Испания", "Германия"};
+        const std::vector<const char*> right{"Париж", "Рим", "Мадрид", "Берлин"};
+        choices::Given q1{1, 1, {}}, q2{2, 2, {}}, q3{3, 3, {}}, q4{4, 4, {}};
+        for (size_t i = 0; i < 4; ++i)
+            if (ticks[i] == 'x')
+                q1.items.push_back(cp1251::fromUtf8(boxes[i]));
+        if (option > 0)
+            q2.items.push_back(cp1251::fromUtf8(cities[static_cast<size_t>(option - 1)]));
+        for (const auto& [l, r] : pairs) {
+            q3.items.push_back(cp1251::fromUtf8(left[static_cast<size_t>(l - 1)]));
+            q3.items.push_back(cp1251::fromUtf8(right[static_cast<size_t>(r - 1)]));
+        }
+        q4.items.push_back(cp1251::fromUtf8(typed));
+        return {choices::attemptLine(0, cp1251::fromUtf8(name)), choices::questionLine(q1),
+                choices::questionLine(q2), choices::questionLine(q3), choices::questionLine(q4)};
+    }
+};
+
+// A class of three on the example test: Бо ticks a wrong option, chooses Казань in the
+// one-answer question, pairs two items wrongly and types the answer in small letters; Ви's one
+// pair stands twice (the state can hold it so, though no click makes it).
+const std::vector<Pupil> kClassOfThree{
+    {"Ан", "x.x.", 2, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, "ТОКИО"},
+    {"Бо", "xx..", 1, {{1, 2}, {2, 1}}, "Токио"},
+    {"Ви", "x.x.", 2, {{1, 1}, {1, 1}}, "ТОКИО"}, // a pair made twice counts once
+};
+
+// The class's computer folders (pc1, pc2, …), each with its log and, where `withSide`, its
+// side file, read as the command reads them: the parts of the report on the example test.
+std::vector<ReportPart> classReport(const QTemporaryDir& dir, const std::vector<Pupil>& pupils,
+                                    bool withSide) {
+    ClassLogs logs;
+    for (size_t i = 0; i < pupils.size(); ++i) {
+        const QDir folder(dir.filePath(QStringLiteral("pc%1").arg(i + 1)));
+        QDir().mkpath(folder.path());
+        const QString log = folder.filePath(QStringLiteral("PROFILE.pro"));
+        const QString side = folder.filePath(QLatin1String(choices::kFileName));
+        QFile f(log);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(cp1251Text(pupils[i].log()));
+        f.close();
+        if (withSide) {
+            QFile g(side);
+            if (g.open(QIODevice::WriteOnly))
+                g.write(sideFile(pupils[i].given()));
+        }
+        readResultsLog(log, log, logs);
+        if (withSide && !readChoiceFile(log, side, log, logs))
+            qWarning("cannot read %s", qPrintable(side));
+    }
+    const FileCheck test = checkQuestionBytes(cp1251Text(kExampleTest));
+    return splitByTest(std::move(logs), {{QStringLiteral("QWST.TVX"), {}, test}});
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
 } // namespace
 
 class ReportTest : public QObject {
@@ -233,6 +344,13 @@ private slots:
     void answerOfAnotherStyleNotCounted();
     void commandSplitsByTest_data();
     void commandSplitsByTest();
+    void choicesTiedToTheirAttempts_data();
+    void choicesTiedToTheirAttempts();
+    void choicesCounted_data();
+    void choicesCounted();
+    void sideFileThatTiesNothingChangesNothing_data();
+    void sideFileThatTiesNothingChangesNothing();
+    void commandCountsChoices();
 };
 
 void ReportTest::writersGiveTheExampleLog() {
@@ -1564,6 +1682,206 @@ void ReportTest::commandSplitsByTest() {
     extra.sort();
     files.sort();
     QCOMPARE(extra, files);
+}
+
+// A side file's attempt goes to the log's attempt whose name line starts at its offset, with
+// the same name; a restart's to the attempt after it in turn.
+void ReportTest::choicesTiedToTheirAttempts_data() {
+    QTest::addColumn<QByteArray>("side");
+    QTest::addColumn<QStringList>("expected"); // per attempt: the items of its question 1
+    // Ан at offset 0 takes an attempt and a restart; Бо's name line follows.
+    const QStringList first = name(QStringLiteral("Ан")) + single(1, true) + grade(5);
+    const QStringList restart = single(1, false) + grade(2);
+    const long long second = cp1251Text(first + restart).size();
+    const Bytes an = cp1251::fromUtf8("Ан");
+    const Bytes bo = cp1251::fromUtf8("Бо");
+    const auto one = [](const char* caption) { return chose(1, 2, {caption}); };
+    const QStringList none{QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")};
+    QTest::newRow("each pupil by offset")
+        << sideFile(
+               {choices::attemptLine(second, bo), one("b"), choices::attemptLine(0, an), one("a")})
+        << QStringList{QStringLiteral("a"), QStringLiteral("-"), QStringLiteral("b")};
+    QTest::newRow("a restart by its turn")
+        << sideFile(
+               {choices::attemptLine(0, an), one("a"), choices::attemptLine(0, an), one("again")})
+        << QStringList{QStringLiteral("a"), QStringLiteral("again"), QStringLiteral("-")};
+    QTest::newRow("another name at the offset")
+        << sideFile({choices::attemptLine(second, an), one("b")}) << none;
+    QTest::newRow("a name that only starts the logged one")
+        << sideFile({choices::attemptLine(second, cp1251::fromUtf8("Б")), one("b")}) << none;
+    QTest::newRow("an offset inside a line")
+        << sideFile({choices::attemptLine(second - 2, bo), one("b")}) << none;
+    QTest::newRow("an offset past the log")
+        << sideFile({choices::attemptLine(1 << 20, bo), one("b")}) << none;
+    QTest::newRow("an attempt with nothing given")
+        << sideFile({choices::attemptLine(0, an)})
+        << QStringList{QStringLiteral("()"), QStringLiteral("-"), QStringLiteral("-")};
+}
+
+void ReportTest::choicesTiedToTheirAttempts() {
+    QFETCH(QByteArray, side);
+    QFETCH(QStringList, expected);
+    Logs logs;
+    const QStringList lines = name(QStringLiteral("Ан")) + single(1, true) + grade(5) +
+                              single(1, false) + grade(2) + name(QStringLiteral("Бо")) +
+                              single(1, true) + grade(5);
+    const QString log = logs.write(QStringLiteral("PROFILE.pro"), cp1251Text(lines));
+    const QString sidePath = logs.write(QLatin1String(choices::kFileName), side);
+    ClassLogs read;
+    QVERIFY(readResultsLog(log, QStringLiteral("pc"), read));
+    QVERIFY(readChoiceFile(log, sidePath, QStringLiteral("pc"), read));
+    QStringList got;
+    for (const Attempt& a : read.attempts) {
+        if (!a.chosen) {
+            got << QStringLiteral("-");
+            continue;
+        }
+        const choices::Given* g = a.chosenFor(1, 2);
+        got << (g == nullptr ? QStringLiteral("()") : cp1251::decode(g->items.at(0)));
+    }
+    QCOMPARE(got, expected);
+}
+
+// The class of three with their side files: every choice counted, in answers.csv beside the
+// log's rows and in the page's table of each question.
+void ReportTest::choicesCounted_data() {
+    QTest::addColumn<bool>("allAttempts");
+    QTest::newRow("first attempts") << false;
+    QTest::newRow("all attempts") << true;
+}
+
+void ReportTest::choicesCounted() {
+    QFETCH(bool, allAttempts);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("report"));
+    const std::vector<ReportPart> parts = classReport(dir, kClassOfThree, true);
+    QCOMPARE(parts.size(), size_t(1));
+    QVERIFY(writeReportFiles(parts, out, {allAttempts}).ok);
+    const QByteArray csv = fileBytes(QDir(out).filePath(QStringLiteral("answers.csv")));
+    QCOMPARE(QString::fromUtf8(csv.mid(3)).section(QStringLiteral("\r\n"), 0, 0),
+             QStringLiteral("Вопрос;Тип;Вариант;Верно;Неверно;Доля, %;Выбрали"));
+    QCOMPARE(tableRows(csv),
+             utf8Lines({"1;несколько верных;1. 2;3;0;100,0;",
+                        "1;несколько верных;2. 3;2;1;66,7;",
+                        "1;несколько верных;3. 8;2;1;66,7;",
+                        "1;несколько верных;4. 9;3;0;100,0;",
+                        "1;несколько верных;отмечен: 2;3;0;100,0;3",
+                        "1;несколько верных;отмечен: 8;2;0;66,7;2",
+                        "1;несколько верных;отмечен: 3;0;1;33,3;1",
+                        "2;один верный;(журнал хранит только «верно» или «неверно», не "
+                        "выбранный вариант);2;1;66,7;",
+                        "2;один верный;выбран: Москва;2;0;66,7;2",
+                        "2;один верный;выбран: Казань;0;1;33,3;1",
+                        "3;соединение;1. Франция — Париж;2;1;66,7;",
+                        "3;соединение;2. Италия — Рим;1;2;33,3;",
+                        "3;соединение;3. Испания — Мадрид;1;2;33,3;",
+                        "3;соединение;4. Германия — Берлин;1;2;33,3;",
+                        "3;соединение;соединено: Франция → Париж;2;0;66,7;2",
+                        "3;соединение;соединено: Италия → Рим;1;0;33,3;1",
+                        "3;соединение;соединено: Испания → Мадрид;1;0;33,3;1",
+                        "3;соединение;соединено: Германия → Берлин;1;0;33,3;1",
+                        "3;соединение;соединено: Франция → Рим;0;1;33,3;1",
+                        "3;соединение;соединено: Италия → Париж;0;1;33,3;1",
+                        "4;ввод ответа;ТОКИО;2;0;66,7;",
+                        "4;ввод ответа;Токио;0;1;33,3;",
+                        "4;ввод ответа;введено: ТОКИО;2;0;66,7;2",
+                        "4;ввод ответа;введено: Токио;0;1;33,3;1"}));
+    const QString page =
+        QString::fromUtf8(fileBytes(QDir(out).filePath(QStringLiteral("report.html"))));
+    QVERIFY(page.contains(QStringLiteral("<section id=\"choices\"><h2>Что выбирали ученики</h2>")));
+    // The one-answer question's table: the wrong city one pupil chose, under the right one.
+    const qsizetype table = page.indexOf(QStringLiteral("<h3>Вопрос 2 (один верный): Какой город"));
+    QVERIFY(table > 0);
+    const QString rows = page.mid(table, page.indexOf(QStringLiteral("</table>"), table) - table);
+    QVERIFY(rows.contains(QStringLiteral("Выбор известен у попыток: 3.")));
+    const qsizetype moscow =
+        rows.indexOf(QStringLiteral("<td>Москва</td><td>да</td><td class=\"n\">2</td>"));
+    const qsizetype kazan =
+        rows.indexOf(QStringLiteral("<td>Казань</td><td>нет</td><td class=\"n\">1</td>"));
+    QVERIFY2(moscow > 0 && kazan > moscow, qPrintable(rows));
+    QVERIFY(rows.contains(QStringLiteral("33,3</span>")));
+    QCOMPARE(page.count(QStringLiteral("<h3>Вопрос ")), 4);
+}
+
+// Where no side file ties to an attempt, every file of the report is as without one.
+void ReportTest::sideFileThatTiesNothingChangesNothing_data() {
+    QTest::addColumn<QByteArray>("side"); // "-" for no side file
+    QTest::newRow("no side file") << QByteArray("-");
+    QTest::newRow("an empty side file") << QByteArray();
+    QTest::newRow("only its header") << sideFile({});
+    QTest::newRow("another pupil's")
+        << sideFile({choices::attemptLine(0, cp1251::fromUtf8("Ян")), chose(2, 2, {"Омск"})});
+    QTest::newRow("an offset that is no name line")
+        << sideFile({choices::attemptLine(3, cp1251::fromUtf8("Ан")), chose(2, 2, {"Омск"})});
+    QTest::newRow("of another version")
+        << QByteArray("QWST-CHOICES 9\r\n") +
+               QByteArray::fromStdString(choices::attemptLine(0, cp1251::fromUtf8("Ан")) + "\r\n" +
+                                         chose(2, 2, {"Омск"}) + "\r\n");
+}
+
+void ReportTest::sideFileThatTiesNothingChangesNothing() {
+    QFETCH(QByteArray, side);
+    QTemporaryDir plain;
+    QTemporaryDir with;
+    const std::vector<Pupil> one{kClassOfThree.front()};
+    const std::vector<ReportPart> before = classReport(plain, one, false);
+    classReport(with, one, false);
+    const QString folder = with.filePath(QStringLiteral("pc1"));
+    const QString log = QDir(folder).filePath(QStringLiteral("PROFILE.pro"));
+    const QString sidePath = QDir(folder).filePath(QLatin1String(choices::kFileName));
+    // The plain report's source name, so that only the side file differs.
+    const QString source = plain.filePath(QStringLiteral("pc1/PROFILE.pro"));
+    ClassLogs logs;
+    QVERIFY(readResultsLog(log, source, logs));
+    if (side != "-") {
+        QFile f(sidePath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(side);
+        f.close();
+        QVERIFY(readChoiceFile(log, sidePath, source, logs));
+    }
+    const FileCheck test = checkQuestionBytes(cp1251Text(kExampleTest));
+    const std::vector<ReportPart> after =
+        ::splitByTest(std::move(logs), {{QStringLiteral("QWST.TVX"), {}, test}});
+    QVERIFY(writeReportFiles(before, plain.filePath(QStringLiteral("out"))).ok);
+    QVERIFY(writeReportFiles(after, with.filePath(QStringLiteral("out"))).ok);
+    for (const char* file : {"answers.csv", "report.html", "questions.csv", "summary.csv"}) {
+        const QString name = QStringLiteral("out/") + QString::fromLatin1(file);
+        QCOMPARE(fileBytes(with.filePath(name)), fileBytes(plain.filePath(name)));
+    }
+    // As the report has always been: no column of choices, no section of them.
+    QVERIFY(
+        fileBytes(with.filePath(QStringLiteral("out/answers.csv")))
+            .startsWith("\xEF\xBB\xBF" +
+                        QStringLiteral("Вопрос;Тип;Вариант;Верно;Неверно;Доля, %\r\n").toUtf8()));
+    QVERIFY(!fileBytes(with.filePath(QStringLiteral("out/report.html"))).contains("choices"));
+}
+
+// The command takes the side file that stands beside a computer's log.
+void ReportTest::commandCountsChoices() {
+    QTemporaryDir dir;
+    classReport(dir, kClassOfThree, true);
+    // A log under another name is no computer's: the side file beside it is not taken.
+    QVERIFY(QFile::copy(dir.filePath(QStringLiteral("pc2/PROFILE.pro")),
+                        dir.filePath(QStringLiteral("pc2/copy.pro"))));
+    const QString out = dir.filePath(QStringLiteral("report"));
+    const auto run = [&](const QStringList& logs) {
+        QProcess report;
+        report.start(QStringLiteral(REPORT_PATH), logs + QStringList{QStringLiteral("--out"), out});
+        QVERIFY(report.waitForFinished(60000));
+        QCOMPARE(report.exitCode(), 0);
+    };
+    run({dir.filePath(QStringLiteral("pc1/PROFILE.pro")),
+         dir.filePath(QStringLiteral("pc2/PROFILE.pro"))});
+    QStringList rows = tableRows(fileBytes(QDir(out).filePath(QStringLiteral("answers.csv"))));
+    QVERIFY2(rows.contains(QStringLiteral("2;один верный;выбран: Казань;0;1;50,0;1")),
+             qPrintable(rows.join(QLatin1Char('\n'))));
+    QVERIFY(fileBytes(QDir(out).filePath(QStringLiteral("report.html")))
+                .contains("<section id=\"choices\">"));
+    run({dir.filePath(QStringLiteral("pc2/copy.pro"))});
+    rows = tableRows(fileBytes(QDir(out).filePath(QStringLiteral("answers.csv"))));
+    QVERIFY2(!rows.join(QLatin1Char('\n')).contains(QStringLiteral("выбран:")),
+             qPrintable(rows.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(ReportTest)

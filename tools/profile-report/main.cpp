@@ -5,6 +5,7 @@
 #include "ReportFiles.h"
 #include "ReportParts.h"
 #include "ResultsLog.h"
+#include "Session.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -34,6 +35,8 @@ const char kUsage[] =
     "части — attempts-2.csv и т. д.), не подошедшие ни к одному — отдельно, с замечанием.\n"
     "Разбор вопросов идёт по первой попытке каждого ученика, дошедшей до оценки;\n"
     "--all-attempts — по всем попыткам, дошедшим до оценки.\n"
+    "Если рядом с журналом PROFILE.pro лежит choices.txt (его ведёт урок по сети), в answers.csv\n"
+    "и report.html добавятся ответы, которые выбирали ученики: сколько раз выбран каждый вариант.\n"
     "Код выхода: 0 — всё прочитано, 1 — есть замечания, 2 — сбой.\n";
 
 // Qt's own notes (a missing runtime folder and the like) mean nothing to a teacher.
@@ -101,6 +104,15 @@ int main(int argc, char** argv) {
             print(stderr, QStringLiteral("%1: не удалось прочитать журнал\n").arg(log));
             return 2;
         }
+        // A computer's folder of a lesson over the network keeps the pupils' choices beside its
+        // log; a log under another name is no such folder's.
+        const QFileInfo named(log);
+        const QString side = named.dir().filePath(QLatin1String(choices::kFileName));
+        if (named.fileName() == QLatin1String(files::kResultsLog) && QFileInfo(side).isFile() &&
+            !readChoiceFile(log, side, log, read))
+            print(stderr,
+                  QStringLiteral("%1: не удалось прочитать выборы учеников, отчёт без них\n")
+                      .arg(side));
     }
     std::vector<TestVersion> versions;
     for (const QString& questionsPath : request.questions) {
