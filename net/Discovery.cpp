@@ -41,6 +41,22 @@ std::optional<quint16> parsePort(QByteArrayView digits) {
     return static_cast<quint16>(value);
 }
 
+// Reads at most DiscoveryResponder::kDatagramsPerWake datagrams, each cut to kReadBuffer bytes,
+// handing each to `take`. Each datagram read sets the socket's notifier going again, so what is
+// left is read on the event loop's next turn, once it has seen to everything else.
+template <class Take> void readSomeDatagrams(QUdpSocket& socket, Take&& take) {
+    for (int i = 0; i < DiscoveryResponder::kDatagramsPerWake && socket.hasPendingDatagrams();
+         ++i) {
+        char buffer[kReadBuffer];
+        QHostAddress from;
+        quint16 fromPort = 0;
+        const qint64 size = socket.readDatagram(buffer, kReadBuffer, &from, &fromPort);
+        if (size < 0)
+            break;
+        take(QByteArrayView(buffer, static_cast<qsizetype>(size)), from, fromPort);
+    }
+}
+
 } // namespace
 
 QByteArray discoveryRequest() {
@@ -49,8 +65,9 @@ QByteArray discoveryRequest() {
     return request;
 }
 
-bool isDiscoveryRequest(const QByteArray& datagram) {
-    return datagram == discoveryRequest();
+bool isDiscoveryRequest(QByteArrayView datagram) {
+    static const QByteArray request = discoveryRequest();
+    return datagram == request;
 }
 
 QByteArray discoveryAnswer(quint16 tcpPort, const QString& serverName) {
@@ -64,10 +81,10 @@ QByteArray discoveryAnswer(quint16 tcpPort, const QString& serverName) {
     return answerLine() + QByteArray::number(tcpPort) + '\n' + name + '\n';
 }
 
-std::optional<std::pair<quint16, QString>> parseDiscoveryAnswer(const QByteArray& datagram) {
+std::optional<std::pair<quint16, QString>> parseDiscoveryAnswer(QByteArrayView datagram) {
     if (!datagram.startsWith(answerLine()) || !datagram.endsWith('\n'))
         return std::nullopt;
-    const QByteArrayView rest = QByteArrayView(datagram).sliced(answerLine().size());
+    const QByteArrayView rest = datagram.sliced(answerLine().size());
     const qsizetype portEnd = rest.indexOf('\n');
     // The port's line end must be followed by the name's: the datagram's last byte.
     if (portEnd < 0 || portEnd + 1 >= rest.size())
@@ -132,26 +149,17 @@ bool DiscoveryResponder::takeToken() {
     return true;
 }
 
-// Each datagram read sets the socket's notifier going again, so what is left after a turn is
-// read on the next, once the event loop has seen to everything else.
 void DiscoveryResponder::readSome() {
-    for (int i = 0; i < kDatagramsPerWake && socket_->hasPendingDatagrams(); ++i) {
-        char buffer[kReadBuffer];
-        QHostAddress from;
-        quint16 fromPort = 0;
-        const qint64 size = socket_->readDatagram(buffer, kReadBuffer, &from, &fromPort);
-        if (size < 0)
-            break;
-        const bool request =
-            size == kDiscoveryRequestSize &&
-            isDiscoveryRequest(QByteArray::fromRawData(buffer, static_cast<qsizetype>(size)));
-        // A full send buffer loses the answer rather than waiting for room.
-        if (request && fromPort != 0 && takeToken() &&
-            socket_->writeDatagram(answer_, from, fromPort) == answer_.size())
-            ++answered_;
-        else
-            ++dropped_;
-    }
+    readSomeDatagrams(*socket_,
+                      [this](QByteArrayView datagram, const QHostAddress& from, quint16 fromPort) {
+                          const bool request = isDiscoveryRequest(datagram);
+                          // A full send buffer loses the answer rather than waiting for room.
+                          if (request && fromPort != 0 && takeToken() &&
+                              socket_->writeDatagram(answer_, from, fromPort) == answer_.size())
+                              ++answered_;
+                          else
+                              ++dropped_;
+                      });
 }
 
 DiscoveryFinder::DiscoveryFinder(QObject* parent)
@@ -203,24 +211,17 @@ void DiscoveryFinder::find(quint16 port, int waitMs) {
 }
 
 void DiscoveryFinder::readSome() {
-    for (int i = 0; i < DiscoveryResponder::kDatagramsPerWake && socket_->hasPendingDatagrams();
-         ++i) {
-        char buffer[kReadBuffer];
-        QHostAddress from;
-        quint16 fromPort = 0;
-        const qint64 size = socket_->readDatagram(buffer, kReadBuffer, &from, &fromPort);
-        if (size < 0)
-            break;
-        const auto answer = parseDiscoveryAnswer(QByteArray(buffer, static_cast<qsizetype>(size)));
+    readSomeDatagrams(*socket_, [this](QByteArrayView datagram, const QHostAddress& from, quint16) {
+        const auto answer = parseDiscoveryAnswer(datagram);
         if (!answer || found_.size() >= kMaxFound)
-            continue;
+            return;
         const FoundServer server{from, answer->first, answer->second};
         const bool known = std::any_of(found_.cbegin(), found_.cend(), [&](const FoundServer& f) {
             return f.address == server.address && f.port == server.port;
         });
         if (!known)
             found_.append(server);
-    }
+    });
 }
 
 void DiscoveryFinder::finish() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
@@ -27,14 +28,14 @@ inline constexpr char kDiscoveryAnswerLine[] = "QWST-HERE 1\n";
 inline constexpr int kMaxServerName = 64; // bytes of UTF-8
 
 QByteArray discoveryRequest();
-bool isDiscoveryRequest(const QByteArray& datagram);
+bool isDiscoveryRequest(QByteArrayView datagram);
 // The answer naming `tcpPort` and `serverName`, the name cut to kMaxServerName bytes at a
 // character's end, with any control character in it made "?".
 QByteArray discoveryAnswer(quint16 tcpPort, const QString& serverName);
 // The port and the name of a well-formed answer: the port 1..65535 without leading zeros, the
 // name valid UTF-8 of at most kMaxServerName bytes without a control character, nothing after
 // its line end.
-std::optional<std::pair<quint16, QString>> parseDiscoveryAnswer(const QByteArray& datagram);
+std::optional<std::pair<quint16, QString>> parseDiscoveryAnswer(QByteArrayView datagram);
 
 // Answers the requests that reach a UDP port, at most kAnswersPerSecond in any one second in
 // all, whoever asks: a flood of requests, forged senders included, costs the network no more
@@ -92,8 +93,9 @@ struct FoundServer {
 class DiscoveryFinder : public QObject {
     Q_OBJECT
 public:
-    // Answers kept at most; a flood of answers beyond this is read and let go.
-    static constexpr int kMaxFound = 256;
+    // Servers kept at most, far beyond the classrooms of one school; a flood of answers beyond
+    // this is read and let go.
+    static constexpr int kMaxFound = 64;
 
     explicit DiscoveryFinder(QObject* parent = nullptr);
     ~DiscoveryFinder() override;

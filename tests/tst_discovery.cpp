@@ -1,6 +1,7 @@
 #include "Discovery.h"
 #include "NetNamespaces.h"
 #include "Protocol.h"
+#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -57,6 +58,28 @@ QByteArray readOne(QUdpSocket& s) {
     return d;
 }
 
+// A server of a test's own that answers each request with the given datagrams, in order.
+// With `once`, only the first request is answered.
+struct AnsweringServer {
+    QUdpSocket socket;
+    int requests = 0;
+
+    explicit AnsweringServer(const QList<QByteArray>& answers, bool once = false) {
+        QObject::connect(&socket, &QUdpSocket::readyRead, &socket, [this, answers, once] {
+            while (socket.hasPendingDatagrams()) {
+                QHostAddress from;
+                quint16 fromPort = 0;
+                socket.readDatagram(nullptr, 0, &from, &fromPort);
+                if (++requests > 1 && once)
+                    continue;
+                for (const QByteArray& a : answers)
+                    socket.writeDatagram(a, from, fromPort);
+            }
+        });
+    }
+    bool listen() { return socket.bind(QHostAddress::AnyIPv4, 0); }
+};
+
 // Reads all the responder has been sent, waiting until it has read nothing new for a while.
 void settle(const DiscoveryResponder& r) {
     int seen = -1;
@@ -78,6 +101,9 @@ private slots:
     void onlyRequestsAnswered();
     void finderTakesWellFormedAnswers_data();
     void finderTakesWellFormedAnswers();
+    void listedByName_data();
+    void listedByName();
+    void foundListBounded();
     void floodAnsweredAtLimitedRate();
     void floodReadInTurns();
     void twoRespondersBothFound();
@@ -205,32 +231,63 @@ void DiscoveryTest::finderTakesWellFormedAnswers() {
     QFETCH(int, copies);
     QFETCH(int, port);
     QFETCH(QString, name);
-    // A server of the test's own that answers each request as the row says.
-    QObject scope;
-    QUdpSocket* server = new QUdpSocket(&scope);
-    QVERIFY(server->bind(QHostAddress::AnyIPv4, 0));
-    int requests = 0;
-    QObject::connect(server, &QUdpSocket::readyRead, &scope, [&] {
-        while (server->hasPendingDatagrams()) {
-            QHostAddress from;
-            quint16 fromPort = 0;
-            QByteArray d(static_cast<qsizetype>(server->pendingDatagramSize()), '\0');
-            server->readDatagram(d.data(), d.size(), &from, &fromPort);
-            ++requests;
-            for (int i = 0; i < copies; ++i)
-                server->writeDatagram(answer, from, fromPort);
-        }
-    });
-
+    AnsweringServer server(QList<QByteArray>(copies, answer));
+    QVERIFY(server.listen());
     DiscoveryFinder finder;
     finder.addTarget(kLoopback);
-    const auto found = findWith(finder, server->localPort());
+    const auto found = findWith(finder, server.socket.localPort());
     QVERIFY(found.has_value());
-    QVERIFY(requests > 0);
+    QVERIFY(server.requests > 0);
     const QList<FoundServer> expected =
         port == 0 ? QList<FoundServer>{}
                   : QList<FoundServer>{{kLoopback, static_cast<quint16>(port), name}};
     QCOMPARE(atLoopback(*found), expected);
+}
+
+void DiscoveryTest::listedByName_data() {
+    QTest::addColumn<QStringList>("names"); // as they answer, the first on port 6000 and so on
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("in order") << QStringList{QStringLiteral("a"), QStringLiteral("b")}
+                              << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("reversed") << QStringList{QStringLiteral("b"), QStringLiteral("a")}
+                              << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("capitals do not come first")
+        << QStringList{QStringLiteral("b"), QStringLiteral("C"), QStringLiteral("A")}
+        << QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("C")};
+    QTest::newRow("Cyrillic") << utf8Lines({"кабинет 2", "Кабинет 1", "актовый зал"})
+                              << utf8Lines({"актовый зал", "Кабинет 1", "кабинет 2"});
+}
+
+void DiscoveryTest::listedByName() {
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, listed);
+    QList<QByteArray> answers;
+    for (int i = 0; i < names.size(); ++i)
+        answers.append(net::discoveryAnswer(static_cast<quint16>(6000 + i), names[i]));
+    AnsweringServer server(answers);
+    QVERIFY(server.listen());
+    DiscoveryFinder finder;
+    finder.addTarget(kLoopback);
+    const auto found = findWith(finder, server.socket.localPort());
+    QVERIFY(found.has_value());
+    QList<FoundServer> expected;
+    for (const QString& name : listed)
+        expected.append({kLoopback, static_cast<quint16>(6000 + names.indexOf(name)), name});
+    QCOMPARE(atLoopback(*found), expected);
+}
+
+void DiscoveryTest::foundListBounded() {
+    QList<QByteArray> answers;
+    for (int i = 0; i < DiscoveryFinder::kMaxFound + 16; ++i)
+        answers.append(
+            net::discoveryAnswer(static_cast<quint16>(6000 + i), QStringLiteral("room")));
+    AnsweringServer server(answers, true);
+    QVERIFY(server.listen());
+    DiscoveryFinder finder;
+    finder.addTarget(kLoopback);
+    const auto found = findWith(finder, server.socket.localPort());
+    QVERIFY(found.has_value());
+    QCOMPARE(found->size(), DiscoveryFinder::kMaxFound);
 }
 
 void DiscoveryTest::floodAnsweredAtLimitedRate() {
