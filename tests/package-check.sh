@@ -10,7 +10,8 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch" >/dev/null
 deb=$(ls "$scratch"/*.deb)
 dpkg-deb -c "$deb" | awk '{print $6}' >"$scratch/contents.txt"
 for f in ./usr/bin/knowledge_check ./usr/bin/qwst-check ./usr/bin/profile-report \
-         ./usr/bin/qwst-class ./usr/share/applications/qwst-class.desktop \
+         ./usr/bin/qwst-class ./usr/bin/qwst-serve ./usr/share/applications/qwst-class.desktop \
+         ./lib/systemd/system/qwst-serve.service ./etc/default/qwst-serve \
          ./usr/bin/knowledge-check ./usr/share/applications/knowledge-check.desktop \
          ./usr/share/icons/hicolor/scalable/apps/knowledge-check.svg \
          ./usr/share/knowledge-check/sample/QWST.TVX ./usr/share/knowledge-check/sample/start.bmp; do
@@ -26,8 +27,29 @@ for f in $(grep '^\./usr/bin/.' "$scratch/contents.txt"); do
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || { echo "Depends lacks Qt: $depends"; exit 1; }
-# The changelog's latest entry is this version.
+
+# The lesson service: its settings are a conffile, so an upgrade keeps the technician's class
+# folder; the postinst makes the user it runs as (with adduser, which the package depends on);
+# the package enables and starts nothing.
+mkdir -p "$scratch/control"
+dpkg-deb -e "$deb" "$scratch/control"
+for f in $(grep '^\./etc/.' "$scratch/contents.txt" | grep -v '/$'); do
+    grep -qx "${f#.}" "$scratch/control/conffiles" || { echo "$f is not a conffile"; exit 1; }
+done
+[ -x "$scratch/control/postinst" ] || { echo "the package has no postinst"; exit 1; }
+grep -Eq '^adduser( |,|$)' <<<"$depends" || { echo "Depends lacks adduser: $depends"; exit 1; }
+# The script's continued lines joined first, and read whole (grep -q would end sed early).
+postinst=$(sed -e ':a' -e '/\\$/{N;s/\\\n//;ba' -e '}' "$scratch/control/postinst")
+grep -q 'adduser --system .* qwst-serve$' <<<"$postinst" ||
+    { echo "the postinst makes no user qwst-serve"; exit 1; }
+! grep -Eq 'systemctl|deb-systemd' "$scratch/control/postinst" ||
+    { echo "the postinst touches the service"; exit 1; }
+! grep -q '^\./etc/systemd/' "$scratch/contents.txt" || { echo "the package enables a unit"; exit 1; }
 dpkg-deb -x "$deb" "$scratch/root"
+grep -qx "User=qwst-serve" "$scratch/root/lib/systemd/system/qwst-serve.service" ||
+    { echo "the service runs as another user than the postinst makes"; exit 1; }
+
+# The changelog's latest entry is this version.
 zcat "$scratch/root/usr/share/doc/knowledge-check/changelog.gz" >"$scratch/changelog"
 logged=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)
 version=$(dpkg-deb -f "$deb" Version)
