@@ -6,6 +6,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -297,6 +298,11 @@ bool ClassModel::programRuns(const Entry& e) const {
     return e.lockPresent && !programGone(e);
 }
 
+bool ClassModel::heldByThisProcess(const Entry& e) const {
+    return e.lockPresent && e.holder && e.holderHere && !e.holderGone &&
+           e.holder->pid == QCoreApplication::applicationPid();
+}
+
 int ClassModel::insertAt(const QString& name) const {
     const auto it = std::lower_bound(
         rows_.begin(), rows_.end(), name,
@@ -452,6 +458,13 @@ ClassModel::RowState ClassModel::state(const Entry& e) const {
     const LatestAttempt& a = e.attempt;
     if (e.status == LogTail::Status::Link)
         return RowState::Refused;
+    if (connected_) {
+        if (connected_(e.name))
+            return RowState::Online;
+        // The program went away while its attempt waits here for it to come back.
+        if (heldByThisProcess(e))
+            return RowState::NoLink;
+    }
     if (e.status != LogTail::Status::Read || !a.started())
         return RowState::NoPupil;
     if (a.grade())
@@ -472,6 +485,22 @@ ClassModel::RowState ClassModel::rowState(int row) const {
                                         : RowState::NoPupil;
 }
 
+bool ClassModel::attemptGoing(int row) const {
+    if (row < 0 || row >= rowCount())
+        return false;
+    const Entry& e = *rows_[static_cast<size_t>(row)];
+    switch (state(e)) {
+    case RowState::Answering:
+        return true;
+    case RowState::Online:
+    case RowState::NoLink:
+        return e.status == LogTail::Status::Read && e.attempt.started() && !e.attempt.grade() &&
+               programRuns(e);
+    default:
+        return false;
+    }
+}
+
 QString ClassModel::stateWord(RowState state) {
     switch (state) {
     case RowState::Answering:
@@ -484,6 +513,10 @@ QString ClassModel::stateWord(RowState state) {
         break;
     case RowState::Refused:
         return tr("отказано: ссылка");
+    case RowState::Online:
+        return tr("в сети");
+    case RowState::NoLink:
+        return tr("нет связи");
     }
     return tr("нет ученика");
 }
@@ -500,6 +533,10 @@ QColor ClassModel::stateColour(RowState state) {
         break;
     case RowState::Refused:
         return QColor(0xf6, 0xd0, 0xd0); // light red
+    case RowState::Online:
+        return QColor(0xd2, 0xf0, 0xf0); // light cyan
+    case RowState::NoLink:
+        return QColor(0xf8, 0xf0, 0xb0); // light yellow
     }
     return QColor(0xec, 0xec, 0xec); // light grey
 }
@@ -510,6 +547,8 @@ QString ClassModel::countsLine() const {
         ++counts[static_cast<size_t>(state(*e))];
     // The words of the counts, in the order a teacher looks for them.
     static constexpr std::pair<RowState, const char*> kWords[] = {
+        {RowState::Online, QT_TR_NOOP("в сети")},
+        {RowState::NoLink, QT_TR_NOOP("нет связи")},
         {RowState::Answering, QT_TR_NOOP("отвечают")},
         {RowState::Finished, QT_TR_NOOP("закончили")},
         {RowState::Interrupted, QT_TR_NOOP("прервано")},

@@ -31,17 +31,27 @@ public:
         Interrupted, // the program has gone before the attempt's grade
         NoPupil,     // nobody has signed in, or the log cannot be read
         Refused,     // the folder or its log is a link, which the window does not follow
+        // In a lesson over the network, run by this window:
+        Online, // the computer's program is connected now
+        NoLink, // its attempt lives here (this process holds its lock), its program went away
     };
-    static constexpr int kRowStates = 5;
+    static constexpr int kRowStates = 7;
 
     // Milliseconds since the epoch; the tests move it on by hand.
     using Clock = std::function<qint64()>;
+    // Whether a computer's program is connected to the lesson over the network now.
+    using Connected = std::function<bool(const QString& computer)>;
 
     explicit ClassModel(QString labFolder, QObject* parent = nullptr);
     ~ClassModel() override;
 
     const QString& labFolder() const { return labFolder_; }
     void setClock(Clock clock) { clock_ = std::move(clock); }
+    // While a lesson over the network runs in this process, the rows tell whether each computer
+    // is connected; an empty function ends that, and the rows say what they say outside one.
+    // Call tick() after the connections change.
+    void setConnected(Connected connected) { connected_ = std::move(connected); }
+    bool inNetworkLesson() const { return static_cast<bool>(connected_); }
 
     // Looks at the lab folder again: new computer folders become rows, folders that lost their
     // log leave, and each log is read on from where the last look stopped. True when anything
@@ -71,12 +81,14 @@ public:
     int rowOf(const QString& name) const;
 
     RowState rowState(int row) const;
+    // The latest attempt is under way: a pupil answers, here or over the network.
+    bool attemptGoing(int row) const;
     // The word a row's state cell starts with.
     static QString stateWord(RowState state);
     // The soft colour of a row in `state`, under dark text.
     static QColor stateColour(RowState state);
     // How many computers are in each state, for the top of the window:
-    // "отвечают 18 · закончили 9 · прервано 1 · нет ученика 2"; states no computer is in are
+    // "в сети 20 · нет связи 1 · закончили 9"; states no computer is in are
     // left out, and an empty table gives an empty text.
     QString countsLine() const;
 
@@ -125,12 +137,15 @@ private:
     bool programGone(const Entry& e) const;
     // The computer's program is known to run: its lock is there and renewed in time.
     bool programRuns(const Entry& e) const;
+    // The lock is held by this very process: the attempt runs in the lesson this window serves.
+    bool heldByThisProcess(const Entry& e) const;
     int insertAt(const QString& name) const;
     RowState state(const Entry& e) const;
     void emitRow(int row);
 
     QString labFolder_;
     Clock clock_;
+    Connected connected_;
     std::vector<std::unique_ptr<Entry>> rows_;               // computers, in name order
     std::map<QString, std::unique_ptr<Entry>> notComputers_; // folders without a log (yet)
     std::map<QByteArray, TestInfo> tests_;                   // by the hash of the file

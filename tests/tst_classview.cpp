@@ -214,6 +214,9 @@ private slots:
     void programLiveness_data();
     void programLiveness();
     void printedTableJudgesByTheLock();
+    void networkLessonStates_data();
+    void networkLessonStates();
+    void networkLessonCountsAndColours();
     void linksAreRefused_data();
     void linksAreRefused();
     void linkedTestCopyIsNoTest_data();
@@ -750,6 +753,118 @@ void ClassViewTest::printedTableJudgesByTheLock() {
                      cells[ClassModel::Pupil].endsWith(QStringLiteral("pc%1").arg(i)),
                  qPrintable(cells[ClassModel::Pupil]));
     }
+}
+
+// In a lesson over the network served by this process, a row tells whether the computer's
+// program is connected, and whether its attempt waits here for it (this process holds its lock);
+// everything else is judged as in the lab over a shared folder.
+void ClassViewTest::networkLessonStates_data() {
+    QTest::addColumn<bool>("lesson");    // a lesson over the network runs
+    QTest::addColumn<bool>("connected"); // what the lesson says of the computer
+    QTest::addColumn<QString>("log");    // empty, answering, finished
+    QTest::addColumn<QString>("lock");   // none, this process, another process here, elsewhere
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("going"); // the latest attempt is under way
+    const QString online = QStringLiteral("в сети");
+    const QString noLink = QStringLiteral("нет связи");
+    const QString mine = QStringLiteral("this process");
+    QTest::newRow("connected, not signed in")
+        << true << true << QStringLiteral("empty") << mine << online << false;
+    QTest::newRow("connected, answering")
+        << true << true << QStringLiteral("answering") << mine << online << true;
+    QTest::newRow("connected, on the results screen")
+        << true << true << QStringLiteral("finished") << mine << online << false;
+    QTest::newRow("program went away mid-attempt")
+        << true << false << QStringLiteral("answering") << mine << noLink << true;
+    QTest::newRow("program went away on the results screen")
+        << true << false << QStringLiteral("finished") << mine << noLink << false;
+    QTest::newRow("a shared folder's program on this host")
+        << true << false << QStringLiteral("answering") << QStringLiteral("another process here")
+        << QStringLiteral("отвечает") << true;
+    QTest::newRow("a shared folder's program elsewhere")
+        << true << false << QStringLiteral("answering") << QStringLiteral("elsewhere")
+        << QStringLiteral("отвечает") << true;
+    QTest::newRow("attempt given up, lock removed")
+        << true << false << QStringLiteral("answering") << QStringLiteral("none")
+        << QStringLiteral("прервано") << false;
+    QTest::newRow("finished, lock removed")
+        << true << false << QStringLiteral("finished") << QStringLiteral("none")
+        << QStringLiteral("закончил") << false;
+    QTest::newRow("no lesson: this process's lock is a running program")
+        << false << true << QStringLiteral("answering") << mine << QStringLiteral("отвечает")
+        << true;
+    QTest::newRow("no lesson, not signed in") << false << true << QStringLiteral("empty") << mine
+                                              << QStringLiteral("нет ученика") << false;
+}
+
+void ClassViewTest::networkLessonStates() {
+    QFETCH(bool, lesson);
+    QFETCH(bool, connected);
+    QFETCH(QString, log);
+    QFETCH(QString, lock);
+    QFETCH(QString, state);
+    QFETCH(bool, going);
+    Lab lab;
+    const QString pc = QStringLiteral("pc");
+    lab.computer(pc);
+    if (log != QLatin1String("empty"))
+        lab.append(pc, nameLine(QStringLiteral("Иванов 7А")) + single(1, true));
+    if (log == QLatin1String("finished"))
+        lab.append(pc, gradeLine(4));
+    if (lock == QLatin1String("this process"))
+        writeLock(lab.folder(pc), lockfile::thisHost(), QCoreApplication::applicationPid(), 1);
+    else if (lock == QLatin1String("another process here"))
+        writeLock(lab.folder(pc), lockfile::thisHost(), ::getppid(), 1);
+    else if (lock == QLatin1String("elsewhere"))
+        writeLock(lab.folder(pc), QStringLiteral("other-computer"), 42, 1,
+                  QStringLiteral("another-system"));
+    ClassModel model(lab.path());
+    QStringList asked;
+    if (lesson)
+        model.setConnected([&](const QString& computer) {
+            asked << computer;
+            return connected;
+        });
+    model.refresh();
+    QCOMPARE(model.text(0, ClassModel::State), state);
+    QCOMPARE(model.attemptGoing(0), going);
+    QCOMPARE(asked.isEmpty(), !lesson);
+    if (lesson)
+        QCOMPARE(asked.first(), pc);
+}
+
+// The two states of a lesson over the network have their words in the counts and colours of
+// their own; when the lesson ends the rows say again what they say outside one.
+void ClassViewTest::networkLessonCountsAndColours() {
+    Lab lab;
+    for (const char* name : {"pc1", "pc2", "pc3", "pc4"})
+        lab.computer(QString::fromUtf8(name));
+    const qint64 me = QCoreApplication::applicationPid();
+    writeLock(lab.folder(QStringLiteral("pc1")), lockfile::thisHost(), me, 1);
+    lab.append(QStringLiteral("pc2"), nameLine(QStringLiteral("Боря")) + single(1, true));
+    writeLock(lab.folder(QStringLiteral("pc2")), lockfile::thisHost(), me, 1);
+    lab.append(QStringLiteral("pc3"), nameLine(QStringLiteral("Вера")) + gradeLine(5));
+    ClassModel model(lab.path());
+    model.setConnected([](const QString& computer) { return computer == QLatin1String("pc1"); });
+    model.refresh();
+    QCOMPARE(model.countsLine(),
+             QStringLiteral("в сети 1 · нет связи 1 · закончили 1 · нет ученика 1"));
+    QSet<QRgb> colours;
+    for (int row = 0; row < model.rowCount(); ++row)
+        colours.insert(model.index(row, ClassModel::State)
+                           .data(Qt::BackgroundRole)
+                           .value<QBrush>()
+                           .color()
+                           .rgb());
+    QCOMPARE(colours.size(), 4);
+    QSet<QRgb> every;
+    for (int s = 0; s < ClassModel::kRowStates; ++s)
+        every.insert(ClassModel::stateColour(static_cast<ClassModel::RowState>(s)).rgb());
+    QCOMPARE(every.size(), ClassModel::kRowStates);
+
+    model.setConnected({});
+    QVERIFY(model.tick());
+    QCOMPARE(model.countsLine(), QStringLiteral("отвечают 1 · закончили 1 · нет ученика 2"));
 }
 
 void ClassViewTest::linksAreRefused_data() {
