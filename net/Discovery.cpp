@@ -4,7 +4,6 @@
 #include <QStringDecoder>
 #include <QUdpSocket>
 #include <algorithm>
-#include <cstring>
 
 namespace net {
 

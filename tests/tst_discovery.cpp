@@ -121,7 +121,7 @@ void DiscoveryTest::answerText_data() {
     QTest::newRow("cut at 64 bytes")
         << QString(70, QLatin1Char('x'))
         << QByteArray("QWST-HERE 1\n80\n") + QByteArray(64, 'x') + '\n';
-    // 31 letters of two bytes and one more letter: the last would pass 64 bytes, so it goes whole.
+    // "a" and 32 letters of two bytes make 65 bytes: the last letter is left out, never halved.
     QTest::newRow("cut before a letter that would not fit")
         << QStringLiteral("a") + QString(32, QChar(0x0416))
         << QByteArray("QWST-HERE 1\n80\na") + QString(31, QChar(0x0416)).toUtf8() + '\n';
