@@ -1,5 +1,6 @@
 #include "LabReport.h"
 
+#include "ChoiceLines.h"
 #include "ClassModel.h"
 #include "ClassReport.h"
 #include "RegularFile.h"
@@ -167,6 +168,18 @@ ReportWritten writeLabReport(const std::vector<std::pair<QString, QString>>& log
                 << QCoreApplication::translate("LabReport", "%1: журнал не читается").arg(computer);
             continue;
         }
+        // What the pupils chose, where a lesson over the network kept it beside the log.
+        const FileInFolder side(named.path(), QLatin1String(choices::kFileName));
+        if (side.kind() == FileInFolder::Kind::FileLink)
+            skipped << QCoreApplication::translate(
+                           "LabReport", "%1: выборы учеников — ссылка, отчёт их не читает")
+                           .arg(computer);
+        else if (side.kind() == FileInFolder::Kind::Unreadable ||
+                 (side.kind() == FileInFolder::Kind::Open && side.size() > kMaxReportedLog) ||
+                 (side.kind() == FileInFolder::Kind::Open &&
+                  !readChoiceFile(log.readPath(), side.readPath(), computer, read)))
+            skipped << QCoreApplication::translate("LabReport", "%1: выборы учеников не читаются")
+                           .arg(computer);
         // The copy of the test the computer's latest start took from the lab folder.
         const FileInFolder copy(named.path(), QLatin1String(files::kQuestions));
         if (copy.kind() == FileInFolder::Kind::FileLink) {

@@ -1,3 +1,4 @@
+#include "ChoiceLines.h"
 #include "ClassModel.h"
 #include "ClassReport.h"
 #include "Cp1251.h"
@@ -146,6 +147,8 @@ private slots:
     void linksNotFollowed_data();
     void linksNotFollowed();
     void copyThatCannotBeOpened();
+    void choicesOfEachComputer_data();
+    void choicesOfEachComputer();
 };
 
 // A lesson on the sample test; then the teacher puts the next lesson's test into the class
@@ -479,6 +482,48 @@ void LabReportTest::copyThatCannotBeOpened() {
                                   readFailureText(FileFailure::Socket)});
     QVERIFY(
         fileText(out + QStringLiteral("/attempts.csv")).contains(QStringLiteral("Иванов;PC01;")));
+}
+
+// The report takes what the pupils chose from the side file in each computer's folder, never
+// through a link.
+void LabReportTest::choicesOfEachComputer_data() {
+    QTest::addColumn<QString>("side"); // "file", "link" or "none"
+    QTest::addColumn<bool>("counted");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("kept beside the log") << QStringLiteral("file") << true << QString();
+    QTest::newRow("a link") << QStringLiteral("link") << false
+                            << QStringLiteral("PC01: выборы учеников — ссылка, отчёт их не читает");
+    QTest::newRow("none") << QStringLiteral("none") << false << QString();
+}
+
+void LabReportTest::choicesOfEachComputer() {
+    QFETCH(QString, side);
+    QFETCH(bool, counted);
+    QFETCH(QString, said);
+    Lab lab;
+    lab.putTest(kFour);
+    lab.computer(QStringLiteral("PC01"), kFour,
+                 attemptOn(kFour, QStringLiteral("Иванов"), knows(1)));
+    const QByteArray choices = QByteArray::fromStdString(
+        choices::headerLine() + "\r\n" +
+        choices::attemptLine(0, cp1251::encode(QStringLiteral("Иванов"))) + "\r\n" +
+        choices::questionLine({2, 2, {cp1251::encode(QStringLiteral("Москва"))}}) + "\r\n");
+    const QString path = lab.path(QStringLiteral("PC01/") + QLatin1String(choices::kFileName));
+    QTemporaryDir outside;
+    if (side == QStringLiteral("file")) {
+        Lab::write(path, choices);
+    } else if (side == QStringLiteral("link")) {
+        Lab::write(outside.filePath(QStringLiteral("choices.txt")), choices);
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("choices.txt")), path));
+    }
+    const QString out = lab.path(QStringLiteral("отчёт"));
+    QStringList skipped;
+    QVERIFY(lab.report(out, skipped).ok);
+    QCOMPARE(skipped, said.isEmpty() ? QStringList() : QStringList{said});
+    const QString answers = fileText(out + QStringLiteral("/answers.csv"));
+    QCOMPARE(answers.contains(QStringLiteral("\r\n2;один верный;выбран: Москва;1;0;100,0;1\r\n")),
+             counted);
+    QCOMPARE(answers.contains(QStringLiteral("Выбрали")), counted);
 }
 
 QTEST_MAIN(LabReportTest)
