@@ -102,6 +102,8 @@ QString RemoteAttempt::signIn(const Bytes& name) {
         } catch (const std::exception& e) {
             std::fprintf(stderr, "qwst-serve: %s: %s\n", choices::kFileName, e.what());
         }
+        pupil_ = name;
+        nameOffset_ = offset;
         noteChoice(choices::attemptLine(offset, name));
     });
     if (error.isEmpty())
@@ -126,6 +128,9 @@ QString RemoteAttempt::click(Ctl c) {
         }
         case Ctl::Button2:
             Button2Click(session_);
+            // The test again on the same log, under the same name line: the side file opens
+            // another attempt tied to that line.
+            noteChoice(choices::attemptLine(nameOffset_, pupil_));
             break;
         case Ctl::Button3:
             end();

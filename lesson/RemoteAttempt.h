@@ -93,6 +93,9 @@ private:
     bool ownRandom_;
     Session session_;
     choices::ChoiceFile choices_;
+    // The pupil's name and where its line starts in the log, for the side file's attempts.
+    Bytes pupil_;
+    long long nameOffset_ = 0;
     QTimer countdown_;
     net::Board lastBoard_;
     Phase phase_ = Phase::Intro;
