@@ -92,6 +92,16 @@ if command -v systemd-analyze >/dev/null; then
     complaints=$(systemd-analyze verify "$scratch/qwst-serve.service" 2>&1) &&
         [ -z "$complaints" ] || { echo "the service does not verify: $complaints"; exit 1; }
 fi
+# Under another prefix the service and its settings stay under it, and the unit names them
+# there: nothing is written outside the prefix.
+DESTDIR="$scratch/local" cmake --install "$build" --prefix /usr/local >/dev/null
+local_unit="$scratch/local/usr/local/lib/systemd/system/qwst-serve.service"
+[ -f "$local_unit" ] && [ -f "$scratch/local/usr/local/etc/default/qwst-serve" ] ||
+    { echo "under /usr/local: the service or its settings elsewhere"; exit 1; }
+[ "$(ls "$scratch/local")" = usr ] || { echo "under /usr/local: written outside the prefix"; exit 1; }
+grep -q '^ExecStart=/usr/local/bin/qwst-serve ' "$local_unit" &&
+    grep -qx 'EnvironmentFile=/usr/local/etc/default/qwst-serve' "$local_unit" ||
+    { echo "under /usr/local: the service names other paths"; exit 1; }
 
 # The installed lesson server on a scratch class folder: it prints the code it was given, the
 # port and the fingerprint of the certificate it made (mode 0600), and ends in order on SIGTERM.
