@@ -5,11 +5,13 @@
 #include "Cp1251.h"
 #include "IoError.h"
 #include "LabReport.h"
+#include "LessonServer.h"
 #include "LogLines.h"
 #include "ResultsLog.h"
 #include "Session.h"
 #include "TextReader.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QIdentityProxyModel>
@@ -157,6 +160,7 @@ ClassWindow::ClassWindow(const QString& labFolder, const QString& sampleFolder,
     tools->setMovable(false);
     tools->addAction(tr("Тест для класса…"), this, &ClassWindow::chooseTest);
     tools->addAction(tr("Отчёт…"), this, &ClassWindow::chooseReportFolder);
+    lessonAction_ = tools->addAction(tr("Урок по сети"), this, &ClassWindow::pressLesson);
     tools->addSeparator();
     // The class at a glance, on the line of the commands, where it costs no row of the table.
     counts_ = new QLabel(tools);
@@ -182,7 +186,16 @@ ClassWindow::ClassWindow(const QString& labFolder, const QString& sampleFolder,
     rows->setSectionResizeMode(QHeaderView::Fixed);
     // A cell cut short shows its whole text as a tooltip.
     table_->viewport()->installEventFilter(this);
-    details_ = new QPlainTextEdit(split_);
+    // Beside the table: the lesson's code while a lesson over the network runs, above the
+    // chosen computer's details.
+    auto* side = new QWidget(split_);
+    auto* sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    lessonPanel_ = makeLessonPanel(side);
+    lessonPanel_->hide();
+    sideLayout->addWidget(lessonPanel_);
+    details_ = new QPlainTextEdit(side);
+    sideLayout->addWidget(details_, 1);
     details_->setReadOnly(true);
     details_->setPlaceholderText(tr("Выберите компьютер: здесь будут его попытки и "
                                     "строки журнала."));
@@ -246,7 +259,127 @@ ClassWindow::ClassWindow(const QString& labFolder, const QString& sampleFolder,
     split_->setSizes({tableWidth, std::max(1, width() - tableWidth)});
 }
 
-ClassWindow::~ClassWindow() = default;
+ClassWindow::~ClassWindow() {
+    stopLesson(false);
+}
+
+QWidget* ClassWindow::makeLessonPanel(QWidget* parent) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QStringLiteral("lessonPanel"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(panel);
+    const auto label = [&](const QString& text, const char* objectName) {
+        auto* l = new QLabel(text, panel);
+        l->setObjectName(QLatin1String(objectName));
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(l);
+        return l;
+    };
+    QLabel* title = label(tr("Урок по сети: код урока"), "lessonTitle");
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    // Digits a class reads from across the room.
+    lessonCode_ = label(QString(), "lessonCode");
+    lessonCode_->setWordWrap(false);
+    lessonCode_->setAlignment(Qt::AlignCenter);
+    QFont large = lessonCode_->font();
+    large.setPointSizeF(large.pointSizeF() * 4);
+    large.setBold(true);
+    large.setLetterSpacing(QFont::PercentageSpacing, 130);
+    large.setStyleHint(QFont::Monospace);
+    lessonCode_->setFont(large);
+    lessonPort_ = label(QString(), "lessonPort");
+    lessonName_ = label(QString(), "lessonName");
+    label(tr("Ученики запускают программу с ключом --connect и вводят этот код."), "lessonHowTo");
+    return panel;
+}
+
+void ClassWindow::pressLesson() {
+    if (lesson_)
+        askToEndLesson();
+    else
+        startLesson();
+}
+
+void ClassWindow::startLesson() {
+    if (lessonBox_)
+        lessonBox_->close();
+    LessonServer::Options options;
+    options.classFolder = model_->labFolder();
+    options.port = lessonSetup_.port;
+    options.keysFolder = lessonSetup_.keysFolder;
+    options.discovery = lessonSetup_.discovery;
+    auto server = std::make_unique<LessonServer>(options);
+    if (const QString failure = server->start(); !failure.isEmpty()) {
+        server.reset();
+        auto* box = new QMessageBox(QMessageBox::Warning, tr("Урок по сети не начат"), failure,
+                                    QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        lessonBox_ = box;
+        box->open();
+        return;
+    }
+    lesson_ = std::move(server);
+    lessonCode_->setText(lesson_->code());
+    lessonPort_->setText(tr("Порт: %1").arg(lesson_->port()));
+    lessonName_->setText(tr("Компьютер учителя в сети: %1").arg(lesson_->name()));
+    lessonPanel_->show();
+    lessonAction_->setText(tr("Закончить урок по сети"));
+    const LessonServer* running = lesson_.get();
+    model_->setConnected(
+        [running](const QString& computer) { return running->isConnected(computer); });
+    // A computer that connects has its folder and its log by then: the poll finds its row.
+    connect(lesson_.get(), &LessonServer::connectionsChanged, this, [this] { watch_->pollNow(); });
+    watch_->pollNow();
+}
+
+void ClassWindow::askToEndLesson() {
+    if (lessonBox_)
+        lessonBox_->close();
+    auto* box = new QMessageBox(QMessageBox::Question, tr("Закончить урок по сети"),
+                                tr("Закончить урок по сети?"), QMessageBox::NoButton, this);
+    box->setInformativeText(tr("Каждая начатая попытка будет записана в журнал, программы "
+                               "учеников потеряют связь с этим компьютером."));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* end = box->addButton(tr("Закончить урок"), QMessageBox::AcceptRole);
+    end->setObjectName(QStringLiteral("endLesson"));
+    QPushButton* keep = box->addButton(tr("Продолжить урок"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("keepLesson"));
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    connect(end, &QPushButton::clicked, this, &ClassWindow::endLesson);
+    lessonBox_ = box;
+    box->open();
+}
+
+void ClassWindow::endLesson() {
+    stopLesson(true);
+}
+
+void ClassWindow::stopLesson(bool showChange) {
+    if (!lesson_)
+        return;
+    if (lessonBox_)
+        lessonBox_->close();
+    model_->setConnected({});
+    lesson_->disconnect(this);
+    // Every attempt's log written out and its lock given up before the server goes.
+    lesson_->stop();
+    lesson_.reset();
+    if (!showChange)
+        return;
+    lessonPanel_->hide();
+    lessonAction_->setText(tr("Урок по сети"));
+    watch_->pollNow();
+}
+
+void ClassWindow::closeEvent(QCloseEvent* event) {
+    stopLesson(true);
+    QMainWindow::closeEvent(event);
+}
 
 QSize ClassWindow::sizeFor(const QRect& available) const {
     const int tableHeight = table_->horizontalHeader()->sizeHint().height() +
@@ -342,7 +475,7 @@ void ClassWindow::showDetails() {
                 parts.push_back({n, static_cast<int>(nextAttempt), false, a.pupil});
         }
     }
-    const bool answering = model_->rowState(row) == ClassModel::RowState::Answering;
+    const bool answering = model_->attemptGoing(row);
     size_t next = 0;
     for (size_t p = 0; p < parts.size(); ++p) {
         const Part& part = parts[p];

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "LabWatch.h"
+#include "Protocol.h"
 
 #include <QDialog>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
 #include <functional>
@@ -11,6 +13,8 @@
 
 class ClassModel;
 struct ClassTestResult;
+class LessonServer;
+class QAction;
 class QFileDialog;
 class QLabel;
 class QPlainTextEdit;
@@ -18,11 +22,18 @@ class QSplitter;
 class QTableView;
 
 // The teacher's window on a computer lab: the class table, kept live, with the chosen
-// computer's attempts and their lines beside it, and the two commands of the lesson: a new
-// test for the class, and the class report.
+// computer's attempts and their lines beside it, and the commands of the lesson: a new test
+// for the class, the class report, and a lesson over the network served from this window.
 class ClassWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // Where a lesson over the network listens and what it is known by.
+    struct LessonSetup {
+        QString keysFolder; // the certificate and its key; empty: the default folder
+        quint16 port = net::kDefaultPort;
+        bool discovery = true; // answers the pupils' programs that search the network
+    };
+
     ClassWindow(const QString& labFolder, const QString& sampleFolder,
                 LabWatch::Options watching = {}, QWidget* parent = nullptr);
     ~ClassWindow() override;
@@ -37,6 +48,20 @@ public:
     QLabel* status() const { return status_; }
     // What the last test put into the lab folder came to, while its window is open.
     QDialog* testRemarks() const { return remarks_; }
+
+    void setLessonSetup(LessonSetup setup) { lessonSetup_ = std::move(setup); }
+    // "Урок по сети": starts a lesson over the network on the lab folder, or asks to end the
+    // one that runs.
+    QAction* lessonAction() const { return lessonAction_; }
+    // The lesson that runs, or null.
+    LessonServer* lesson() const { return lesson_.get(); }
+    // The lesson's code, port and what the pupils do, beside the table while the lesson runs.
+    QWidget* lessonPanel() const { return lessonPanel_; }
+    QLabel* lessonCode() const { return lessonCode_; }
+    // The question whether to end the lesson, or why it did not start, while it is up.
+    QMessageBox* lessonBox() const { return lessonBox_; }
+    // Ends the lesson in order, every attempt's log written out, without asking.
+    void endLesson();
 
     // Puts a test file into the lab folder and says what came of it in a window of its own;
     // with `fit`, a bank's questions of other than four options are fitted to four.
@@ -54,6 +79,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void chooseTest();
@@ -62,6 +88,11 @@ private:
     void showCounts();
     void showDetails();
     void showTestRemarks(const QString& file, const ClassTestResult& result, bool fitted);
+    void pressLesson();
+    void startLesson();
+    void askToEndLesson();
+    void stopLesson(bool showChange);
+    QWidget* makeLessonPanel(QWidget* parent);
 
     QString sampleFolder_;
     std::unique_ptr<ClassModel> model_;
@@ -74,4 +105,12 @@ private:
     QPointer<QDialog> remarks_;
     QString note_; // what the last command came to
     std::function<void(const QUrl&)> openPage_;
+    LessonSetup lessonSetup_;
+    std::unique_ptr<LessonServer> lesson_;
+    QAction* lessonAction_ = nullptr;
+    QWidget* lessonPanel_ = nullptr;
+    QLabel* lessonCode_ = nullptr;
+    QLabel* lessonPort_ = nullptr;
+    QLabel* lessonName_ = nullptr;
+    QPointer<QMessageBox> lessonBox_;
 };

@@ -4,10 +4,15 @@
 #include "Cp1251.h"
 #include "Examples.h"
 #include "FileCheck.h"
+#include "LessonClient.h"
+#include "LessonServer.h"
 #include "LockFile.h"
 #include "LogFixtures.h"
 #include "LogLines.h"
+#include "MainWindow.h"
 #include "QtTexts.h"
+#include "SignInDialog.h"
+#include "WindowPair.h"
 #include "WorkDir.h"
 
 #include <QApplication>
@@ -16,6 +21,8 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -23,6 +30,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -149,6 +158,69 @@ void chooseTest(ClassWindow& window, const QString& file) {
     QTRY_VERIFY(window.findChild<QFileDialog*>() == nullptr);
 }
 
+// How long a step of a lesson over the loopback may take at most.
+constexpr int kNetWaitMs = 15000;
+
+// The example test with the sample's pictures and settings in the lab folder: what a lesson
+// over the network serves each computer.
+void exampleClass(const Lab& lab, const QString& assets) {
+    write(lab.dir.filePath(QStringLiteral("QWST.TVX")), fourQuestions());
+    for (const char* name : {"start.bmp", "then.bmp", "conf.cfg"})
+        QVERIFY(QFile::copy(assets + QLatin1Char('/') + QLatin1String(name),
+                            lab.dir.filePath(QLatin1String(name))));
+}
+
+// Types text key by key into the focused edit box, Cyrillic letters included.
+void typeText(QWidget* edit, const QString& text) {
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key(ch.toUpper().unicode()), QString(ch),
+                            Qt::NoModifier);
+}
+
+// A pupil's program in this process, connecting to the lesson on the loopback as `computer`.
+std::unique_ptr<LessonClient> pupil(quint16 port, const QString& code, const QString& servers,
+                                    const QString& computer) {
+    LessonClient::Options options;
+    options.computer = computer;
+    options.code = code;
+    options.knownServersPath = servers;
+    options.retryMs = 300;
+    auto client = std::make_unique<LessonClient>(
+        LessonClient::Target{QStringLiteral("127.0.0.1"), port, QStringLiteral("127.0.0.1")},
+        options);
+    client->connectToServer();
+    return client;
+}
+
+// The pupil's intro, ticked by the test, and the sign-in through the pupil's dialog.
+void signIn(LessonClient& client, const QString& name) {
+    QTRY_VERIFY_WITH_TIMEOUT(client.form1() != nullptr, kNetWaitMs);
+    MainWindow* form1 = client.form1();
+    form1->timer(Ctl::Timer2).stop();
+    for (int tick = 0; tick < 45; ++tick)
+        form1->gate().run([form1] { form1->Timer2Timer(); });
+    SignInDialog* form2 = client.windows()->form2.get();
+    QTRY_VERIFY_WITH_TIMEOUT(form2->isVisible(), kNetWaitMs);
+    typeText(form2->edit(), name);
+    click(form2->okButton());
+    QTRY_VERIFY_WITH_TIMEOUT(!form2->isVisible(), kNetWaitMs);
+}
+
+QString stateOf(ClassWindow& window, const QString& computer) {
+    const int row = window.model().rowOf(computer);
+    return row < 0 ? QString()
+                   : window.table()->model()->index(row, ClassModel::State).data().toString();
+}
+
+// Whether nothing listens on the loopback's `port` any more: a connection is refused.
+bool refusedAt(quint16 port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    const bool ended = QTest::qWaitFor(
+        [&] { return socket.state() == QAbstractSocket::UnconnectedState; }, kNetWaitMs);
+    return ended && socket.error() == QAbstractSocket::ConnectionRefusedError;
+}
+
 } // namespace
 
 class ClassWindowTest : public QObject {
@@ -168,6 +240,9 @@ private slots:
     void detailsHeaders_data();
     void detailsHeaders();
     void fileDialogInRussian();
+    void networkLesson_data();
+    void networkLesson();
+    void networkLessonPortTaken();
 
 private:
     QString sample() const { return qEnvironmentVariable("ASSETS_DIR"); }
@@ -623,6 +698,120 @@ void ClassWindowTest::fileDialogInRussian() {
     QVERIFY(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()));
     compareScreen(dialog);
     dialog->reject();
+}
+
+// "Урок по сети" serves the lab folder from the window: the code in large digits beside the
+// table, the rows telling which computers are connected, and an orderly end that leaves the
+// port closed and every attempt's lock given up.
+void ClassWindowTest::networkLesson_data() {
+    QTest::addColumn<QString>("ending"); // how the teacher ends the lesson
+    QTest::newRow("ended with the action") << QStringLiteral("end");
+    QTest::newRow("kept at the question, then the window closed") << QStringLiteral("keep");
+}
+
+void ClassWindowTest::networkLesson() {
+    QFETCH(QString, ending);
+    Lab lab;
+    exampleClass(lab, sample());
+    QTemporaryDir keys;
+    QTemporaryDir pupilHome;
+    // No poll in the test's time: the rows follow the lesson's connections themselves.
+    ClassWindow window(lab.path(), sample(), {600000, false});
+    window.setLessonSetup({keys.path(), 0, false});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QToolButton* start = toolButton(window, QStringLiteral("Урок по сети"));
+    QVERIFY(start != nullptr);
+    QVERIFY(!window.lessonPanel()->isVisible());
+    click(start);
+
+    LessonServer* server = window.lesson();
+    QVERIFY(server != nullptr);
+    QVERIFY(window.lessonPanel()->isVisible());
+    QCOMPARE(window.lessonCode()->text(), server->code());
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(server->code()).hasMatch());
+    const quint16 port = server->port();
+    QVERIFY(port != 0);
+    const auto* portLine = window.lessonPanel()->findChild<QLabel*>(QStringLiteral("lessonPort"));
+    QVERIFY(portLine != nullptr && portLine->isVisible());
+    QCOMPARE(portLine->text(), QStringLiteral("Порт: %1").arg(port));
+    const auto* howTo = window.lessonPanel()->findChild<QLabel*>(QStringLiteral("lessonHowTo"));
+    QVERIFY(howTo != nullptr && howTo->isVisible());
+    QCOMPARE(howTo->text(),
+             QStringLiteral("Ученики запускают программу с ключом --connect и вводят этот код."));
+    // Large digits, beside the table.
+    QVERIFY(window.lessonCode()->font().pointSizeF() >= 3 * window.table()->font().pointSizeF());
+    QVERIFY(window.lessonCode()->mapTo(&window, QPoint(0, 0)).x() >=
+            window.table()->mapTo(&window, QPoint(window.table()->width(), 0)).x());
+    QCOMPARE(start->text(), QStringLiteral("Закончить урок по сети"));
+
+    auto client = pupil(port, server->code(), pupilHome.filePath(QStringLiteral("servers")),
+                        QStringLiteral("pc1"));
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(window, QStringLiteral("pc1")), QStringLiteral("в сети"),
+                              kNetWaitMs);
+    QVERIFY(server->isConnected(QStringLiteral("pc1")));
+    QCOMPARE(window.counts()->text(), QStringLiteral("в сети 1"));
+    signIn(*client, QStringLiteral("Иванов 7А"));
+    // The log's lines are the poll's to find, as on a share.
+    window.watch().pollNow();
+    QCOMPARE(window.model().text(window.model().rowOf(QStringLiteral("pc1")), ClassModel::Pupil),
+             QStringLiteral("Иванов 7А"));
+    QCOMPARE(stateOf(window, QStringLiteral("pc1")), QStringLiteral("в сети"));
+    // The pupil's program goes away; its attempt waits on the teacher's computer.
+    client.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(window, QStringLiteral("pc1")), QStringLiteral("нет связи"),
+                              kNetWaitMs);
+    QCOMPARE(window.counts()->text(), QStringLiteral("нет связи 1"));
+    const QString lock =
+        lab.folder(QStringLiteral("pc1")) + QLatin1Char('/') + QLatin1String(lockfile::kName);
+    QVERIFY(QFileInfo::exists(lock));
+
+    // The second press asks first; the window goes on meanwhile.
+    click(start);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = window.lessonBox()) != nullptr && box->isVisible());
+    QVERIFY(box->isModal() && window.lesson() == server);
+    if (ending == QLatin1String("end")) {
+        click(box->findChild<QPushButton*>(QStringLiteral("endLesson")));
+    } else {
+        click(box->findChild<QPushButton*>(QStringLiteral("keepLesson")));
+        QTRY_VERIFY(window.lessonBox() == nullptr);
+        QCOMPARE(window.lesson(), server);
+        QVERIFY(!refusedAt(port));
+        window.close();
+    }
+    QVERIFY(window.lesson() == nullptr);
+    QVERIFY(refusedAt(port));
+    // The attempt's log written out and its lock given up: the row says what it says outside a
+    // lesson.
+    QVERIFY(!QFileInfo::exists(lock));
+    QVERIFY(!window.lessonPanel()->isVisible());
+    QCOMPARE(start->text(), QStringLiteral("Урок по сети"));
+    QCOMPARE(stateOf(window, QStringLiteral("pc1")), QStringLiteral("прервано"));
+}
+
+// A port that cannot be had: the lesson does not start, and the window says why.
+void ClassWindowTest::networkLessonPortTaken() {
+    Lab lab;
+    exampleClass(lab, sample());
+    QTemporaryDir keys;
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::Any, 0));
+    ClassWindow window(lab.path(), sample(), noNotifications());
+    window.setLessonSetup({keys.path(), taken.serverPort(), false});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QToolButton* start = toolButton(window, QStringLiteral("Урок по сети"));
+    QVERIFY(start != nullptr);
+    click(start);
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = window.lessonBox()) != nullptr && box->isVisible());
+    QVERIFY2(
+        box->text().startsWith(QStringLiteral("Нельзя открыть порт %1").arg(taken.serverPort())),
+        qPrintable(box->text()));
+    QVERIFY(window.lesson() == nullptr);
+    QVERIFY(!window.lessonPanel()->isVisible());
+    QCOMPARE(start->text(), QStringLiteral("Урок по сети"));
 }
 
 int main(int argc, char** argv) {

@@ -20,6 +20,10 @@ const char kUsage[] =
     "                              табуляцию, первая строка — заголовок) и выйти\n"
     "  qwst-class ПАПКА --report ОТЧЁТ  записать отчёт по классу в папку ОТЧЁТ (report.html,\n"
     "                              таблицы, диаграмма — как «Отчёт…» в окне) и выйти\n"
+    "Для «Урок по сети» в окне:\n"
+    "  --port N                    порт урока (по умолчанию 47320)\n"
+    "  --keys ПАПКА                папка сертификата и ключа этого компьютера (по умолчанию —\n"
+    "                              та же, что у qwst-serve)\n"
     "Код выхода --print и --report: 0 — таблица напечатана или отчёт записан, 2 — папка класса\n"
     "не читается, отчёт не записан или команда дана неверно.\n";
 
@@ -28,6 +32,7 @@ struct Options {
     bool print = false;
     QString report; // the folder to write the report into
     bool help = false;
+    ClassWindow::LessonSetup lesson;
 };
 
 bool parse(const QStringList& arguments, Options& o) {
@@ -35,8 +40,22 @@ bool parse(const QStringList& arguments, Options& o) {
     const QCommandLineOption help(QStringLiteral("help"));
     const QCommandLineOption print(QStringLiteral("print"));
     const QCommandLineOption report(QStringLiteral("report"), QString(), QStringLiteral("folder"));
-    parser.addOptions({help, print, report});
+    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("port"));
+    const QCommandLineOption keys(QStringLiteral("keys"), QString(), QStringLiteral("folder"));
+    parser.addOptions({help, print, report, port, keys});
     const bool parsed = parser.parse(arguments);
+    if (parser.isSet(port)) {
+        bool number = false;
+        const uint value = parser.value(port).toUInt(&number);
+        if (!number || value == 0 || value > 65535)
+            return false;
+        o.lesson.port = static_cast<quint16>(value);
+    }
+    if (parser.isSet(keys)) {
+        if (parser.value(keys).isEmpty())
+            return false;
+        o.lesson.keysFolder = QDir::current().absoluteFilePath(parser.value(keys));
+    }
     o.help = parser.isSet(help);
     o.print = parser.isSet(print);
     o.report = parser.value(report);
@@ -122,6 +141,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<ClassWindow> window;
     const auto show = [&](const QString& folder) {
         window = std::make_unique<ClassWindow>(folder, sample);
+        window->setLessonSetup(o.lesson);
         window->show();
     };
     if (!o.folder.isEmpty()) {
