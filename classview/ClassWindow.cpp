@@ -293,7 +293,13 @@ QWidget* ClassWindow::makeLessonPanel(QWidget* parent) {
     lessonCode_->setFont(large);
     lessonPort_ = label(QString(), "lessonPort");
     lessonName_ = label(QString(), "lessonName");
-    label(tr("Ученики запускают программу с ключом --connect и вводят этот код."), "lessonHowTo");
+    // The key stays whole on its line: word joiners, which show nothing, keep the line from
+    // being broken after its hyphens.
+    QLabel* howTo =
+        label(tr("Ученики запускают программу с ключом --connect и вводят этот код.")
+                  .replace(QStringLiteral("--connect"), QStringLiteral("-\u2060-\u2060connect")),
+              "lessonHowTo");
+    howTo->setTextInteractionFlags(Qt::NoTextInteraction);
     return panel;
 }
 

@@ -737,7 +737,8 @@ void ClassWindowTest::networkLesson() {
     QCOMPARE(portLine->text(), QStringLiteral("Порт: %1").arg(port));
     const auto* howTo = window.lessonPanel()->findChild<QLabel*>(QStringLiteral("lessonHowTo"));
     QVERIFY(howTo != nullptr && howTo->isVisible());
-    QCOMPARE(howTo->text(),
+    // As it reads: the word joiners that keep the key whole show nothing.
+    QCOMPARE(QString(howTo->text()).remove(QChar(0x2060)),
              QStringLiteral("Ученики запускают программу с ключом --connect и вводят этот код."));
     // Large digits, beside the table.
     QVERIFY(window.lessonCode()->font().pointSizeF() >= 3 * window.table()->font().pointSizeF());
