@@ -10,9 +10,9 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSslConfiguration>
-#include <QSslServer>
 #include <QSslSocket>
 #include <QSysInfo>
+#include <QTcpServer>
 #include <deque>
 #include <unistd.h>
 
@@ -43,20 +43,14 @@ QString busyText(const QString& computer) {
 
 } // namespace
 
-// The listening socket: a connection past the bounds is closed before its handshake costs
-// anything.
-class LessonListener : public QSslServer {
+// The listening socket. Each connection is taken here, before its TLS handshake: one past the
+// bounds is closed at once, and the handshake and the Hello share one time limit.
+class LessonListener : public QTcpServer {
 public:
-    std::function<bool()> mayAccept;
+    std::function<void(qintptr)> take;
 
 protected:
-    void incomingConnection(qintptr descriptor) override {
-        if (mayAccept && !mayAccept()) {
-            ::close(static_cast<int>(descriptor));
-            return;
-        }
-        QSslServer::incomingConnection(descriptor);
-    }
+    void incomingConnection(qintptr descriptor) override { take(descriptor); }
 };
 
 struct LessonServer::Link {
@@ -67,6 +61,8 @@ struct LessonServer::Link {
     State state = State::AwaitHello;
     qint64 connectedAt = 0;
     qint64 lastHeard = 0;
+    // When the connection last took some of what waits to be sent (or began to wait).
+    qint64 lastDrained = 0;
     QHostAddress peer;
     QString computer;
     RemoteAttempt* attempt = nullptr;
@@ -115,32 +111,32 @@ QString LessonServer::start() {
     key_ = identity->key;
 
     listener_ = std::make_unique<LessonListener>();
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(certificate_);
-    tls.setPrivateKey(key_);
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-    tls.setProtocol(QSsl::TlsV1_2OrLater);
-    listener_->setSslConfiguration(tls);
-    listener_->setHandshakeTimeout(static_cast<int>(kHelloMs));
-    listener_->setMaxPendingConnections(kMaxUnadmitted);
-    listener_->mayAccept = [this] {
-        const auto unadmitted = static_cast<qsizetype>(
-            std::count_if(links_.begin(), links_.end(), [](const auto& entry) {
-                return entry.second->state != Link::State::Active;
-            }));
-        return static_cast<qsizetype>(links_.size()) + handshaking_.size() < kMaxConnections &&
-               unadmitted + handshaking_.size() < kMaxUnadmitted;
+    tls_ = QSslConfiguration::defaultConfiguration();
+    tls_.setLocalCertificate(certificate_);
+    tls_.setPrivateKey(key_);
+    tls_.setPeerVerifyMode(QSslSocket::VerifyNone);
+    tls_.setProtocol(QSsl::TlsV1_2OrLater);
+    listener_->take = [this](qintptr descriptor) {
+        const auto unadmitted = std::count_if(links_.begin(), links_.end(), [](const auto& entry) {
+            return entry.second->state != Link::State::Active;
+        });
+        if (links_.size() >= kMaxConnections || unadmitted >= kMaxUnadmitted) {
+            ::close(static_cast<int>(descriptor));
+            return;
+        }
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            ::close(static_cast<int>(descriptor));
+            return;
+        }
+        socket->setSslConfiguration(tls_);
+        accept(socket);
+        socket->startServerEncryption();
     };
-    connect(listener_.get(), &QSslServer::startedEncryptionHandshake, this,
-            [this](QSslSocket* socket) {
-                handshaking_.insert(socket);
-                connect(socket, &QObject::destroyed, this,
-                        [this, socket] { handshaking_.remove(socket); });
-            });
-    connect(listener_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
-        while (QTcpSocket* socket = listener_->nextPendingConnection())
-            accept(static_cast<QSslSocket*>(socket));
-    });
+    // A class that starts at once, and a crowd of connections, are taken (and those past the
+    // bounds closed) rather than left to the system's retries.
+    listener_->setListenBacklogSize(1024);
     if (!listener_->listen(QHostAddress::Any, options_.port))
         return QStringLiteral("Нельзя открыть порт %1: %2")
             .arg(options_.port)
@@ -200,17 +196,20 @@ QStringList LessonServer::connectedComputers() const {
 }
 
 void LessonServer::accept(QSslSocket* socket) {
-    handshaking_.remove(socket);
     auto link = std::make_unique<Link>();
     link->socket = socket;
     link->connectedAt = clock_.elapsed();
     link->lastHeard = link->connectedAt;
+    link->lastDrained = link->connectedAt;
     link->peer = socket->peerAddress();
     socket->setReadBufferSize(kReadBuffer);
     Link* raw = link.get();
     links_.emplace(socket, std::move(link));
     connect(socket, &QIODevice::readyRead, this, [this, raw] { readFrom(raw); });
-    connect(socket, &QIODevice::bytesWritten, this, [this, raw] { pumpFiles(raw); });
+    connect(socket, &QIODevice::bytesWritten, this, [this, raw] {
+        raw->lastDrained = clock_.elapsed();
+        pumpFiles(raw);
+    });
     // The end of a connection is taken up on the next turn of the loop, never from inside a
     // write that reports it, so that no handler finds its link gone under it.
     const QPointer<QSslSocket> guarded(socket);
@@ -439,9 +438,9 @@ void LessonServer::pumpFiles(Link* link) {
         Link::PendingFile& file = link->files.front();
         const auto total = static_cast<std::uint32_t>(file.bytes.size());
         const auto size = std::min<std::uint32_t>(net::kFilePiece, total - file.offset);
-        link->socket->write(net::frame(
-            net::Type::File, net::encode(net::FilePiece{file.kind, total, file.offset,
-                                                        file.bytes.mid(file.offset, size)})));
+        write(link, net::frame(net::Type::File,
+                               net::encode(net::FilePiece{file.kind, total, file.offset,
+                                                          file.bytes.mid(file.offset, size)})));
         file.offset += size;
         if (file.offset >= total)
             link->files.pop_front();
@@ -468,7 +467,14 @@ QByteArray LessonServer::sharedCopy(const QByteArray& bytes) {
 void LessonServer::send(Link* link, net::Type type, const QByteArray& payload) {
     if (link->closing)
         return;
-    link->socket->write(net::frame(type, payload));
+    write(link, net::frame(type, payload));
+}
+
+void LessonServer::write(Link* link, const QByteArray& bytes) {
+    // Waiting starts now when nothing waited before.
+    if (link->socket->bytesToWrite() == 0)
+        link->lastDrained = clock_.elapsed();
+    link->socket->write(bytes);
 }
 
 void LessonServer::sendChanges(Link* link, bool all) {
@@ -531,7 +537,10 @@ void LessonServer::sweep() {
         const bool late =
             link->state == Link::State::AwaitHello && now - link->connectedAt > kHelloMs;
         const bool silent = now - link->lastHeard > net::kSilentMs;
-        const bool stuck = socket->bytesToWrite() > kMaxUnsent;
+        // A program that takes nothing of what is sent, though it may still ping: given up as a
+        // silent one is, so that its computer can come back.
+        const bool stuck = socket->bytesToWrite() > kMaxUnsent ||
+                           (socket->bytesToWrite() > 0 && now - link->lastDrained > net::kSilentMs);
         if (late || silent || stuck) {
             gone.push_back(link.get());
             continue;

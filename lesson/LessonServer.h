@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
 #include <QThreadPool>
 #include <QTimer>
@@ -20,7 +21,6 @@
 namespace net {
 class DiscoveryResponder;
 }
-class QSslServer;
 class QSslSocket;
 class RemoteAttempt;
 class LessonListener;
@@ -84,6 +84,7 @@ private:
     void sendFiles(Link* link);
     void pumpFiles(Link* link);
     void send(Link* link, net::Type type, const QByteArray& payload = {});
+    void write(Link* link, const QByteArray& bytes);
     QByteArray sharedCopy(const QByteArray& bytes);
     void sendChanges(Link* link, bool all);
     void sendError(Link* link, const QString& error);
@@ -100,6 +101,7 @@ private:
     Options options_;
     QSslCertificate certificate_;
     QSslKey key_;
+    QSslConfiguration tls_;
     std::unique_ptr<LessonListener> listener_;
     std::unique_ptr<net::DiscoveryResponder> discovery_;
     std::map<QSslSocket*, std::unique_ptr<Link>> links_;
@@ -108,8 +110,6 @@ private:
     // Attempts being opened on a worker thread, by computer.
     QHash<QString, QPointer<QSslSocket>> opening_;
     QHash<const RemoteAttempt*, Link*> linkOfAttempt_;
-    // Sockets in their TLS handshake, not yet handed over.
-    QSet<QSslSocket*> handshaking_;
     // The test's pictures and clip by their SHA-256, shared by every connection that sends them.
     QHash<QByteArray, QByteArray> fileCache_;
     QHash<QHostAddress, Tries> tries_;

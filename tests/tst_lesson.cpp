@@ -5,6 +5,7 @@
 #include "ChoiceLines.h"
 #include "Fakes.h"
 #include "LessonRig.h"
+#include "PairSelection.h"
 #include "RemoteAttempt.h"
 
 #include <QCheckBox>
@@ -167,7 +168,7 @@ void LessonTest::exampleTakenThroughTheWindow() {
 void LessonTest::sameScreensAsALocalRun() {
     // The same steps in the connected window and in a local one, each alone on the screen; the
     // matching board's items come in an order of each side's own draw, so its pairs are made by
-    // caption and its lines compared by their ends.
+    // caption and its lines checked against each window's own items.
     using Step = std::function<void(Ctl, bool)>;
     const auto take = [](MainWindow& form1, const Step& press,
                          const std::function<void(const QString&, const QString&)>& pair,
@@ -182,8 +183,24 @@ void LessonTest::sameScreensAsALocalRun() {
         press(Ctl::RadioButton2, false);
         screens << screenOf(form1); // one right
         press(Ctl::Button1, true);
-        pair(QStringLiteral("Италия"), QStringLiteral("Рим"));
-        pair(QStringLiteral("Франция"), QStringLiteral("Париж"));
+        const std::pair<QString, QString> pairs[] = {
+            {QStringLiteral("Италия"), QStringLiteral("Рим")},
+            {QStringLiteral("Франция"), QStringLiteral("Париж")}};
+        for (const auto& [left, right] : pairs) {
+            pair(left, right);
+            // The line this window's own items give: from two pixels right of the left item
+            // to two pixels left of the right one, each at its middle.
+            const auto item = [&form1](const std::array<Ctl, 4>& column, const QString& caption) {
+                for (Ctl c : column)
+                    if (static_cast<CaptionLabel*>(form1.control(c))->text() == caption)
+                        return form1.model()[c];
+                return ControlState{};
+            };
+            const ControlState l = item(layout::kLeftItems, left);
+            const ControlState r = item(layout::kRightItems, right);
+            lines << Segment{l.left + l.width + 2, l.top + halfHeight(l.height), r.left - 2,
+                             r.top + halfHeight(r.height)};
+        }
         const TestState& board = form1.session().state;
         for (size_t i = 0; i < 2; ++i)
             lines << board.pair_lines[i];
@@ -241,10 +258,10 @@ void LessonTest::sameScreensAsALocalRun() {
     for (qsizetype i = 0; i < remoteScreens.size(); ++i)
         QVERIFY2(remoteScreens[i] == localScreens[i], qPrintable(QString::number(i)));
     // Each line from the left item's right edge to the right item's left edge, as measured on
-    // the pupil's side.
+    // the pupil's side (each side's items stand in an order of its own draw).
     for (qsizetype i = 0; i < 2; ++i) {
-        QCOMPARE(remoteLines[i].x1, localLines[i].x1);
-        QCOMPARE(remoteLines[i].x2, localLines[i].x2);
+        QCOMPARE(remoteLines[i + 2], remoteLines[i]);
+        QCOMPARE(localLines[i + 2], localLines[i]);
     }
 }
 

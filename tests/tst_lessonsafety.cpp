@@ -215,10 +215,6 @@ void LessonSafetyTest::idleConnectionsBounded() {
         });
     };
     // Those past the bound are closed at once; the server holds no more than the bound.
-    QEXPECT_FAIL("",
-                 "the listener stops taking connections while 128 are in their handshake: those "
-                 "past the bound wait in the system's queue instead of being closed",
-                 Continue);
     QTRY_VERIFY2_WITH_TIMEOUT(open() <= kMaxUnadmitted, qPrintable(QString::number(open())),
                               kHelloMs / 2);
     const int held = socketsOf(server.pid()) - before;
@@ -229,8 +225,6 @@ void LessonSafetyTest::idleConnectionsBounded() {
     // A pupil that comes meanwhile gets in once the idle ones are given up.
     auto client = pupil(cls, server.port(), QStringLiteral("pc2"));
     QTRY_VERIFY_WITH_TIMEOUT(client->windows() != nullptr, kWaitMs);
-    QEXPECT_FAIL("", "those left in the system's queue are taken 128 at a time, each kept 5 s",
-                 Continue);
     QTRY_COMPARE_WITH_TIMEOUT(open(), 0, kHelloMs + 2000 - sinceOpened.elapsed());
     client.reset();
     stillServes(server, cls);
@@ -249,10 +243,6 @@ void LessonSafetyTest::heardAgainAfterConnectionsReset() {
             socket->abort();
     }
     auto client = pupil(cls, server.port(), QStringLiteral("pc2"));
-    QEXPECT_FAIL("",
-                 "a connection that fails before its handshake leaves the listener no longer "
-                 "taking connections: the server hears nobody again",
-                 Abort);
     QVERIFY(QTest::qWaitFor([&client] { return client->windows() != nullptr; }, kWaitMs));
     client.reset();
     stillServes(server, cls);
