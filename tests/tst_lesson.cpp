@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMediaPlayer>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -140,6 +141,8 @@ private slots:
     void wrongCodeWritesNothing();
     void secondConnectionRefused();
     void serverEndedAndStartedAgain();
+    void changedCertificateRefused();
+    void clipComesFromTheServer();
 };
 
 void LessonTest::exampleTakenThroughTheWindow() {
@@ -320,6 +323,8 @@ void LessonTest::wrongCodeWritesNothing() {
     QVERIFY(refused.at(0).at(0).toString().contains(QStringLiteral("Неверный код урока")));
     QVERIFY(client->windows() == nullptr);
     QVERIFY(!QFileInfo::exists(cls.dir.path("pc1")));
+    // Nor on the pupil's side: not even the record of the certificate.
+    QCOMPARE(filesUnder(cls.pupilHome.path()), QStringList());
     // Another try with the right code goes in.
     client->setCode(kCode);
     client->connectToServer();
@@ -361,6 +366,45 @@ void LessonTest::serverEndedAndStartedAgain() {
     QTRY_COMPARE_WITH_TIMEOUT(startOver.count(), 1, kWaitMs);
     auto other = pupil(cls, port, QStringLiteral("pc2"));
     signInThrough(*other, QStringLiteral("Ученик 5Б"));
+}
+
+void LessonTest::changedCertificateRefused() {
+    ClassFolder cls;
+    {
+        Server first(cls.dir.folderPath(), cls.keys.path());
+        auto client = pupil(cls, first.port());
+        QTRY_VERIFY_WITH_TIMEOUT(client->windows() != nullptr, kWaitMs);
+    }
+    // Another server under the same name: a certificate of its own.
+    QTemporaryDir otherKeys;
+    Server second(cls.dir.folderPath(), otherKeys.path());
+    auto client = pupil(cls, second.port(), QStringLiteral("pc2"));
+    QSignalSpy refused(client.get(), &LessonClient::refused);
+    QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, kWaitMs);
+    const QString text = refused.at(0).at(0).toString();
+    QVERIFY2(text.contains(QStringLiteral("не тот сертификат")), qPrintable(text));
+    QVERIFY(client->windows() == nullptr);
+    // The code never went to it: nothing was opened for the computer.
+    QVERIFY(!QFileInfo::exists(cls.dir.path("pc2")));
+}
+
+void LessonTest::clipComesFromTheServer() {
+    if (ffmpegPath().isEmpty())
+        QSKIP("no ffmpeg to make a clip with");
+    ClassFolder cls;
+    QCOMPARE(makeClip(cls.dir.path("Venom.wmv"), QStringLiteral("160x120"), 2), QString());
+    Server server(cls.dir.folderPath(), cls.keys.path());
+    auto client = pupil(cls, server.port());
+    MainWindow* form1 = windowOf(*client);
+    QVERIFY(form1 != nullptr);
+    // The intro plays the clip from memory: the window as wide as the intro, the player going.
+    QVERIFY(form1->player() != nullptr);
+    QCOMPARE(form1->width(), layout::kIntroWidth);
+    QTRY_COMPARE_WITH_TIMEOUT(form1->player()->playbackState(), QMediaPlayer::PlayingState,
+                              kWaitMs);
+    QCOMPARE(form1->player()->error(), QMediaPlayer::NoError);
+    QCOMPARE(form1->gate().failures(), 0);
+    QCOMPARE(filesUnder(cls.pupilHome.path()), QStringList{QStringLiteral("servers")});
 }
 
 QTEST_MAIN(LessonTest)
