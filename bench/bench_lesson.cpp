@@ -421,9 +421,13 @@ int local(const QString& classFolder, int attempts) {
         byButton[button].push_back(static_cast<double>(clock.nsecsElapsed() - t0) / 1e6);
         return error;
     };
+    std::vector<double> openMs;
     for (int n = 1; n <= attempts; ++n) {
         RemoteAttempt a(classFolder, QStringLiteral("local%1").arg(n, 4, 10, QLatin1Char('0')));
-        if (const QString failure = a.open(); !failure.isEmpty()) {
+        const qint64 t0 = clock.nsecsElapsed();
+        const QString failure = a.open();
+        openMs.push_back(static_cast<double>(clock.nsecsElapsed() - t0) / 1e6);
+        if (!failure.isEmpty()) {
             std::fprintf(stderr, "bench_lesson: %s\n", failure.toUtf8().constData());
             return 1;
         }
@@ -456,6 +460,10 @@ int local(const QString& classFolder, int attempts) {
                 all.size(), percentile(all, 0.5), percentile(all, 0.9), percentile(all, 0.99),
                 all.empty() ? 0 : all.back());
     printByButton(byButton);
+    // The computer's folder made ready: the copy of the test and its pictures, the log, the lock.
+    std::sort(openMs.begin(), openMs.end());
+    std::printf("an attempt's open: median %.1f ms, max %.1f ms\n", percentile(openMs, 0.5),
+                openMs.back());
     std::printf("RESULT local_median_ms=%.3f local_p99_ms=%.3f\n", percentile(all, 0.5),
                 percentile(all, 0.99));
     return 0;
@@ -528,9 +536,11 @@ int main(int argc, char** argv) {
               qint64{options->connectSeconds} * 1000);
     const double signedInAfter = static_cast<double>(run.clock.elapsed()) / 1000;
     const int signedIn = count([](const Pupil& p) { return p.ready(); });
-    std::printf("signed in: %d of %d pupils after %.1f s (connections begun %d, lost on the way "
-                "%d, refusals by reason:",
-                signedIn, options->pupils, signedInAfter, run.connects, run.connectsLost);
+    std::printf("signed in: %d of %d pupils after %.1f s, this process %.0f %% of one core "
+                "meanwhile (connections begun %d, lost on the way %d, refusals by reason:",
+                signedIn, options->pupils, signedInAfter,
+                cpuSecondsOfSelf() / std::max(signedInAfter, 1e-9) * 100, run.connects,
+                run.connectsLost);
     for (const auto& [reason, n] : run.refusals)
         std::printf(" %d:%d", reason, n);
     std::printf(")\n");
