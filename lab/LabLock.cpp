@@ -1,10 +1,15 @@
 #include "LabLock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -42,6 +47,82 @@ bool names(const QByteArray& bytes, const lockfile::Holder& holder) {
 }
 
 } // namespace
+
+// One thread renews every lock the process holds, each every lockfile::kRenewMs: a program
+// holds one, the lesson server one for each pupil's attempt, and a thousand threads that wake
+// every two seconds would cost more than the renewals themselves.
+class LabLock::Renewals {
+public:
+    static Renewals& instance() {
+        static Renewals renewals;
+        return renewals;
+    }
+
+    void add(LabLock* lock) {
+        const std::lock_guard guard(mutex_);
+        due_.push_back({lock, Clock::now() + std::chrono::milliseconds(lockfile::kRenewMs)});
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+        wake_.notify_all();
+    }
+
+    // Once this returns, no renewal of `lock` runs or will run.
+    void remove(LabLock* lock) {
+        std::unique_lock guard(mutex_);
+        std::erase_if(due_, [lock](const Due& d) { return d.lock == lock; });
+        idle_.wait(guard, [this, lock] { return renewing_ != lock; });
+    }
+
+    ~Renewals() {
+        {
+            const std::lock_guard guard(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    struct Due {
+        LabLock* lock;
+        Clock::time_point at;
+    };
+
+    void run() {
+        std::unique_lock guard(mutex_);
+        while (!stopping_) {
+            const auto next = std::min_element(
+                due_.begin(), due_.end(), [](const Due& a, const Due& b) { return a.at < b.at; });
+            if (next == due_.end()) {
+                wake_.wait(guard);
+                continue;
+            }
+            if (Clock::now() < next->at) {
+                wake_.wait_until(guard, next->at);
+                continue;
+            }
+            LabLock* lock = next->lock;
+            next->at += std::chrono::milliseconds(lockfile::kRenewMs);
+            renewing_ = lock;
+            guard.unlock();
+            const bool mine = lock->renewOnce();
+            guard.lock();
+            renewing_ = nullptr;
+            if (!mine)
+                std::erase_if(due_, [lock](const Due& d) { return d.lock == lock; });
+            idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::vector<Due> due_;
+    LabLock* renewing_ = nullptr;
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 LabLock::~LabLock() {
     release();
@@ -114,9 +195,8 @@ LabLock::Outcome LabLock::take(int folderFd, const std::function<bool()>& interr
         error_ = err;
         return outcome;
     };
-    const auto held = [this, &mine] {
-        stopping_ = false;
-        renewer_ = std::thread([this] { renewals(); });
+    const auto held = [this] {
+        Renewals::instance().add(this);
         return Outcome::Taken;
     };
 
@@ -185,38 +265,24 @@ LabLock::Outcome LabLock::take(int folderFd, const std::function<bool()>& interr
     return fail(Outcome::Held, 0);
 }
 
-void LabLock::renewals() {
-    std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, std::chrono::milliseconds(lockfile::kRenewMs),
-                           [this] { return stopping_; })) {
-        lock.unlock();
-        int err = 0;
-        const QByteArray now = readNow(err);
-        // Another program has taken the file over (this one looked gone to it): it is no
-        // longer this program's to renew or remove. Bytes other than the last written that
-        // still name this program are a renewal whose success the share did not report.
-        if (err == 0 && lockfile::parse(now) && !names(now, holder_)) {
-            lock.lock();
-            break;
-        }
-        ++holder_.beat;
-        const QByteArray next = lockfile::format(holder_);
-        // A renewal that fails (the share is away for a moment) is tried again at the next.
-        writeWhole(next);
-        lock.lock();
-    }
+bool LabLock::renewOnce() {
+    int err = 0;
+    const QByteArray now = readNow(err);
+    // Another program has taken the file over (this one looked gone to it): it is no longer
+    // this program's to renew or remove. Bytes other than the last written that still name
+    // this program are a renewal whose success the share did not report.
+    if (err == 0 && lockfile::parse(now) && !names(now, holder_))
+        return false;
+    ++holder_.beat;
+    // A renewal that fails (the share is away for a moment) is tried again at the next.
+    writeWhole(lockfile::format(holder_));
+    return true;
 }
 
 void LabLock::release() {
     if (folderFd_ < 0)
         return;
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (renewer_.joinable())
-        renewer_.join();
+    Renewals::instance().remove(this);
     int err = 0;
     if (names(readNow(err), holder_) && err == 0)
         ::unlinkat(folderFd_, lockfile::kName, 0);

@@ -3,10 +3,7 @@
 #include "LockFile.h"
 
 #include <QByteArray>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 // The running program's side of the lock file in its computer's folder (lockfile::kName): it
 // takes the file at the start, keeps it fresh while the program runs and removes it when the
@@ -19,9 +16,9 @@
 // bytes do not change for lockfile::kStaleMs while the starter watches them. A stale file is
 // taken over.
 //
-// The renewals run on a thread of their own, every lockfile::kRenewMs: a write to a share that
-// hangs never holds up the window, and a window busy in a long handler does not let the lock
-// go stale while the program still holds the log.
+// The renewals run on a thread of their own, every lockfile::kRenewMs (one thread for every lock
+// of the process): a write to a share that hangs never holds up the window, and a window busy in
+// a long handler does not let the lock go stale while the program still holds the log.
 class LabLock {
 public:
     enum class Outcome {
@@ -56,13 +53,11 @@ private:
     // The lock file's bytes now; an empty result with the error number in `err` when the
     // file cannot be read.
     QByteArray readNow(int& err) const;
-    void renewals();
+    // One renewal: false when another program has taken the file over.
+    bool renewOnce();
+    class Renewals;
 
     int folderFd_ = -1;
     int error_ = 0;
     lockfile::Holder holder_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
-    std::thread renewer_;
 };

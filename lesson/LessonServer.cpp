@@ -89,6 +89,9 @@ LessonServer::LessonServer(Options options, QObject* parent)
     openers_.setMaxThreadCount(16);
     sweep_.setInterval(1000);
     connect(&sweep_, &QTimer::timeout, this, &LessonServer::sweep);
+    // The countdowns of all attempts tick from one clock: one wake-up a second for the class.
+    countdown_.setInterval(layout::row(Ctl::Timer1).interval);
+    connect(&countdown_, &QTimer::timeout, this, &LessonServer::countdownTick);
 }
 
 LessonServer::~LessonServer() {
@@ -149,6 +152,7 @@ QString LessonServer::start() {
                 .arg(discovery_->error());
     }
     sweep_.start();
+    countdown_.start();
     return {};
 }
 
@@ -166,6 +170,7 @@ void LessonServer::stop() {
     stopped_ = true;
     *stopping_ = true;
     sweep_.stop();
+    countdown_.stop();
     if (listener_)
         listener_->close();
     discovery_.reset();
@@ -400,8 +405,6 @@ void LessonServer::opened(const QString& computer, RemoteAttempt* attempt, const
         return;
     }
     attempts_[computer].reset(attempt);
-    connect(attempt, &RemoteAttempt::ticked, this,
-            [this, attempt](const QString& error) { attemptTicked(attempt, error); });
     attempt->begin();
     admit(link, attempt, false);
 }
@@ -495,13 +498,14 @@ void LessonServer::answer(Link* link, const QString& error) {
     sendChanges(link, false);
 }
 
-void LessonServer::attemptTicked(RemoteAttempt* attempt, const QString& error) {
-    Link* link = linkOfAttempt_.value(attempt, nullptr);
-    if (link == nullptr) {
-        // Nobody sees it now: the changes wait for the window that comes back, which gets all.
-        return;
+void LessonServer::countdownTick() {
+    for (const auto& [computer, attempt] : attempts_) {
+        const QString error = attempt->tick();
+        // Nobody sees an attempt whose program is away: its changes wait for the window that
+        // comes back, which gets everything.
+        if (Link* link = linkOfAttempt_.value(attempt.get(), nullptr))
+            answer(link, error);
     }
-    answer(link, error);
 }
 
 void LessonServer::refuse(Link* link, net::Refusal reason, const QString& text) {

@@ -94,7 +94,7 @@ private:
     // Counts a wrong code from `peer`; whether the code may be looked at at all.
     bool mayTryCode(const QHostAddress& peer);
     void countWrongCode(const QHostAddress& peer);
-    void attemptTicked(RemoteAttempt* attempt, const QString& error);
+    void countdownTick();
     // Runs one of the pupil's events on the attempt and sends what it changed.
     void answer(Link* link, const QString& error);
 
@@ -115,6 +115,7 @@ private:
     QHash<QHostAddress, Tries> tries_;
     Tries allTries_;
     QTimer sweep_;
+    QTimer countdown_;
     // The opens of the computers' folders, which may wait on the file system.
     QThreadPool openers_;
     std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);

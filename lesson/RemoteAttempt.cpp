@@ -19,13 +19,7 @@ RemoteAttempt::RemoteAttempt(const QString& classFolder, const QString& computer
     , lab_(classFolder, computer)
     , ownRandom_(random == nullptr)
     , session_(QFile::encodeName(lab_.computerFolder()).toStdString(), model_, log_,
-               random != nullptr ? *random : clockRandom_) {
-    countdown_.setInterval(layout::row(Ctl::Timer1).interval);
-    connect(&countdown_, &QTimer::timeout, this, [this] {
-        const QString error = run([this] { Timer1Timer(session_); });
-        emit ticked(error);
-    });
-}
+               random != nullptr ? *random : clockRandom_) {}
 
 RemoteAttempt::~RemoteAttempt() {
     closeOnExit();
@@ -42,7 +36,12 @@ void RemoteAttempt::begin() {
     if (ownRandom_)
         clockRandom_.seedFromClock();
     windowsteps::introBegins(model_, hasClip());
-    countdown_.start();
+}
+
+QString RemoteAttempt::tick() {
+    if (phase_ == Phase::Ended)
+        return {};
+    return run([this] { Timer1Timer(session_); });
 }
 
 std::optional<QByteArray> RemoteAttempt::file(net::FileKind kind, QString* error) const {
@@ -161,7 +160,6 @@ void RemoteAttempt::end() {
     log_.close_log();
     choices_.close();
     phase_ = Phase::Ended;
-    countdown_.stop();
     lab_.letGo();
 }
 
@@ -184,7 +182,6 @@ std::vector<QByteArray> RemoteAttempt::changes(bool all) {
 }
 
 void RemoteAttempt::closeOnExit() {
-    countdown_.stop();
     if (log_.isOpen())
         log_.writeOutAndClose();
     lab_.letGo();

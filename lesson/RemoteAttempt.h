@@ -9,7 +9,6 @@
 #include "WindowModel.h"
 
 #include <QObject>
-#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -42,8 +41,12 @@ public:
     QString open(const std::function<bool()>& interrupted = {});
 
     // On the server's thread after open(): the window as the program builds it, shown, and the
-    // create handler's window steps; the countdown's clock starts.
+    // create handler's window steps.
     void begin();
+
+    // One tick of the countdown's clock, once a second from the server's one clock for every
+    // attempt; the text of the error box, "" when none.
+    QString tick();
 
     const QString& computer() const { return computer_; }
     Phase phase() const { return phase_; }
@@ -73,10 +76,6 @@ public:
     const WindowModel& model() const { return model_; }
     const TestState& state() const { return session_.state; }
 
-signals:
-    // A tick of the countdown changed the window (or failed: `error` is the box's text).
-    void ticked(const QString& error);
-
 private:
     // Runs `step` as the event gate does: a failure becomes the box's text.
     QString run(const std::function<void()>& step);
@@ -96,7 +95,6 @@ private:
     // The pupil's name and where its line starts in the log, for the side file's attempts.
     Bytes pupil_;
     long long nameOffset_ = 0;
-    QTimer countdown_;
     net::Board lastBoard_;
     Phase phase_ = Phase::Intro;
 };
