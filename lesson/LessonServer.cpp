@@ -31,8 +31,16 @@ constexpr qint64 kFileWindow = net::kFilePiece;
 constexpr int kWrongPerAddress = 5;
 constexpr int kWrongInAll = 100;
 constexpr qint64 kTriesWindowMs = 60'000;
+// The slots of the second the attempts' countdowns tick in.
+constexpr int kClockSlots = 20;
 // What the socket reads ahead of the frame reader.
 constexpr qint64 kReadBuffer = 64 * 1024;
+
+// What waits to be sent on a connection: the bytes not yet encrypted and those encrypted but
+// not yet taken by the system.
+qint64 unsent(const QSslSocket* socket) {
+    return socket->bytesToWrite() + socket->encryptedBytesToWrite();
+}
 
 QString busyText(const QString& computer) {
     return QStringLiteral("Компьютер «%1» уже подключён к уроку: вторая программа с этим именем "
@@ -89,8 +97,8 @@ LessonServer::LessonServer(Options options, QObject* parent)
     openers_.setMaxThreadCount(16);
     sweep_.setInterval(1000);
     connect(&sweep_, &QTimer::timeout, this, &LessonServer::sweep);
-    // The countdowns of all attempts tick from one clock: one wake-up a second for the class.
-    countdown_.setInterval(layout::row(Ctl::Timer1).interval);
+    // The countdowns of all attempts tick from one clock, each in its slot of the second.
+    countdown_.setInterval(layout::row(Ctl::Timer1).interval / kClockSlots);
     connect(&countdown_, &QTimer::timeout, this, &LessonServer::countdownTick);
 }
 
@@ -211,10 +219,19 @@ void LessonServer::accept(QSslSocket* socket) {
     Link* raw = link.get();
     links_.emplace(socket, std::move(link));
     connect(socket, &QIODevice::readyRead, this, [this, raw] { readFrom(raw); });
-    connect(socket, &QIODevice::bytesWritten, this, [this, raw] {
-        raw->lastDrained = clock_.elapsed();
-        pumpFiles(raw);
-    });
+    // The files go on as the system takes the encrypted bytes: on the next turn of the loop,
+    // never from inside the socket's own report of a write.
+    const QPointer<QSslSocket> watched(socket);
+    const auto drained = [this, watched] {
+        if (watched.isNull())
+            return;
+        if (const auto found = links_.find(watched.data()); found != links_.end()) {
+            found->second->lastDrained = clock_.elapsed();
+            pumpFiles(found->second.get());
+        }
+    };
+    connect(socket, &QIODevice::bytesWritten, this, drained, Qt::QueuedConnection);
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, drained, Qt::QueuedConnection);
     // The end of a connection is taken up on the next turn of the loop, never from inside a
     // write that reports it, so that no handler finds its link gone under it.
     const QPointer<QSslSocket> guarded(socket);
@@ -404,6 +421,7 @@ void LessonServer::opened(const QString& computer, RemoteAttempt* attempt, const
         delete attempt;
         return;
     }
+    attempt->clockSlot = static_cast<int>(opened_++ % kClockSlots);
     attempts_[computer].reset(attempt);
     attempt->begin();
     admit(link, attempt, false);
@@ -433,11 +451,12 @@ void LessonServer::admit(Link* link, RemoteAttempt* attempt, bool resumed) {
 }
 
 void LessonServer::pumpFiles(Link* link) {
-    if (link->filesDone || link->closing)
+    // Only an admitted connection has files to send (the handshake's writes come here too).
+    if (link->filesDone || link->closing || link->state != Link::State::Active)
         return;
     // A piece at a time as the connection takes them: a thousand pupils starting at once hold
     // a piece each, not their files.
-    while (!link->files.empty() && link->socket->bytesToWrite() < kFileWindow) {
+    while (!link->files.empty() && unsent(link->socket) < kFileWindow) {
         Link::PendingFile& file = link->files.front();
         const auto total = static_cast<std::uint32_t>(file.bytes.size());
         const auto size = std::min<std::uint32_t>(net::kFilePiece, total - file.offset);
@@ -475,7 +494,7 @@ void LessonServer::send(Link* link, net::Type type, const QByteArray& payload) {
 
 void LessonServer::write(Link* link, const QByteArray& bytes) {
     // Waiting starts now when nothing waited before.
-    if (link->socket->bytesToWrite() == 0)
+    if (unsent(link->socket) == 0)
         link->lastDrained = clock_.elapsed();
     link->socket->write(bytes);
 }
@@ -499,7 +518,12 @@ void LessonServer::answer(Link* link, const QString& error) {
 }
 
 void LessonServer::countdownTick() {
+    // Each attempt ticks once a second in a slot of its own, so that a large class's ticks are
+    // spread over the second instead of holding up a click behind a thousand of them.
+    slot_ = (slot_ + 1) % kClockSlots;
     for (const auto& [computer, attempt] : attempts_) {
+        if (attempt->clockSlot != slot_)
+            continue;
         const QString error = attempt->tick();
         // Nobody sees an attempt whose program is away: its changes wait for the window that
         // comes back, which gets everything.
@@ -543,8 +567,9 @@ void LessonServer::sweep() {
         const bool silent = now - link->lastHeard > net::kSilentMs;
         // A program that takes nothing of what is sent, though it may still ping: given up as a
         // silent one is, so that its computer can come back.
-        const bool stuck = socket->bytesToWrite() > kMaxUnsent ||
-                           (socket->bytesToWrite() > 0 && now - link->lastDrained > net::kSilentMs);
+        const qint64 waiting = unsent(socket);
+        const bool stuck =
+            waiting > kMaxUnsent || (waiting > 0 && now - link->lastDrained > net::kSilentMs);
         if (late || silent || stuck) {
             gone.push_back(link.get());
             continue;

@@ -116,6 +116,8 @@ private:
     Tries allTries_;
     QTimer sweep_;
     QTimer countdown_;
+    int slot_ = 0;
+    unsigned opened_ = 0;
     // The opens of the computers' folders, which may wait on the file system.
     QThreadPool openers_;
     std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);

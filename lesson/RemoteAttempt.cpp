@@ -135,11 +135,7 @@ QString RemoteAttempt::click(Ctl c) {
             end();
             break;
         default:
-            if (std::find(layout::kLeftItems.begin(), layout::kLeftItems.end(), c) !=
-                layout::kLeftItems.end())
-                leftItemClick(session_.state, model_, c);
-            else
-                rightItemClick(session_.state, model_, c);
+            itemClick(session_.state, model_, c);
         }
     });
 }

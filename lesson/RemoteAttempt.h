@@ -47,6 +47,8 @@ public:
     // One tick of the countdown's clock, once a second from the server's one clock for every
     // attempt; the text of the error box, "" when none.
     QString tick();
+    // The slot of the second its ticks come in (the server spreads its attempts over them).
+    int clockSlot = 0;
 
     const QString& computer() const { return computer_; }
     Phase phase() const { return phase_; }

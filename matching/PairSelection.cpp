@@ -3,6 +3,8 @@
 #include "TestState.h"
 #include "WindowModel.h"
 
+#include <algorithm>
+
 int halfHeight(int height) {
     int half = height / 2;
     if (height % 2 != 0 && half % 2 != 0)
@@ -35,6 +37,14 @@ void rightItemClick(TestState& t, WindowModel& w, Ctl item) {
     t.linking = false;
     w.setEnabled(item, false);
     t.picked_pairs[slot].right = label.caption;
+}
+
+void itemClick(TestState& t, WindowModel& w, Ctl item) {
+    if (std::find(layout::kLeftItems.begin(), layout::kLeftItems.end(), item) !=
+        layout::kLeftItems.end())
+        leftItemClick(t, w, item);
+    else
+        rightItemClick(t, w, item);
 }
 
 void refreshItemCursors(const TestState& t, WindowModel& w) {

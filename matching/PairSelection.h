@@ -14,6 +14,8 @@ int halfHeight(int height);
 // operation on their own right item.
 void leftItemClick(TestState& t, WindowModel& w, Ctl item);
 void rightItemClick(TestState& t, WindowModel& w, Ctl item);
+// The click handler of any of the eight item labels.
+void itemClick(TestState& t, WindowModel& w, Ctl item);
 
 // The cursor refresh: the column to be clicked next shows the hand pointer.
 void refreshItemCursors(const TestState& t, WindowModel& w);

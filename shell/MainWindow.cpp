@@ -157,11 +157,7 @@ void MainWindow::clicked(Ctl c) {
         Button3Click();
         break;
     default:
-        if (std::find(layout::kLeftItems.begin(), layout::kLeftItems.end(), c) !=
-            layout::kLeftItems.end())
-            leftItemClick(session_.state, model_, c);
-        else
-            rightItemClick(session_.state, model_, c);
+        itemClick(session_.state, model_, c);
     }
 }
 
