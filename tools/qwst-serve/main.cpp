@@ -14,6 +14,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -94,6 +95,10 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Large buffers (a picture read for a pupil, a piece of it on its way) are mapped and given
+    // back when freed, rather than left to fragment the heap between the pupils' small, lasting
+    // allocations: measured, a class of 300 held 122 MB from the system for 20 MB in use.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
     // Each pupil costs a few descriptors (the connection, the log, the computer's folder, the
     // lock file): as many as the system lets this process have.
     if (struct rlimit files{};
