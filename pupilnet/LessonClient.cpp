@@ -277,10 +277,7 @@ void LessonClient::applyChanges(const net::Changes& c) {
     applying_ = true;
     for (const net::ControlChange& change : c.controls) {
         const Ctl id = change.control;
-        if (id == Ctl::ed_text)
-            m.recordText(id, change.caption), m.setCaption(id, change.caption);
-        else
-            m.setCaption(id, change.caption);
+        m.setCaption(id, change.caption);
         m.setVisible(id, change.visible);
         m.setEnabled(id, change.enabled);
         m.setChecked(id, change.checked);

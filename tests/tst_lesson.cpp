@@ -143,6 +143,7 @@ private slots:
     void serverEndedAndStartedAgain();
     void changedCertificateRefused();
     void clipComesFromTheServer();
+    void typedAnswerBoxEmptiedForTheNext();
 };
 
 void LessonTest::exampleTakenThroughTheWindow() {
@@ -405,6 +406,23 @@ void LessonTest::clipComesFromTheServer() {
     QCOMPARE(form1->player()->error(), QMediaPlayer::NoError);
     QCOMPARE(form1->gate().failures(), 0);
     QCOMPARE(filesUnder(cls.pupilHome.path()), QStringList{QStringLiteral("servers")});
+}
+
+void LessonTest::typedAnswerBoxEmptiedForTheNext() {
+    const std::vector<const char*> typedTwice{
+        "STYLE 4", "#", "QWST:", "Столица Японии?",  "END.", "GOTHIC:", "ТОКИО", "END.",
+        "STYLE 4", "#", "QWST:", "Столица Франции?", "END.", "GOTHIC:", "ПАРИЖ", "END.",
+        "EXIT"};
+    ClassFolder cls(typedTwice);
+    Server server(cls.dir.folderPath(), cls.keys.path());
+    auto client = pupil(cls, server.port());
+    signInThrough(*client, QStringLiteral("Ученик 5А"));
+    clickAnswered(*client, Ctl::Button4);
+    auto* box = static_cast<QLineEdit*>(client->form1()->control(Ctl::ed_text));
+    typeText(box, QStringLiteral("токио"));
+    clickAnswered(*client, Ctl::Button1);
+    // The second typed question starts with an empty box, as the program's own does.
+    QCOMPARE(box->text(), QString());
 }
 
 QTEST_MAIN(LessonTest)
